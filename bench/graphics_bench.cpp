@@ -1,0 +1,94 @@
+// Speed of the drawing paths: a full clear, lines, ellipses, and the conversion of the shown
+// window to the window's pixel format that every presented frame pays for.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "graphics/lines.h"
+#include "graphics/screen.h"
+#include "platform/headless/headless_machine.h"
+
+namespace {
+
+using namespace quorvan;
+
+struct Bench {
+    Bench() : machine("."), state(std::make_unique<State>(machine)) { machine.setVideoMode(kGraphicsMode); }
+    HeadlessMachine machine;
+    std::unique_ptr<State> state;
+};
+
+void BM_ClearScreen(benchmark::State& st) {
+    Bench b;
+    for (auto _ : st) {
+        clearScreen(*b.state);
+        benchmark::DoNotOptimize(b.machine.video.pixels.data());
+    }
+}
+BENCHMARK(BM_ClearScreen);
+
+void BM_ThousandRandomLines(benchmark::State& st) {
+    Bench b;
+    std::mt19937 random(1);
+    std::uniform_int_distribution<int> x(0, 639), y(0, 749), colour(0, 14);
+    struct Line { uint16_t x1, y1, x2, y2; uint8_t colour; };
+    std::vector<Line> lines(1000);
+    for (auto& l : lines)
+        l = {uint16_t(x(random)), uint16_t(y(random)), uint16_t(x(random)), uint16_t(y(random)), uint8_t(colour(random))};
+    State& s = *b.state;
+    for (auto _ : st) {
+        for (const auto& l : lines) {
+            s.shared.penX = l.x1;
+            s.shared.penY = l.y1;
+            s.graphics.lineEndX = l.x2;
+            s.graphics.lineEndY = l.y2;
+            s.shared.drawColour = l.colour;
+            s.graphics.lineStyle = 0;
+            drawLine(s);
+        }
+        benchmark::DoNotOptimize(b.machine.video.pixels.data());
+    }
+    st.SetItemsProcessed(st.iterations() * 1000);
+}
+BENCHMARK(BM_ThousandRandomLines);
+
+void BM_HundredEllipsesRadius200(benchmark::State& st) {
+    Bench b;
+    State& s = *b.state;
+    s.shared.replaying = 1; // drawing only: the plate buffer would fill up
+    s.shared.regionLeft = 0;
+    s.shared.regionTop = 0;
+    s.shared.regionRight = 639;
+    s.shared.regionBottom = 749;
+    for (auto _ : st) {
+        for (int i = 0; i < 100; ++i) {
+            s.graphics.ellipseCentreX = static_cast<uint16_t>(220 + i * 2);
+            s.graphics.ellipseCentreY = static_cast<uint16_t>(300 + i);
+            s.graphics.ellipseRadiusX = 200;
+            s.graphics.ellipseRadiusY = 200;
+            s.shared.drawColour = static_cast<uint8_t>(i % 15);
+            drawEllipse(s);
+        }
+        benchmark::DoNotOptimize(b.machine.video.pixels.data());
+    }
+    st.SetItemsProcessed(st.iterations() * 100);
+}
+BENCHMARK(BM_HundredEllipsesRadius200);
+
+void BM_ConvertShownWindow(benchmark::State& st) {
+    Bench b;
+    std::vector<uint32_t> frame(kScreenWidth * kShownRows);
+    for (size_t i = 0; i < b.machine.video.pixels.size(); ++i) b.machine.video.pixels[i] = i % 16;
+    for (auto _ : st) {
+        convertShownWindow(b.machine.video, frame.data());
+        benchmark::DoNotOptimize(frame.data());
+    }
+}
+BENCHMARK(BM_ConvertShownWindow);
+
+} // namespace
+
+BENCHMARK_MAIN();

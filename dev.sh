@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs Quorvan on Debian.
+#   ./dev.sh start   install what is missing, build, start plate-editor in samples/
+#   ./dev.sh test    install what is missing, build twice (release with -Werror; debug with
+#                    AddressSanitizer and UndefinedBehaviorSanitizer) and run every test
+#   ./dev.sh build   install what is missing and build the release programs
+set -euo pipefail
+cd "$(dirname "$0")"
+
+packages=(cmake g++ ninja-build pkg-config libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev)
+
+install_packages() {
+    local missing=()
+    for p in "${packages[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    echo "Installing: ${missing[*]}"
+    "${sudo[@]}" apt-get update
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+}
+
+jobs=$(nproc 2>/dev/null || echo 2)
+
+configure_and_build() { # dir, cmake options...
+    local dir=$1
+    shift
+    cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+    cmake --build "$dir" -j "$jobs"
+}
+
+build_release() { configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -DQUORVAN_WERROR=ON; }
+
+case "${1:-}" in
+start)
+    install_packages
+    build_release
+    cd samples
+    exec ../build/release/plate-editor
+    ;;
+build)
+    install_packages
+    build_release
+    ;;
+test)
+    install_packages
+    build_release
+    configure_and_build build/asan -DCMAKE_BUILD_TYPE=Debug -DQUORVAN_WERROR=ON -DQUORVAN_SANITIZE=ON -DQUORVAN_BENCH=OFF
+    export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1
+    export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+    ctest --test-dir build/release --output-on-failure -j "$jobs"
+    ctest --test-dir build/asan --output-on-failure -j "$jobs"
+    ;;
+*)
+    sed -n '2,7p' "$0"
+    exit 2
+    ;;
+esac

@@ -1,0 +1,208 @@
+#include "document/plate_buffer.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace quorvan {
+
+namespace {
+
+constexpr uint8_t kOpenOrCreateError = 5;
+constexpr uint8_t kReadOrWriteError = 6;
+constexpr uint8_t kCloseError = 7;
+
+void pushUndo(PlateCells& p) {
+    if (p.undoCount == kUndoCapacity) {
+        // Forget the oldest drawing rather than run past the stack.
+        std::copy(p.undoStack.begin() + 1, p.undoStack.end(), p.undoStack.begin());
+        --p.undoCount;
+    }
+    p.undoStack[p.undoCount++] = p.appendIndex;
+}
+
+// Writes little-endian fields from appendIndex on.
+struct RecordWriter {
+    uint8_t* stream;
+    uint16_t at;
+    void byte(uint8_t v) { stream[at++] = v; }
+    void word(uint16_t v) {
+        byte(static_cast<uint8_t>(v));
+        byte(static_cast<uint8_t>(v >> 8));
+    }
+};
+
+RecordWriter beginRecord(State& s, RecordType type) {
+    pushUndo(s.plate);
+    RecordWriter w{s.plate.stream(), s.plate.appendIndex};
+    w.byte(static_cast<uint8_t>(type));
+    return w;
+}
+
+void endRecord(State& s, const RecordWriter& w) {
+    s.plate.appendIndex = w.at;
+    s.plate.stream()[w.at] = kEndByte;
+    s.plate.unsavedRecords = true;
+}
+
+} // namespace
+
+bool plateHasRoom(const State& s, uint16_t size) {
+    return s.plate.appendIndex + size <= kMaxStreamLength;
+}
+
+bool appendLine(State& s, uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2) {
+    if (!plateHasRoom(s, kLineRecordSize)) return false;
+    RecordWriter w = beginRecord(s, RecordType::Line);
+    w.word(x1);
+    w.word(y1);
+    w.word(x2);
+    w.word(y2);
+    w.byte(s.shared.drawColour);
+    w.byte(0); // the editor draws solid lines only
+    endRecord(s, w);
+    return true;
+}
+
+bool appendEllipse(State& s) {
+    if (!plateHasRoom(s, kEllipseRecordSize)) return false;
+    const auto& g = s.graphics;
+    const auto& c = s.shared;
+    RecordWriter w = beginRecord(s, RecordType::Ellipse);
+    w.word(g.ellipseCentreX);
+    w.word(g.ellipseCentreY);
+    w.word(g.ellipseRadiusX);
+    w.word(g.ellipseRadiusY);
+    w.word(c.regionRight);
+    w.word(c.regionBottom);
+    w.word(c.regionLeft);
+    w.word(c.regionTop);
+    w.byte(c.drawColour);
+    endRecord(s, w);
+    return true;
+}
+
+bool appendSymbol(State& s, uint16_t left, uint16_t top, uint16_t symbolIndex) {
+    if (!plateHasRoom(s, kSymbolRecordSize)) return false;
+    RecordWriter w = beginRecord(s, RecordType::Symbol);
+    w.word(static_cast<uint16_t>(left + 8)); // the reference point: the crosshair again
+    w.word(static_cast<uint16_t>(top + 4));
+    w.word(symbolIndex);
+    w.byte(s.shared.drawColour);
+    endRecord(s, w);
+    return true;
+}
+
+bool appendFill(State& s, uint16_t x, uint16_t y) {
+    if (!plateHasRoom(s, kFillRecordSize)) return false;
+    RecordWriter w = beginRecord(s, RecordType::Fill);
+    w.word(x);
+    w.word(y);
+    w.byte(s.shared.drawColour);
+    endRecord(s, w);
+    return true;
+}
+
+bool openTextRecord(State& s, uint16_t x, uint16_t y, uint16_t page, uint8_t firstChar) {
+    if (!plateHasRoom(s, kTextRecordHeaderSize + 1)) return false;
+    auto& p = s.plate;
+    p.textRecordStart = p.appendIndex;
+    RecordWriter w = beginRecord(s, RecordType::Text);
+    w.word(x);
+    w.word(y);
+    p.textCountField = w.at;
+    w.at = static_cast<uint16_t>(w.at + 2); // filled when the record is closed
+    w.word(page);
+    w.byte(s.shared.drawColour);
+    w.byte(firstChar);
+    p.appendIndex = w.at; // no end byte while the record is open
+    p.unsavedRecords = true;
+    return true;
+}
+
+bool appendTextChar(State& s, uint8_t character) {
+    if (!plateHasRoom(s, 1)) return false;
+    s.plate.stream()[s.plate.appendIndex++] = character;
+    return true;
+}
+
+void removeTextChar(State& s) {
+    auto& p = s.plate;
+    --p.appendIndex;
+    if (p.appendIndex == p.textRecordStart + kTextRecordHeaderSize) {
+        // The last character went: the record disappears as if it had never been opened.
+        p.appendIndex = p.textRecordStart;
+        if (p.undoCount > 0) --p.undoCount;
+        p.stream()[p.appendIndex] = kEndByte;
+    }
+}
+
+void closeTextRecord(State& s, uint16_t count) {
+    auto& p = s.plate;
+    p.stream()[p.textCountField] = static_cast<uint8_t>(count);
+    p.stream()[p.textCountField + 1] = static_cast<uint8_t>(count >> 8);
+    p.stream()[p.appendIndex] = kEndByte;
+}
+
+void emptyPlate(State& s) {
+    auto& p = s.plate;
+    p.stream()[0] = kEndByte;
+    p.textRecordStart = 0;
+    p.appendIndex = 0;
+    p.readIndex = 0;
+    p.undoCount = 0; // no entry may point past the stream
+    p.unsavedRecords = false;
+}
+
+bool checkMagic(const uint8_t* bytes) {
+    return bytes[0] == 'K' && bytes[1] == 'D' && bytes[2] == 'R';
+}
+
+LoadResult loadPlate(State& s) {
+    auto& p = s.plate;
+    auto& dos = s.machine.dos;
+    if (!dos.openFile(p.loadName.data(), p.loadHandle)) {
+        s.shared.fileError = kOpenOrCreateError;
+        return LoadResult::OpenFailed;
+    }
+    // One byte more than the buffer holds tells a file that is too long.
+    uint16_t bytesRead = 0;
+    bool readOk = dos.readFile(p.loadHandle, p.scratch.data(), static_cast<uint16_t>(p.scratch.size()), bytesRead);
+    if (!readOk) s.shared.fileError = kReadOrWriteError;
+    bool closeOk = dos.closeFile(p.loadHandle);
+    if (!closeOk && readOk) s.shared.fileError = kCloseError;
+    if (!readOk) return LoadResult::ReadFailed;
+    if (!closeOk) return LoadResult::CloseFailed;
+    if (bytesRead < kHeaderSize + 1 || bytesRead > kPlateBufferSize) return LoadResult::WrongSize;
+    if (!checkMagic(p.scratch.data())) return LoadResult::NoMagic;
+
+    std::memcpy(p.bytes.data(), p.scratch.data(), bytesRead);
+    p.loadedLength = static_cast<uint16_t>(bytesRead - kHeaderSize - 1);
+    p.undoCount = 0;
+    p.textRecordStart = 0;
+    p.readIndex = 0;
+    p.unsavedRecords = false;
+    return LoadResult::Loaded;
+}
+
+SaveResult savePlate(State& s) {
+    auto& p = s.plate;
+    auto& dos = s.machine.dos;
+    if (!dos.createFile(p.saveName.data(), p.saveHandle)) {
+        s.shared.fileError = kOpenOrCreateError;
+        return SaveResult::CreateFailed;
+    }
+    p.stream()[p.appendIndex] = kEndByte;
+    if (!dos.writeFile(p.saveHandle, p.bytes.data(), static_cast<uint16_t>(p.appendIndex + kHeaderSize + 1))) {
+        s.shared.fileError = kReadOrWriteError;
+        dos.discardFile(p.saveHandle);
+        return SaveResult::WriteFailed;
+    }
+    if (!dos.closeFile(p.saveHandle)) {
+        s.shared.fileError = kCloseError;
+        return SaveResult::CloseFailed;
+    }
+    p.unsavedRecords = false;
+    return SaveResult::Saved;
+}
+
+} // namespace quorvan

@@ -1,0 +1,64 @@
+#pragma once
+// The plate buffer: appending records with their undo entries, the text-record protocol,
+// emptying, and loading and saving plate files.
+#include <cstdint>
+
+#include "state/state.h"
+
+namespace quorvan {
+
+enum class RecordType : uint8_t { Line = 0, Ellipse = 1, Symbol = 2, Fill = 3, Text = 4 };
+
+constexpr uint16_t kLineRecordSize = 11;
+constexpr uint16_t kEllipseRecordSize = 18;
+constexpr uint16_t kSymbolRecordSize = 8;
+constexpr uint16_t kFillRecordSize = 6;
+constexpr uint16_t kTextRecordHeaderSize = 10; // then `count` characters
+
+enum class PlateKind : uint16_t { SidStar = 0, Airport = 1, Approach = 2 };
+
+// Whether a record of `size` bytes still fits in front of the end byte.
+bool plateHasRoom(const State& s, uint16_t size);
+
+// Each append is refused, changing nothing, when the record does not fit; the colour is
+// drawColour. A full undo stack drops its oldest entry.
+bool appendLine(State& s, uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2);
+bool appendEllipse(State& s); // the ellipse cells and the region bounds as clip rectangle
+bool appendSymbol(State& s, uint16_t left, uint16_t top, uint16_t symbolIndex);
+bool appendFill(State& s, uint16_t x, uint16_t y);
+
+bool openTextRecord(State& s, uint16_t x, uint16_t y, uint16_t page, uint8_t firstChar);
+bool appendTextChar(State& s, uint8_t character);
+void removeTextChar(State& s);
+void closeTextRecord(State& s, uint16_t count);
+
+void emptyPlate(State& s);
+
+// Matches when the first three bytes are "KDR".
+bool checkMagic(const uint8_t* bytes);
+
+enum class LoadResult : uint8_t {
+    Loaded,
+    OpenFailed,  // fileError 5
+    ReadFailed,  // fileError 6
+    CloseFailed, // fileError 7; the plate is not replaced
+    WrongSize,   // shorter than 6 or longer than 12,006 bytes
+    NoMagic,     // the first three bytes are not "KDR"
+};
+
+// Reads the file named by loadName. Only a whole, well-formed file replaces the plate (and
+// clears the undo stack); otherwise the plate in memory stays as it was.
+LoadResult loadPlate(State& s);
+
+enum class SaveResult : uint8_t {
+    Saved,
+    CreateFailed, // fileError 5
+    WriteFailed,  // fileError 6
+    CloseFailed,  // fileError 7: also when the name was taken meanwhile
+};
+
+// Writes header, stream and end byte to a new file named by saveName. A failed save leaves
+// no file behind.
+SaveResult savePlate(State& s);
+
+} // namespace quorvan

@@ -1,0 +1,28 @@
+#include "editor/unsaved_plate.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "document/plate_buffer.h"
+
+namespace quorvan {
+
+bool keepUnsavedPlate(State& s) {
+    if (!s.plate.unsavedRecords) return true;
+    for (char n = '1'; n <= '9'; ++n) {
+        char name[kNameSize] = "UNSAVED?.KDR";
+        name[7] = n;
+        std::memcpy(s.plate.saveName.data(), name, kNameSize);
+        const SaveResult result = savePlate(s);
+        if (result == SaveResult::Saved) {
+            std::fprintf(stderr, "plate-editor: the unsaved plate was kept as %s\n", name);
+            return true;
+        }
+        // A taken name is tried no further; any other failure would fail for every name.
+        if (result != SaveResult::CreateFailed && result != SaveResult::CloseFailed) break;
+    }
+    std::fprintf(stderr, "plate-editor: the unsaved plate could not be saved\n");
+    return false;
+}
+
+} // namespace quorvan

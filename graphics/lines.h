@@ -1,0 +1,32 @@
+#pragma once
+// Straight lines, solid or dotted, line tables, clipped ellipses and the circle tool's root.
+#include <cstdint>
+
+#include "state/state.h"
+
+namespace quorvan {
+
+// One fixed line of a line table; bytes 1..10 of a line record have the same layout.
+struct FrameLine {
+    uint16_t x1, y1, x2, y2;
+    uint8_t colour;
+    uint8_t style; // 0 solid, anything else dotted
+};
+
+// From the pen to (lineEndX, lineEndY) in drawColour with lineStyle; the pen ends on the end.
+void drawLine(State& s);
+void drawLineTable(State& s, const FrameLine* table, uint16_t count);
+
+template <size_t N>
+void drawLineTable(State& s, const FrameLine (&table)[N]) {
+    drawLineTable(s, table, static_cast<uint16_t>(N));
+}
+
+// The ellipse of the ellipse cells in drawColour, clipped to the region bounds; outside replay
+// it appends its record. Returns false, drawing nothing, when the plate has no room for it.
+bool drawEllipse(State& s);
+
+// floor(sqrt(n - floor(n / 65536))) + 1: the circle tool's radius of a squared distance.
+uint16_t integerRoot(uint32_t n);
+
+} // namespace quorvan

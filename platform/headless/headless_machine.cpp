@@ -1,0 +1,50 @@
+#include "platform/headless/headless_machine.h"
+
+#include "platform/headless/png_snapshot.h"
+
+namespace quorvan {
+
+namespace {
+// A program that polls this often with no key left is waiting for one that will never come.
+constexpr uint32_t kIdlePollLimit = 1u << 20;
+} // namespace
+
+HeadlessMachine::HeadlessMachine(const std::string& directory, std::vector<ScriptEvent> script)
+    : Machine(directory), script_(script.begin(), script.end()) {}
+
+void HeadlessMachine::pushEvents(const std::vector<ScriptEvent>& events) {
+    script_.insert(script_.end(), events.begin(), events.end());
+}
+
+void HeadlessMachine::takeDueSnapshots() {
+    while (!script_.empty() && std::holds_alternative<SnapshotCommand>(script_.front())) {
+        const auto& command = std::get<SnapshotCommand>(script_.front());
+        const bool ok = command.area == SnapshotCommand::Area::ShownWindow
+                            ? writeShownWindowPng(video, command.file)
+                            : writePlatePng(video, command.file);
+        if (!ok) failedSnapshots_.push_back(command.file);
+        script_.pop_front();
+    }
+}
+
+bool HeadlessMachine::keyWaiting() {
+    takeDueSnapshots();
+    ++ticks_;
+    if (!script_.empty()) {
+        idlePolls_ = 0;
+        return true;
+    }
+    if (++idlePolls_ >= kIdlePollLimit) throw ScriptEnded{};
+    return false;
+}
+
+KeyPress HeadlessMachine::readKey() {
+    takeDueSnapshots();
+    if (script_.empty()) throw ScriptEnded{};
+    idlePolls_ = 0;
+    const KeyPress key = std::get<KeyPress>(script_.front());
+    script_.pop_front();
+    return key;
+}
+
+} // namespace quorvan

@@ -1,0 +1,48 @@
+#pragma once
+// The scripted back end: keys come from a script, the clock moves on at every poll so that
+// waits end at once, frames take no time, and pictures go to PNG files when the script says.
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/headless/key_script.h"
+#include "platform/machine.h"
+
+namespace quorvan {
+
+// Thrown when the program waits for a key and the script has none left.
+struct ScriptEnded {};
+
+class HeadlessMachine : public Machine {
+public:
+    explicit HeadlessMachine(const std::string& directory = ".", std::vector<ScriptEvent> script = {});
+
+    void pushKey(KeyPress key) { script_.emplace_back(key); }
+    void pushEvents(const std::vector<ScriptEvent>& events);
+
+    bool keyWaiting() override;
+    KeyPress readKey() override;
+    uint32_t ticks() override { return ticks_++; }
+
+    // Every display start programmed since the machine was made, in order.
+    const std::vector<uint16_t>& displayStartLog() const { return startLog_; }
+    void clearDisplayStartLog() { startLog_.clear(); }
+    // Snapshot files that could not be written.
+    const std::vector<std::string>& failedSnapshots() const { return failedSnapshots_; }
+
+protected:
+    void waitForRetraceEnd() override {}
+    void displayStartChanged(uint16_t start) override { startLog_.push_back(start); }
+
+private:
+    // Takes the pictures the script asks for before its next key.
+    void takeDueSnapshots();
+
+    std::deque<ScriptEvent> script_;
+    std::vector<uint16_t> startLog_;
+    std::vector<std::string> failedSnapshots_;
+    uint32_t ticks_ = 0;
+    uint32_t idlePolls_ = 0;
+};
+
+} // namespace quorvan

@@ -1,0 +1,22 @@
+#pragma once
+// Pictures of video memory as 8-bit palette PNG files: pixel values are the colour indices,
+// the palette is the DAC as the attribute mapping shows the sixteen colours.
+#include <string>
+
+#include "platform/video_memory.h"
+
+namespace quorvan {
+
+constexpr int kPlateRows = 751; // rows 0..750
+
+// `rows` rows from `firstRow` on; rows past the end of video memory are colour 0.
+bool writeSnapshotPng(const VideoMemory& video, int firstRow, int rows, const std::string& path);
+
+inline bool writeShownWindowPng(const VideoMemory& video, const std::string& path) {
+    return writeSnapshotPng(video, firstShownRow(video), kShownRows, path);
+}
+inline bool writePlatePng(const VideoMemory& video, const std::string& path) {
+    return writeSnapshotPng(video, 0, kPlateRows, path);
+}
+
+} // namespace quorvan

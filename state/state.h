@@ -1,0 +1,102 @@
+#pragma once
+// The one state record of a program: every cell the routines work on, grouped by the
+// subsystem that owns it. Both programs use the same record; the viewer leaves the editor's
+// cells alone. It is made once at start and passed by reference; nothing in it is allocated.
+#include <array>
+#include <cstdint>
+
+#include "platform/dos_files.h"
+#include "platform/machine.h"
+
+namespace quorvan {
+
+// Cells that several subsystems read and write.
+struct SharedCells {
+    uint8_t drawColour = 1;
+    uint16_t cursorX = 100, cursorY = 100;
+    uint16_t regionLeft = 1, regionTop = 20, regionRight = 638, regionBottom = 544;
+    uint16_t penX = 0, penY = 0;
+    uint16_t textX = 100, textY = 100;
+    uint8_t replaying = 0;
+    uint8_t displayOnly = 0;
+    uint16_t currentPage = 1;
+    uint8_t fileError = 0;
+    uint8_t savedVideoMode = 0;
+};
+
+// The plate buffer: header, record stream and end byte, as the file holds them.
+constexpr int kHeaderSize = 5;
+constexpr int kStreamCapacity = 12001;  // 12,000 bytes of records and the end byte
+constexpr int kMaxStreamLength = 12000;
+constexpr int kPlateBufferSize = kHeaderSize + kStreamCapacity; // 12,006
+constexpr int kUndoCapacity = 1000;
+constexpr int kNameSize = 13;
+constexpr uint8_t kEndByte = 0xFF;
+
+struct PlateCells {
+    // bytes[0..4] the header ("KDR", PlateKind), bytes[5..] the stream.
+    std::array<uint8_t, kPlateBufferSize> bytes{'K', 'D', 'R', 0, 0, kEndByte};
+    uint16_t appendIndex = 0;
+    uint16_t readIndex = 0;
+    uint16_t textRecordStart = 0;
+    uint16_t textCountField = 0;      // stream position of the open text record's count
+    std::array<uint16_t, kUndoCapacity> undoStack{};
+    uint16_t undoCount = 0;
+    uint16_t loadedLength = 0;        // stream length of the last successful load
+    std::array<char, kNameSize> loadName{};
+    std::array<char, kNameSize> saveName{};
+    uint16_t loadHandle = 0, saveHandle = 0;
+    // Records drawn since the plate was last saved, loaded or emptied: a quit request saves
+    // them before the program ends.
+    bool unsavedRecords = false;
+    // A load reads here first, so that a refused file leaves the plate as it was.
+    std::array<uint8_t, kPlateBufferSize + 1> scratch{};
+
+    uint8_t* stream() { return bytes.data() + kHeaderSize; }
+    const uint8_t* stream() const { return bytes.data() + kHeaderSize; }
+    uint16_t plateKind() const { return static_cast<uint16_t>(bytes[3] | (bytes[4] << 8)); }
+    void setPlateKind(uint16_t kind) {
+        bytes[3] = static_cast<uint8_t>(kind);
+        bytes[4] = static_cast<uint8_t>(kind >> 8);
+    }
+};
+
+struct GraphicsCells {
+    uint8_t cursorUnderColour = 0;
+    uint16_t textCursorBarX = 0, textCursorBarY = 0;
+    std::array<uint8_t, 5> textCursorUnder{};
+    uint16_t displayStart = 80;
+    uint8_t viewStepsUp = 0;
+    uint8_t viewStepsDown = 11;
+    uint16_t lineEndX = 0, lineEndY = 0;
+    uint8_t lineStyle = 1;
+    uint8_t dotPhase = 1;
+    uint16_t ellipseCentreX = 0, ellipseCentreY = 0;
+    uint16_t ellipseRadiusX = 100, ellipseRadiusY = 100;
+};
+
+enum class EditMode : uint8_t { Graphics = 0, Text = 1 };
+
+struct EditorCells {
+    // Main menu and main loop.
+    uint16_t menuChoice = 0;
+    uint8_t defaultColour = 1;
+    // Editing session.
+    uint8_t leaveRequest = 0;
+    EditMode editMode = EditMode::Graphics;
+    uint8_t commandKey = 0;
+    uint16_t currentRegion = 0;
+    // File dialogs.
+    std::array<uint8_t, kFindRecordSize> findRecord{};
+};
+
+struct State {
+    explicit State(Machine& m) : machine(m) {}
+    Machine& machine;
+    SharedCells shared;
+    PlateCells plate;
+    GraphicsCells graphics;
+    EditorCells editor;
+};
+
+} // namespace quorvan

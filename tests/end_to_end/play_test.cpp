@@ -1,0 +1,152 @@
+// The real programs driven by plate-tool play: exit status, messages and pictures.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+
+#include "support/png_read.h"
+#include "support/test_state.h"
+
+namespace quorvan {
+namespace {
+
+using test::PalettePicture;
+using test::TemporaryDirectory;
+
+struct Run {
+    int status;
+    std::string errors;
+};
+
+std::string quoted(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// Runs plate-tool with the arguments, in `dir`.
+Run plateTool(const TemporaryDirectory& dir, const std::string& arguments) {
+    const char* tool = QUORVAN_PLATE_TOOL;
+    const std::string errors = dir.file("stderr.txt");
+    const std::string command = "cd " + quoted(dir.path().string()) + " && " + quoted(tool) + " " + arguments +
+                                " 2>" + quoted(errors) + " >/dev/null";
+    const int raw = std::system(command.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, test::readFile(errors)};
+}
+
+TEST(PlayEditor, MainMenuShowsAndF10EndsTheProgram) {
+    TemporaryDirectory dir;
+    const Run run = plateTool(dir, "play editor --keys-text 'snap menu.png F10'");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    PalettePicture menu;
+    ASSERT_TRUE(test::readPalettePng(dir.file("menu.png"), menu));
+    ASSERT_EQ(menu.width, 640);
+    ASSERT_EQ(menu.height, 480);
+    // The shown window starts at row 0 after the mode set: picture rows are screen rows.
+    EXPECT_EQ(menu.at(160, 80), 7) << "inner frame corner";
+    EXPECT_EQ(menu.at(475, 325), 7) << "outer frame corner";
+    EXPECT_EQ(menu.at(226, 100), 10) << "title Q";
+    EXPECT_EQ(menu.at(236, 143), 14) << "first row's dash";
+    EXPECT_EQ(menu.at(0, 0), 0);
+    // The default palette of the mode: light grey, light green, yellow.
+    ASSERT_GE(menu.palette.size(), 16u);
+    EXPECT_EQ(menu.palette[7], (std::array<uint8_t, 3>{170, 170, 170}));
+    EXPECT_EQ(menu.palette[10], (std::array<uint8_t, 3>{85, 255, 85}));
+    EXPECT_EQ(menu.palette[14], (std::array<uint8_t, 3>{255, 255, 85}));
+}
+
+TEST(PlayEditor, KeysThatChooseNothingKeepTheMenu) {
+    TemporaryDirectory dir;
+    const Run run = plateTool(dir, "play editor --keys-text 'Esc Enter a Up Shift+F10 Ctrl+F10 F10'");
+    EXPECT_EQ(run.status, 0) << run.errors;
+}
+
+TEST(PlayEditor, ScriptRunningOutWhileWaitingGivesStatusThreeAndTheFinalPicture) {
+    TemporaryDirectory dir;
+    const Run run = plateTool(dir, "play editor --keys-text 'Esc' --final-shot final.png");
+    EXPECT_EQ(run.status, 3) << run.errors;
+    PalettePicture shot;
+    ASSERT_TRUE(test::readPalettePng(dir.file("final.png"), shot));
+    EXPECT_EQ(shot.width, 640);
+    EXPECT_EQ(shot.height, 751);
+    EXPECT_EQ(shot.at(160, 80), 7);
+}
+
+TEST(PlayEditor, ScriptFromAFile) {
+    TemporaryDirectory dir;
+    test::writeFile(dir.file("keys.txt"), "# the menu, then quit\nshot whole.png\nF10\n");
+    const Run run = plateTool(dir, "play editor --keys keys.txt");
+    EXPECT_EQ(run.status, 0) << run.errors;
+    PalettePicture shot;
+    ASSERT_TRUE(test::readPalettePng(dir.file("whole.png"), shot));
+    EXPECT_EQ(shot.height, 751);
+}
+
+TEST(PlayEditor, BadScriptNamesTheTokenAndItsPlace) {
+    TemporaryDirectory dir;
+    const Run run = plateTool(dir, "play editor --keys-text 'F1 F10 Bogus'");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.errors.find("'Bogus'"), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("column 8"), std::string::npos) << run.errors;
+}
+
+struct BadArguments {
+    const char* rule;
+    const char* arguments;
+};
+
+TEST(PlayTool, BadArgumentsGiveStatusTwo) {
+    const BadArguments cases[] = {
+        {"no command", ""},
+        {"unknown command", "frobnicate"},
+        {"unknown program", "play painter --keys-text F10"},
+        {"no script", "play editor"},
+        {"missing script file", "play editor --keys no-such-file"},
+        {"unknown option", "play editor --colour red --keys-text F10"},
+        {"missing directory", "play editor --dir no-such-dir --keys-text F10"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        TemporaryDirectory dir;
+        EXPECT_EQ(plateTool(dir, c.arguments).status, 2);
+    }
+}
+
+TEST(PlayViewer, EscEndsTheViewer) {
+    TemporaryDirectory dir;
+    const Run run = plateTool(dir, "play viewer --keys-text 'a Esc'");
+    EXPECT_EQ(run.status, 0) << run.errors;
+}
+
+struct ProgramOptionCase {
+    const char* program; // path of the binary
+    const char* arguments;
+    int status;
+    const char* output; // expected in standard output or standard error
+};
+
+TEST(Programs, TakeOnlyHelpAndVersion) {
+    const ProgramOptionCase cases[] = {
+        {QUORVAN_PLATE_EDITOR, "--help", 0, "Usage: plate-editor"},
+        {QUORVAN_PLATE_EDITOR, "--version", 0, "plate-editor (Quorvan)"},
+        {QUORVAN_PLATE_EDITOR, "plate.kdr", 2, "Usage: plate-editor"},
+        {QUORVAN_PLATE_VIEWER, "--help", 0, "Usage: plate-viewer"},
+        {QUORVAN_PLATE_VIEWER, "--version", 0, "plate-viewer (Quorvan)"},
+        {QUORVAN_PLATE_VIEWER, "--help --version", 2, "Usage: plate-viewer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " " + c.arguments);
+        const char* binary = c.program;
+        TemporaryDirectory dir;
+        const std::string out = dir.file("out.txt");
+        const std::string command = quoted(binary) + " " + c.arguments + " >" + quoted(out) + " 2>&1";
+        const int raw = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(raw));
+        EXPECT_EQ(WEXITSTATUS(raw), c.status);
+        EXPECT_NE(test::readFile(out).find(c.output), std::string::npos) << test::readFile(out);
+    }
+}
+
+} // namespace
+} // namespace quorvan

@@ -1,0 +1,102 @@
+// plate-tool: the programs and their files without a window. `play` runs a program on the
+// scripted back end from a key script and writes the pictures it asks for.
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "editor/main_loop.h"
+#include "platform/headless/headless_machine.h"
+#include "platform/headless/png_snapshot.h"
+#include "platform/version.h"
+#include "viewer/viewer_loop.h"
+
+namespace {
+
+constexpr int kExitBadUsage = 2;
+constexpr int kExitScriptEnded = 3;
+
+void printUsage(FILE* out) {
+    std::fprintf(out,
+                 "Usage: plate-tool play editor|viewer [--dir DIR] (--keys SCRIPT-FILE | --keys-text SCRIPT)\n"
+                 "                  [--final-shot FILE.png]\n"
+                 "       plate-tool --help | --version\n"
+                 "\n"
+                 "play runs the program headless in DIR (default: the current directory) with the keys of\n"
+                 "the script, reading and writing its files there. Exit status: 0 when the program ended by\n"
+                 "itself, 3 when the script ran out while it waited for a key, 2 for a bad argument or script.\n");
+}
+
+int usageError(const std::string& message) {
+    std::fprintf(stderr, "plate-tool: %s\n", message.c_str());
+    printUsage(stderr);
+    return kExitBadUsage;
+}
+
+int play(int argc, char** argv) {
+    if (argc < 1) return usageError("play: which program? (editor or viewer)");
+    const std::string program = argv[0];
+    if (program != "editor" && program != "viewer") return usageError("play: unknown program '" + program + "'");
+    std::string dir = ".", script, finalShot;
+    bool haveScript = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (i + 1 >= argc) return usageError("play: " + option + " needs a value");
+        const std::string value = argv[++i];
+        if (option == "--dir") {
+            dir = value;
+        } else if (option == "--keys") {
+            std::ifstream in(value, std::ios::binary);
+            if (!in) return usageError("play: cannot read the key script '" + value + "'");
+            std::ostringstream text;
+            text << in.rdbuf();
+            script = text.str();
+            haveScript = true;
+        } else if (option == "--keys-text") {
+            script = value;
+            haveScript = true;
+        } else if (option == "--final-shot") {
+            finalShot = value;
+        } else {
+            return usageError("play: unknown option '" + option + "'");
+        }
+    }
+    if (!haveScript) return usageError("play: give the keys with --keys or --keys-text");
+    const quorvan::ScriptParse parsed = quorvan::parseKeyScript(script);
+    if (!parsed.error.empty()) return usageError("bad key script: " + parsed.error);
+
+    quorvan::HeadlessMachine machine(dir, parsed.events);
+    if (!machine.dos.directoryOpen()) return usageError("play: cannot open the directory '" + dir + "'");
+    int status = 0;
+    try {
+        status = program == "editor" ? quorvan::runPlateEditor(machine) : quorvan::runPlateViewer(machine);
+    } catch (const quorvan::ScriptEnded&) {
+        status = kExitScriptEnded;
+        if (!finalShot.empty() && !quorvan::writePlatePng(machine.video, finalShot)) {
+            std::fprintf(stderr, "plate-tool: cannot write '%s'\n", finalShot.c_str());
+            return kExitBadUsage;
+        }
+    }
+    for (const auto& file : machine.failedSnapshots()) {
+        std::fprintf(stderr, "plate-tool: cannot write '%s'\n", file.c_str());
+        status = kExitBadUsage;
+    }
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "play") == 0) return play(argc - 2, argv + 2);
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        printUsage(stdout);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("plate-tool (Quorvan) %s\n", QUORVAN_VERSION);
+        return 0;
+    }
+    return usageError(argc < 2 ? "which command?" : std::string("unknown command '") + argv[1] + "'");
+}

@@ -1,0 +1,12 @@
+#pragma once
+// The viewer from start to end.
+#include "platform/machine.h"
+#include "state/state.h"
+
+namespace quorvan {
+
+void viewerEntry(State& s);
+// The whole program on a machine; a quit request ends it at once. Returns the exit status.
+int runPlateViewer(Machine& machine);
+
+} // namespace quorvan
