@@ -59,6 +59,17 @@ std::optional<NamedKey> keypadNavigationKey(SDL_Keycode key) {
 
 } // namespace
 
+bool isAltGrText(SDL_Keycode key, uint16_t modifiers, const char* text) {
+    if (!held(modifiers, KMOD_RALT) || held(modifiers, KMOD_LALT) || held(modifiers, KMOD_CTRL) ||
+        held(modifiers, KMOD_GUI))
+        return false;
+    if (text == nullptr || text[0] == '\0') return false;
+    if (text[1] != '\0') return true;   // a character beyond ASCII: not the key's own
+    char c = text[0];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return static_cast<SDL_Keycode>(static_cast<unsigned char>(c)) != key;
+}
+
 bool isFullScreenToggle(SDL_Keycode key, uint16_t modifiers) {
     return isEnter(key) && held(modifiers, KMOD_ALT);
 }

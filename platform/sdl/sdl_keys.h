@@ -22,6 +22,11 @@ std::optional<KeyPress> keyPressForKeyDown(SDL_Keycode key, uint16_t modifiers);
 // held (its KEYDOWN gave the control code).
 std::optional<KeyPress> keyPressForTextInput(const char* text, uint16_t modifiers);
 
+// Text typed with right Alt as the layout's AltGr: right Alt alone (no left Alt, Ctrl or GUI)
+// and text that is not the key's own character (AltGr+q typing '@' on a German layout, not
+// right Alt+x typing 'x' on a US one). Such text is typing, and the key gives no Alt pair.
+bool isAltGrText(SDL_Keycode key, uint16_t modifiers, const char* text);
+
 // Alt+Enter switches between window and full screen; the program never sees it.
 bool isFullScreenToggle(SDL_Keycode key, uint16_t modifiers);
 

@@ -56,7 +56,8 @@ private:
     std::array<Rgb6, 256> lastDac_{};
     uint16_t lastDisplayStart_ = 0;
     std::deque<KeyPress> keys_;
-    uint16_t keyDownModifiers_ = 0;      // modifiers of the last KEYDOWN, for its text
+    int32_t keyDownKey_ = 0;             // keycode and modifiers of the last KEYDOWN, for
+    uint16_t keyDownModifiers_ = 0;      // the text it types
     uint64_t lastRetraceEnd_ = 0;        // performance counter values
     uint64_t lastPresent_ = 0;
 };

@@ -14,7 +14,7 @@ namespace {
 using test::PalettePicture;
 using test::TemporaryDirectory;
 
-struct Run {
+struct ToolRun {
     int status;
     std::string errors;
 };
@@ -26,7 +26,7 @@ std::string quoted(const std::string& s) {
 }
 
 // Runs plate-tool with the arguments, in `dir`.
-Run plateTool(const TemporaryDirectory& dir, const std::string& arguments) {
+ToolRun plateTool(const TemporaryDirectory& dir, const std::string& arguments) {
     const char* tool = QUORVAN_PLATE_TOOL;
     const std::string errors = dir.file("stderr.txt");
     const std::string command = "cd " + quoted(dir.path().string()) + " && " + quoted(tool) + " " + arguments +
@@ -37,7 +37,7 @@ Run plateTool(const TemporaryDirectory& dir, const std::string& arguments) {
 
 TEST(PlayEditor, MainMenuShowsAndF10EndsTheProgram) {
     TemporaryDirectory dir;
-    const Run run = plateTool(dir, "play editor --keys-text 'snap menu.png F10'");
+    const ToolRun run = plateTool(dir, "play editor --keys-text 'snap menu.png F10'");
     ASSERT_EQ(run.status, 0) << run.errors;
     PalettePicture menu;
     ASSERT_TRUE(test::readPalettePng(dir.file("menu.png"), menu));
@@ -58,13 +58,13 @@ TEST(PlayEditor, MainMenuShowsAndF10EndsTheProgram) {
 
 TEST(PlayEditor, KeysThatChooseNothingKeepTheMenu) {
     TemporaryDirectory dir;
-    const Run run = plateTool(dir, "play editor --keys-text 'Esc Enter a Up Shift+F10 Ctrl+F10 F10'");
+    const ToolRun run = plateTool(dir, "play editor --keys-text 'Esc Enter a Up Shift+F10 Ctrl+F10 F10'");
     EXPECT_EQ(run.status, 0) << run.errors;
 }
 
 TEST(PlayEditor, ScriptRunningOutWhileWaitingGivesStatusThreeAndTheFinalPicture) {
     TemporaryDirectory dir;
-    const Run run = plateTool(dir, "play editor --keys-text 'Esc' --final-shot final.png");
+    const ToolRun run = plateTool(dir, "play editor --keys-text 'Esc' --final-shot final.png");
     EXPECT_EQ(run.status, 3) << run.errors;
     PalettePicture shot;
     ASSERT_TRUE(test::readPalettePng(dir.file("final.png"), shot));
@@ -76,7 +76,7 @@ TEST(PlayEditor, ScriptRunningOutWhileWaitingGivesStatusThreeAndTheFinalPicture)
 TEST(PlayEditor, ScriptFromAFile) {
     TemporaryDirectory dir;
     test::writeFile(dir.file("keys.txt"), "# the menu, then quit\nshot whole.png\nF10\n");
-    const Run run = plateTool(dir, "play editor --keys keys.txt");
+    const ToolRun run = plateTool(dir, "play editor --keys keys.txt");
     EXPECT_EQ(run.status, 0) << run.errors;
     PalettePicture shot;
     ASSERT_TRUE(test::readPalettePng(dir.file("whole.png"), shot));
@@ -85,7 +85,7 @@ TEST(PlayEditor, ScriptFromAFile) {
 
 TEST(PlayEditor, BadScriptNamesTheTokenAndItsPlace) {
     TemporaryDirectory dir;
-    const Run run = plateTool(dir, "play editor --keys-text 'F1 F10 Bogus'");
+    const ToolRun run = plateTool(dir, "play editor --keys-text 'F1 F10 Bogus'");
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.errors.find("'Bogus'"), std::string::npos) << run.errors;
     EXPECT_NE(run.errors.find("column 8"), std::string::npos) << run.errors;
@@ -115,7 +115,7 @@ TEST(PlayTool, BadArgumentsGiveStatusTwo) {
 
 TEST(PlayViewer, EscEndsTheViewer) {
     TemporaryDirectory dir;
-    const Run run = plateTool(dir, "play viewer --keys-text 'a Esc'");
+    const ToolRun run = plateTool(dir, "play viewer --keys-text 'a Esc'");
     EXPECT_EQ(run.status, 0) << run.errors;
 }
 

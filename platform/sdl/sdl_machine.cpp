@@ -1,0 +1,261 @@
+#include "platform/sdl/sdl_machine.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "platform/sdl/sdl_keys.h"
+
+namespace quorvan {
+
+namespace {
+
+constexpr int kRefreshRate = 60;
+constexpr int kScale = 2;   // window size when the desktop has room for it
+
+// The PIT runs at 1193182 Hz and the BIOS counts every 65536th of its periods.
+constexpr uint64_t kPitHz = 1193182;
+constexpr uint64_t kMicrosecondsPerTickUnit = 65536ull * 1000000ull;
+
+uint64_t now() { return SDL_GetPerformanceCounter(); }
+uint64_t frameInterval() { return SDL_GetPerformanceFrequency() / kRefreshRate; }
+
+bool desktopHasRoomFor(int width, int height) {
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) return usable.w >= width && usable.h >= height;
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(0, &mode) == 0) return mode.w >= width && mode.h >= height;
+    return false;
+}
+
+} // namespace
+
+SdlMachine::SdlMachine(const std::string& directory, const char* windowTitle)
+    : Machine(directory), title_(windowTitle ? windowTitle : ""),
+      start_(std::chrono::steady_clock::now()) {}
+
+SdlMachine::~SdlMachine() {
+    closeWindow();
+    if (sdlStarted_) SDL_Quit();
+}
+
+uint32_t SdlMachine::ticks() {
+    const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(
+                             std::chrono::steady_clock::now() - start_).count();
+    const auto us = static_cast<uint64_t>(elapsed);
+    // Split so that the product cannot overflow however long the program runs.
+    const uint64_t whole = us / kMicrosecondsPerTickUnit, rest = us % kMicrosecondsPerTickUnit;
+    return static_cast<uint32_t>(whole * kPitHz + rest * kPitHz / kMicrosecondsPerTickUnit);
+}
+
+void SdlMachine::videoModeChanged(uint8_t mode) {
+    if (mode == kGraphicsMode) {
+        if (!window_ && !openWindow()) throw QuitRequested{};
+    } else if (mode == kTextMode) {
+        closeWindow();
+    }
+}
+
+bool SdlMachine::openWindow() {
+    // After one failure the program is already ending; asking again would only repeat it.
+    if (windowFailed_) return true;
+    auto fail = [this](const char* what) {
+        std::fprintf(stderr, "%s: cannot open the window: %s: %s\n", title_.c_str(), what,
+                     SDL_GetError());
+        closeWindow();
+        windowFailed_ = true;
+        quitRequested_ = true;
+        return false;
+    };
+
+    if (!sdlStarted_) {
+        // SDL's default renderer is OpenGL over a software rasteriser here: some 100 MB and
+        // 70 ms more for the same pixels. Whoever names a renderer gets it.
+        if (!SDL_getenv("SDL_RENDER_DRIVER")) {
+            SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        }
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");   // nearest neighbour: sharp pixels
+        if (SDL_Init(SDL_INIT_VIDEO) != 0) return fail("SDL_Init");
+        sdlStarted_ = true;
+    }
+
+    const int scale = desktopHasRoomFor(kScreenWidth * kScale, kShownRows * kScale) ? kScale : 1;
+    window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               kScreenWidth * scale, kShownRows * scale, SDL_WINDOW_RESIZABLE);
+    if (!window_) return fail("SDL_CreateWindow");
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (!renderer_) return fail("SDL_CreateRenderer");
+    // Whole-number scaling, letterboxed in black, whatever size the window is given.
+    if (SDL_RenderSetLogicalSize(renderer_, kScreenWidth, kShownRows) != 0 ||
+        SDL_RenderSetIntegerScale(renderer_, SDL_TRUE) != 0)
+        return fail("SDL_RenderSetLogicalSize");
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                 kScreenWidth, kShownRows);
+    if (!texture_) return fail("SDL_CreateTexture");
+    SDL_SetWindowMinimumSize(window_, kScreenWidth, kShownRows);
+    frame_.resize(static_cast<size_t>(kScreenWidth) * kShownRows);
+    SDL_StartTextInput();
+    present();
+    return true;
+}
+
+void SdlMachine::closeWindow() {
+    if (window_) SDL_StopTextInput();
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    texture_ = nullptr;
+    renderer_ = nullptr;
+    window_ = nullptr;
+}
+
+void SdlMachine::present() {
+    if (!texture_) return;
+    convertShownWindow(video, frame_.data());
+    SDL_UpdateTexture(texture_, nullptr, frame_.data(), kScreenWidth * sizeof(uint32_t));
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_RenderPresent(renderer_);
+    lastPresent_ = now();
+}
+
+void SdlMachine::toggleFullScreen() {
+    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    present();
+}
+
+void SdlMachine::throwIfQuitRequested() const {
+    if (quitRequested_) throw QuitRequested{};
+}
+
+void SdlMachine::handleEvent(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_QUIT:
+        quitRequested_ = true;
+        break;
+    case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE: quitRequested_ = true; break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESTORED: present(); break;
+        default: break;
+        }
+        break;
+    case SDL_KEYDOWN: {
+        const SDL_Keysym& key = event.key.keysym;
+        keyDownKey_ = key.sym;
+        keyDownModifiers_ = key.mod;
+        if (isFullScreenToggle(key.sym, key.mod)) {
+            if (!event.key.repeat && window_) toggleFullScreen();
+            break;
+        }
+        const auto press = keyPressForKeyDown(key.sym, key.mod);
+        if (!press) break;
+        // The text a key types comes right behind its KEYDOWN. A keypad key that types is a
+        // digit, not a move; a letter that types with AltGr is a character, not Alt+letter.
+        SDL_Event next;
+        const bool textFollows =
+            SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
+            next.type == SDL_TEXTINPUT;
+        if (textFollows && (isKeypadKey(key.sym) || isAltGrText(key.sym, key.mod, next.text.text)))
+            break;
+        keys_.push_back(*press);
+        break;
+    }
+    case SDL_TEXTINPUT: {
+        // The modifiers of the key that typed it: by now they may have been let go.
+        uint16_t modifiers = keyDownModifiers_;
+        if (isAltGrText(keyDownKey_, modifiers, event.text.text)) modifiers &= ~KMOD_RALT;
+        if (const auto press = keyPressForTextInput(event.text.text, modifiers))
+            keys_.push_back(*press);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void SdlMachine::pumpEvents() {
+    throwIfQuitRequested();
+    if (!sdlStarted_) return;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        handleEvent(event);
+        throwIfQuitRequested();
+    }
+}
+
+bool SdlMachine::pictureStandsStill() {
+    const bool still = lastPixels_.size() == video.pixels.size() &&
+                       std::memcmp(lastPixels_.data(), video.pixels.data(), video.pixels.size()) == 0 &&
+                       std::memcmp(lastDac_.data(), video.dac.data(), sizeof lastDac_) == 0 &&
+                       lastDisplayStart_ == video.displayStart;
+    if (!still) {
+        lastPixels_.assign(video.pixels.begin(), video.pixels.end());
+        lastDac_ = video.dac;
+        lastDisplayStart_ = video.displayStart;
+    }
+    return still;
+}
+
+bool SdlMachine::keyWaiting() {
+    pumpEvents();
+    if (!keys_.empty()) return true;
+    // A polling loop gets at most a frame every refresh, and none while nothing changes.
+    if (window_ && now() - lastPresent_ >= frameInterval()) {
+        // Only a loop that only polls sleeps: one that draws between polls keeps its speed.
+        idle_ = pictureStandsStill();
+        if (idle_)
+            lastPresent_ = now();
+        else
+            present();
+    }
+    if (window_ && idle_) SDL_Delay(1);
+    return false;
+}
+
+KeyPress SdlMachine::readKey() {
+    pumpEvents();
+    if (keys_.empty()) {
+        // A key can only come through the window.
+        if (!window_ && !openWindow()) throw QuitRequested{};
+        present();
+        while (keys_.empty()) {
+            SDL_Event event;
+            if (!SDL_WaitEvent(&event)) {
+                std::fprintf(stderr, "%s: waiting for a key failed: %s\n", title_.c_str(),
+                             SDL_GetError());
+                quitRequested_ = true;
+            } else {
+                handleEvent(event);
+            }
+            throwIfQuitRequested();
+        }
+    }
+    const KeyPress key = keys_.front();
+    keys_.pop_front();
+    return key;
+}
+
+void SdlMachine::waitForRetraceEnd() {
+    pumpEvents();
+    const uint64_t interval = frameInterval();
+    const uint64_t due = lastRetraceEnd_ + interval;
+    uint64_t t = now();
+    if (lastRetraceEnd_ != 0 && t < due) {
+        const uint64_t ns = (due - t) * 1000000000ull / SDL_GetPerformanceFrequency();
+        std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
+        t = now();
+    }
+    // Keep to the 60 Hz grid unless a whole frame was missed; then start again from now.
+    lastRetraceEnd_ = (lastRetraceEnd_ != 0 && t < due + interval) ? due : t;
+    present();
+}
+
+} // namespace quorvan
