@@ -38,9 +38,15 @@ RecordWriter beginRecord(State& s, RecordType type) {
     return w;
 }
 
+// The end byte after the last record.
+void endStream(PlateCells& p) {
+    p.stream()[p.appendIndex] = kEndByte;
+    p.streamBytes = static_cast<uint16_t>(p.appendIndex + 1);
+}
+
 void endRecord(State& s, const RecordWriter& w) {
     s.plate.appendIndex = w.at;
-    s.plate.stream()[w.at] = kEndByte;
+    endStream(s.plate);
     s.plate.unsavedRecords = true;
 }
 
@@ -132,7 +138,7 @@ void removeTextChar(State& s) {
         // The last character went: the record disappears as if it had never been opened.
         p.appendIndex = p.textRecordStart;
         if (p.undoCount > 0) --p.undoCount;
-        p.stream()[p.appendIndex] = kEndByte;
+        endStream(p);
     }
 }
 
@@ -140,14 +146,21 @@ void closeTextRecord(State& s, uint16_t count) {
     auto& p = s.plate;
     p.stream()[p.textCountField] = static_cast<uint8_t>(count);
     p.stream()[p.textCountField + 1] = static_cast<uint8_t>(count >> 8);
-    p.stream()[p.appendIndex] = kEndByte;
+    endStream(p);
+}
+
+void closeOpenTextRecord(State& s) {
+    auto& e = s.editor;
+    if (e.typedCount != 0) closeTextRecord(s, e.typedCount);
+    e.typedCount = 0;
+    e.lineFull = 0;
 }
 
 void emptyPlate(State& s) {
     auto& p = s.plate;
-    p.stream()[0] = kEndByte;
     p.textRecordStart = 0;
     p.appendIndex = 0;
+    endStream(p);
     p.readIndex = 0;
     p.undoCount = 0; // no entry may point past the stream
     p.unsavedRecords = false;
@@ -177,6 +190,7 @@ LoadResult loadPlate(State& s) {
 
     std::memcpy(p.bytes.data(), p.scratch.data(), bytesRead);
     p.loadedLength = static_cast<uint16_t>(bytesRead - kHeaderSize - 1);
+    p.streamBytes = static_cast<uint16_t>(bytesRead - kHeaderSize);
     p.undoCount = 0;
     p.textRecordStart = 0;
     p.readIndex = 0;
@@ -191,7 +205,7 @@ SaveResult savePlate(State& s) {
         s.shared.fileError = kOpenOrCreateError;
         return SaveResult::CreateFailed;
     }
-    p.stream()[p.appendIndex] = kEndByte;
+    endStream(p);
     if (!dos.writeFile(p.saveHandle, p.bytes.data(), static_cast<uint16_t>(p.appendIndex + kHeaderSize + 1))) {
         s.shared.fileError = kReadOrWriteError;
         dos.discardFile(p.saveHandle);

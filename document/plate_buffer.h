@@ -31,6 +31,8 @@ bool openTextRecord(State& s, uint16_t x, uint16_t y, uint16_t page, uint8_t fir
 bool appendTextChar(State& s, uint8_t character);
 void removeTextChar(State& s);
 void closeTextRecord(State& s, uint16_t count);
+// The text tool's record, if one is open, closed with the characters typed so far.
+void closeOpenTextRecord(State& s);
 
 void emptyPlate(State& s);
 

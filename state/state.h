@@ -20,6 +20,7 @@ struct SharedCells {
     uint8_t replaying = 0;
     uint8_t displayOnly = 0;
     uint16_t currentPage = 1;
+    uint16_t pageCount = 5;
     uint8_t fileError = 0;
     uint8_t savedVideoMode = 0;
 };
@@ -40,6 +41,9 @@ struct PlateCells {
     uint16_t readIndex = 0;
     uint16_t textRecordStart = 0;
     uint16_t textCountField = 0;      // stream position of the open text record's count
+    // Stream bytes that belong to this plate: a load's bytes, or the records and the end
+    // byte. Walks of the stream never read past them, even when no end byte comes first.
+    uint16_t streamBytes = 1;
     std::array<uint16_t, kUndoCapacity> undoStack{};
     uint16_t undoCount = 0;
     uint16_t loadedLength = 0;        // stream length of the last successful load
@@ -73,6 +77,26 @@ struct GraphicsCells {
     uint8_t dotPhase = 1;
     uint16_t ellipseCentreX = 0, ellipseCentreY = 0;
     uint16_t ellipseRadiusX = 100, ellipseRadiusY = 100;
+    uint16_t fillSeedX = 0, fillSeedY = 0;
+    uint16_t fillBelowColour = 0;
+};
+
+// Chart symbols: 24 built in, up to 25 more from user.shp.
+constexpr int kSymbolBytes = 18;
+constexpr int kSymbolSlots = 49;
+constexpr int kBuiltInSymbols = 24;
+constexpr int kMaxUserSymbols = 25;
+constexpr int kUserSymbolFileSize = 4 + kMaxUserSymbols * kSymbolBytes; // 454
+
+// The two programs carry slightly different pictures of two symbols.
+enum class Program : uint8_t { Editor, Viewer };
+
+struct SymbolCells {
+    std::array<std::array<uint8_t, kSymbolBytes>, kSymbolSlots> symbolTable{};
+    uint16_t symbolCount = kBuiltInSymbols;
+    uint16_t currentSymbol = 0;
+    std::array<uint8_t, kUserSymbolFileSize> userSymbolBuffer{};
+    uint16_t userSymbolHandle = 0;
 };
 
 enum class EditMode : uint8_t { Graphics = 0, Text = 1 };
@@ -86,16 +110,22 @@ struct EditorCells {
     EditMode editMode = EditMode::Graphics;
     uint8_t commandKey = 0;
     uint16_t currentRegion = 0;
+    // Text tool.
+    uint16_t typedCount = 0; // characters in the open text record; 0: none open
+    uint8_t lineFull = 0;
     // File dialogs.
     std::array<uint8_t, kFindRecordSize> findRecord{};
 };
 
 struct State {
-    explicit State(Machine& m) : machine(m) {}
+    // The symbol table starts with the program's own built-in pictures.
+    explicit State(Machine& m, Program p = Program::Editor);
     Machine& machine;
+    Program program;
     SharedCells shared;
     PlateCells plate;
     GraphicsCells graphics;
+    SymbolCells symbols;
     EditorCells editor;
 };
 

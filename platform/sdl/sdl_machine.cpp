@@ -15,9 +15,10 @@ namespace {
 constexpr int kRefreshRate = 60;
 constexpr int kScale = 2;   // window size when the desktop has room for it
 
-// The PIT runs at 1193182 Hz and the BIOS counts every 65536th of its periods.
+// The BIOS counts one tick every 65536 periods of the 1193182 Hz timer:
+// ticks = microseconds * kPitHz / kTickDivisor.
 constexpr uint64_t kPitHz = 1193182;
-constexpr uint64_t kMicrosecondsPerTickUnit = 65536ull * 1000000ull;
+constexpr uint64_t kTickDivisor = 65536ull * 1000000ull;
 
 uint64_t now() { return SDL_GetPerformanceCounter(); }
 uint64_t frameInterval() { return SDL_GetPerformanceFrequency() / kRefreshRate; }
@@ -46,21 +47,20 @@ uint32_t SdlMachine::ticks() {
                              std::chrono::steady_clock::now() - start_).count();
     const auto us = static_cast<uint64_t>(elapsed);
     // Split so that the product cannot overflow however long the program runs.
-    const uint64_t whole = us / kMicrosecondsPerTickUnit, rest = us % kMicrosecondsPerTickUnit;
-    return static_cast<uint32_t>(whole * kPitHz + rest * kPitHz / kMicrosecondsPerTickUnit);
+    const uint64_t whole = us / kTickDivisor, rest = us % kTickDivisor;
+    return static_cast<uint32_t>(whole * kPitHz + rest * kPitHz / kTickDivisor);
 }
 
 void SdlMachine::videoModeChanged(uint8_t mode) {
     if (mode == kGraphicsMode) {
-        if (!window_ && !openWindow()) throw QuitRequested{};
+        // After a failure the program is already ending; trying again would only repeat it.
+        if (!window_ && !windowFailed_ && !openWindow()) throw QuitRequested{};
     } else if (mode == kTextMode) {
         closeWindow();
     }
 }
 
 bool SdlMachine::openWindow() {
-    // After one failure the program is already ending; asking again would only repeat it.
-    if (windowFailed_) return true;
     auto fail = [this](const char* what) {
         std::fprintf(stderr, "%s: cannot open the window: %s: %s\n", title_.c_str(), what,
                      SDL_GetError());
@@ -71,8 +71,9 @@ bool SdlMachine::openWindow() {
     };
 
     if (!sdlStarted_) {
-        // SDL's default renderer is OpenGL over a software rasteriser here: some 100 MB and
-        // 70 ms more for the same pixels. Whoever names a renderer gets it.
+        // Without a GPU, SDL's default renderer is OpenGL over a software rasteriser: some
+        // 100 MB and 70 ms more for the same pixels. Whoever names one in SDL_RENDER_DRIVER
+        // gets it.
         if (!SDL_getenv("SDL_RENDER_DRIVER")) {
             SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
             SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -80,6 +81,13 @@ bool SdlMachine::openWindow() {
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");   // nearest neighbour: sharp pixels
         if (SDL_Init(SDL_INIT_VIDEO) != 0) return fail("SDL_Init");
         sdlStarted_ = true;
+        // With no display SDL falls back to a window nobody sees, whose keys never come.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (!SDL_getenv("SDL_VIDEODRIVER") && driver &&
+            (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+            SDL_SetError("no display found (SDL chose its \"%s\" video driver)", driver);
+            return fail("SDL_Init");
+        }
     }
 
     const int scale = desktopHasRoomFor(kScreenWidth * kScale, kShownRows * kScale) ? kScale : 1;
@@ -192,8 +200,9 @@ void SdlMachine::pumpEvents() {
 }
 
 bool SdlMachine::pictureStandsStill() {
-    const bool still = lastPixels_.size() == video.pixels.size() &&
-                       std::memcmp(lastPixels_.data(), video.pixels.data(), video.pixels.size()) == 0 &&
+    const auto& pixels = video.pixels;
+    const bool still = lastPixels_.size() == pixels.size() &&
+                       std::memcmp(lastPixels_.data(), pixels.data(), pixels.size()) == 0 &&
                        std::memcmp(lastDac_.data(), video.dac.data(), sizeof lastDac_) == 0 &&
                        lastDisplayStart_ == video.displayStart;
     if (!still) {
@@ -206,7 +215,10 @@ bool SdlMachine::pictureStandsStill() {
 
 bool SdlMachine::keyWaiting() {
     pumpEvents();
-    if (!keys_.empty()) return true;
+    if (!keys_.empty()) {
+        idle_ = false;   // the program answers the key, most likely by drawing
+        return true;
+    }
     // A polling loop gets at most a frame every refresh, and none while nothing changes.
     if (window_ && now() - lastPresent_ >= frameInterval()) {
         // Only a loop that only polls sleeps: one that draws between polls keeps its speed.
@@ -240,6 +252,7 @@ KeyPress SdlMachine::readKey() {
     }
     const KeyPress key = keys_.front();
     keys_.pop_front();
+    idle_ = false;
     return key;
 }
 

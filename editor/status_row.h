@@ -1,0 +1,14 @@
+#pragma once
+// The status items written into the header strip while a plate is edited, in the platform's
+// 8 x 16 text cells of text row 0. The coordinate readout is the cursor's (graphics/cursors.h).
+#include "state/state.h"
+
+namespace quorvan {
+
+void drawColourSwatch(State& s);
+void drawModeTag(State& s);
+void showPageTag(State& s);
+void clearPageTag(State& s);
+void showPlateTag(State& s, uint16_t kind);
+
+} // namespace quorvan

@@ -1,0 +1,22 @@
+#pragma once
+// Chart symbols: the built-in pictures, user.shp, the selection and its preview, and placing
+// a symbol at the crosshair.
+#include "state/state.h"
+
+namespace quorvan {
+
+constexpr int kSymbolRows = 9;
+constexpr int kSymbolColumns = 16;
+
+void loadBuiltInSymbols(SymbolCells& symbols, Program program);
+// Adds up to 25 symbols from user.shp in the current directory; a missing file adds none.
+void loadUserSymbols(State& s);
+void selectNextSymbol(State& s);
+// The selected symbol, white on black, at rows 3..11, columns 128..143.
+void drawSymbolPreview(State& s);
+bool symbolFitsRegion(const State& s);
+// Stamps currentSymbol at the crosshair in drawColour. Outside replay it must fit the region
+// and have room in the plate, and is recorded before it is drawn; false when refused.
+bool placeSymbol(State& s);
+
+} // namespace quorvan
