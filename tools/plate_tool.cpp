@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "platform/headless/headless_machine.h"
 #include "platform/headless/png_snapshot.h"
 #include "platform/version.h"
+#include "tools/plate_dump.h"
 #include "viewer/viewer_loop.h"
 
 namespace {
@@ -22,11 +24,16 @@ void printUsage(FILE* out) {
     std::fprintf(out,
                  "Usage: plate-tool play editor|viewer [--dir DIR] (--keys SCRIPT-FILE | --keys-text SCRIPT)\n"
                  "                  [--final-shot FILE.png]\n"
+                 "       plate-tool dump PLATE.KDR [--json]\n"
                  "       plate-tool --help | --version\n"
                  "\n"
                  "play runs the program headless in DIR (default: the current directory) with the keys of\n"
                  "the script, reading and writing its files there. Exit status: 0 when the program ended by\n"
-                 "itself, 3 when the script ran out while it waited for a key, 2 for a bad argument or script.\n");
+                 "itself, 3 when the script ran out while it waited for a key, 2 for a bad argument or script.\n"
+                 "\n"
+                 "dump shows what a plate file holds, record by record (--json: as one JSON document).\n"
+                 "Exit status: 0 for a sound plate, 1 for a damaged one (dumped as far as it goes), 2 for a\n"
+                 "file that is not a plate.\n");
 }
 
 int usageError(const std::string& message) {
@@ -86,10 +93,41 @@ int play(int argc, char** argv) {
     return status;
 }
 
+int dump(int argc, char** argv) {
+    std::string path;
+    bool json = false;
+    for (int i = 0; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--json") {
+            json = true;
+        } else if (path.empty() && !a.starts_with("--")) {
+            path = a;
+        } else {
+            return usageError("dump: unexpected argument '" + a + "'");
+        }
+    }
+    if (path.empty()) return usageError("dump: which plate file?");
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "plate-tool: cannot read '%s'\n", path.c_str());
+        return kExitBadUsage;
+    }
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string out;
+    const auto status = quorvan::dumpPlate(bytes, json, out);
+    if (status == quorvan::DumpStatus::NotAPlate) {
+        std::fprintf(stderr, "plate-tool: %s: %s\n", path.c_str(), out.c_str());
+        return kExitBadUsage;
+    }
+    std::fputs(out.c_str(), stdout);
+    return static_cast<int>(status);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "play") == 0) return play(argc - 2, argv + 2);
+    if (argc >= 2 && std::strcmp(argv[1], "dump") == 0) return dump(argc - 2, argv + 2);
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         printUsage(stdout);
         return 0;

@@ -217,7 +217,7 @@ TEST(DrawGlyph, AColourKeepsItsLowFourBits) {
 std::vector<uint8_t> block(uint16_t x, uint16_t y, uint8_t colour, std::vector<uint8_t> codes) {
     std::vector<uint8_t> b = {static_cast<uint8_t>(x), static_cast<uint8_t>(x >> 8), static_cast<uint8_t>(y),
                               static_cast<uint8_t>(y >> 8), colour};
-    b.insert(b.end(), codes.begin(), codes.end());
+    for (uint8_t c : codes) b.push_back(c);
     b.push_back(0xFF);
     return b;
 }

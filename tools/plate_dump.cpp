@@ -1,0 +1,173 @@
+#include "tools/plate_dump.h"
+
+#include <cstdio>
+
+#include "document/plate_buffer.h"
+
+namespace quorvan {
+
+namespace {
+
+const char* kindName(uint16_t kind) {
+    switch (kind) {
+    case 0: return "SID/STAR";
+    case 1: return "airport";
+    case 2: return "approach";
+    }
+    return "unknown";
+}
+
+struct Field {
+    const char* name;
+    uint16_t value;
+};
+
+struct Record {
+    uint16_t position;
+    const char* type;
+    std::vector<Field> fields;
+    std::string text; // a text record's characters, escaped
+    bool hasText = false;
+};
+
+// Printable ASCII as it is; quotes, backslashes and everything else escaped.
+std::string escapeCharacters(const uint8_t* chars, uint16_t count) {
+    std::string out;
+    for (uint16_t i = 0; i < count; ++i) {
+        const uint8_t c = chars[i];
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c >= 0x20 && c <= 0x7E) {
+            out += static_cast<char>(c);
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\u%04x", c);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+struct FieldLayout {
+    RecordType type;
+    const char* name;
+    std::vector<const char*> fields; // words, then the colour byte (and a line's style byte)
+};
+
+const FieldLayout kLayouts[] = {
+    {RecordType::Line, "line", {"x1", "y1", "x2", "y2"}},
+    {RecordType::Ellipse, "ellipse", {"centreX", "centreY", "radiusX", "radiusY", "clipXMax", "clipYMax", "clipXMin", "clipYMin"}},
+    {RecordType::Symbol, "symbol", {"x", "y", "symbolIndex"}},
+    {RecordType::Fill, "fill", {"x", "y"}},
+    {RecordType::Text, "text", {"x", "y", "count", "page"}},
+};
+
+constexpr uint16_t kRecordSizes[] = {kLineRecordSize, kEllipseRecordSize, kSymbolRecordSize, kFillRecordSize,
+                                     kTextRecordHeaderSize};
+
+struct Walk {
+    std::vector<Record> records;
+    std::string stop;     // why the walk ended, as a sentence
+    std::string stopJson; // the same as JSON members
+    bool damaged = false;
+};
+
+Walk walkStream(const std::vector<uint8_t>& file) {
+    Walk w;
+    const uint8_t* stream = file.data() + kHeaderSize;
+    const size_t length = file.size() - kHeaderSize;
+    size_t at = 0;
+    auto word = [&](size_t p) { return static_cast<uint16_t>(stream[p] | stream[p + 1] << 8); };
+    for (;;) {
+        if (at >= length) {
+            w.stop = "end of file at " + std::to_string(at) + " before any end byte";
+            w.stopJson = "\"stopped\": {\"position\": " + std::to_string(at) + ", \"reason\": \"end of file\"}";
+            w.damaged = true;
+            return w;
+        }
+        const uint8_t type = stream[at];
+        if (type == kEndByte) {
+            const size_t after = length - at - 1;
+            w.stop = "end byte at " + std::to_string(at) + ", " + std::to_string(after) + " bytes after it";
+            w.stopJson = "\"end\": {\"position\": " + std::to_string(at) + ", \"bytesAfter\": " + std::to_string(after) + "}";
+            return w;
+        }
+        if (type > static_cast<uint8_t>(RecordType::Text)) {
+            w.stop = "unknown type byte " + std::to_string(type) + " at " + std::to_string(at);
+            w.stopJson = "\"stopped\": {\"position\": " + std::to_string(at) + ", \"reason\": \"unknown type byte " +
+                         std::to_string(type) + "\"}";
+            w.damaged = true;
+            return w;
+        }
+        const FieldLayout& layout = kLayouts[type];
+        size_t size = kRecordSizes[type];
+        if (at + size <= length && layout.type == RecordType::Text) size += word(at + 5);
+        if (at + size > length) {
+            w.stop = layout.name + std::string(" record at ") + std::to_string(at) + " cut off by the end of file";
+            w.stopJson = "\"stopped\": {\"position\": " + std::to_string(at) + ", \"reason\": \"cut " + layout.name + " record\"}";
+            w.damaged = true;
+            return w;
+        }
+        Record r{static_cast<uint16_t>(at), layout.name, {}, {}, false};
+        size_t p = at + 1;
+        for (const char* name : layout.fields) {
+            r.fields.push_back({name, word(p)});
+            p += 2;
+        }
+        r.fields.push_back({"colour", stream[p++]});
+        if (layout.type == RecordType::Line) r.fields.push_back({"style", stream[p++]});
+        if (layout.type == RecordType::Text) {
+            r.text = escapeCharacters(stream + p, word(at + 5));
+            r.hasText = true;
+        }
+        w.records.push_back(std::move(r));
+        at += size;
+    }
+}
+
+} // namespace
+
+DumpStatus dumpPlate(const std::vector<uint8_t>& file, bool json, std::string& out) {
+    if (file.size() < kHeaderSize || file[0] != 'K' || file[1] != 'D' || file[2] != 'R') {
+        out = file.size() < kHeaderSize ? "not a plate file: shorter than its 5-byte header"
+                                        : "not a plate file: it does not begin with \"KDR\"";
+        return DumpStatus::NotAPlate;
+    }
+    const uint16_t kind = static_cast<uint16_t>(file[3] | file[4] << 8);
+    const Walk w = walkStream(file);
+    const bool tooLong = file.size() > kPlateBufferSize;
+    out.clear();
+    if (json) {
+        out += "{\"magic\": \"KDR\", \"kind\": " + std::to_string(kind) + ", \"kindName\": \"" + kindName(kind) +
+               "\", \"fileBytes\": " + std::to_string(file.size()) + ", \"records\": [";
+        for (size_t i = 0; i < w.records.size(); ++i) {
+            const Record& r = w.records[i];
+            out += i ? ",\n  " : "\n  ";
+            out += "{\"position\": " + std::to_string(r.position) + ", \"type\": \"" + r.type + "\"";
+            for (const auto& f : r.fields) out += ", \"" + std::string(f.name) + "\": " + std::to_string(f.value);
+            if (r.hasText) out += ", \"chars\": \"" + r.text + "\"";
+            out += "}";
+        }
+        out += w.records.empty() ? "], " : "\n], ";
+        out += w.stopJson;
+        if (tooLong) out += ", \"tooLong\": true";
+        out += "}\n";
+    } else {
+        out += "magic KDR, kind " + std::to_string(kind) + " (" + kindName(kind) + "), " + std::to_string(file.size()) +
+               " bytes\n";
+        for (const Record& r : w.records) {
+            char position[16];
+            std::snprintf(position, sizeof position, "%6u  ", r.position);
+            out += position + std::string(r.type);
+            for (const auto& f : r.fields) out += " " + std::string(f.name) + " " + std::to_string(f.value);
+            if (r.hasText) out += " \"" + r.text + "\"";
+            out += "\n";
+        }
+        out += w.stop + "\n";
+        if (tooLong) out += "longer than the 12006 bytes a plate buffer holds: the editor refuses it\n";
+    }
+    return w.damaged || tooLong ? DumpStatus::Damaged : DumpStatus::Sound;
+}
+
+} // namespace quorvan
