@@ -7,6 +7,8 @@
 #include <random>
 #include <vector>
 
+#include "document/plate_buffer.h"
+#include "document/replay.h"
 #include "graphics/lines.h"
 #include "graphics/screen.h"
 #include "platform/headless/headless_machine.h"
@@ -88,6 +90,68 @@ void BM_ConvertShownWindow(benchmark::State& st) {
     }
 }
 BENCHMARK(BM_ConvertShownWindow);
+
+// An airport plate filled to its last byte with random solid lines.
+void fillPlateWithLines(State& s) {
+    std::mt19937 random(2);
+    std::uniform_int_distribution<int> x(1, 638), y(20, 749), colour(0, 14);
+    s.plate.setPlateKind(1);
+    while (plateHasRoom(s, kLineRecordSize)) {
+        s.shared.drawColour = static_cast<uint8_t>(colour(random));
+        appendLine(s, uint16_t(x(random)), uint16_t(y(random)), uint16_t(x(random)), uint16_t(y(random)));
+    }
+}
+
+void BM_ReplayFullPlateOfLines(benchmark::State& st) {
+    Bench b;
+    State& s = *b.state;
+    fillPlateWithLines(s);
+    s.shared.replaying = 1;
+    for (auto _ : st) {
+        clearScreen(s);
+        replayPlate(s);
+        benchmark::DoNotOptimize(b.machine.video.pixels.data());
+    }
+    st.counters["streamBytes"] = s.plate.appendIndex;
+}
+BENCHMARK(BM_ReplayFullPlateOfLines)->Unit(benchmark::kMillisecond);
+
+// Fifty bands of an airport plate, each 638 pixels wide and 13 or 14 rows high, filled one by
+// one: every pixel of the panel is filled once per replay.
+void BM_ReplayFiftyLargeFills(benchmark::State& st) {
+    Bench b;
+    State& s = *b.state;
+    s.plate.setPlateKind(1);
+    s.shared.regionTop = 20;
+    s.shared.regionBottom = 749;
+    for (int band = 1; band < 50; ++band) {
+        const uint16_t y = static_cast<uint16_t>(20 + band * 730 / 50);
+        appendLine(s, 1, y, 638, y);
+    }
+    for (int band = 0; band < 50; ++band) {
+        s.shared.drawColour = static_cast<uint8_t>(1 + band % 14);
+        appendFill(s, 320, static_cast<uint16_t>(20 + band * 730 / 50 + 5));
+    }
+    s.shared.replaying = 1;
+    for (auto _ : st) {
+        clearScreen(s);
+        replayPlate(s);
+        benchmark::DoNotOptimize(b.machine.video.pixels.data());
+    }
+}
+BENCHMARK(BM_ReplayFiftyLargeFills)->Unit(benchmark::kMillisecond);
+
+// F6 on a full plate: the last line goes and the other records are drawn again.
+void BM_UndoLastOnFullPlate(benchmark::State& st) {
+    Bench b;
+    State& s = *b.state;
+    fillPlateWithLines(s);
+    for (auto _ : st) {
+        undoLast(s);
+        appendLine(s, 10, 30, 600, 700); // the plate is full again for the next round
+    }
+}
+BENCHMARK(BM_UndoLastOnFullPlate)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,0 +1,92 @@
+#include "tools/plate_dump.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quorvan {
+namespace {
+
+std::vector<uint8_t> bytes(const std::string& s) { return {s.begin(), s.end()}; }
+
+// "KDR", kind, then the stream as given.
+std::vector<uint8_t> plate(uint16_t kind, const std::vector<uint8_t>& stream) {
+    std::vector<uint8_t> file = {'K', 'D', 'R', uint8_t(kind), uint8_t(kind >> 8)};
+    file.insert(file.end(), stream.begin(), stream.end());
+    return file;
+}
+
+// A line (10,20)-(300,400) colour 4, a fill at (20,21) colour 5, a text "A\x01" on page 3
+// colour 14, the end byte and two bytes after it.
+const std::vector<uint8_t> kSoundStream = {
+    0, 10, 0, 20, 0, 0x2C, 1, 0x90, 1, 4, 0,  // line
+    3, 20, 0, 21, 0, 5,                        // fill
+    4, 4, 0, 35, 2, 2, 0, 3, 0, 14, 'A', 1,    // text (4, 547)
+    0xFF, 9, 9,
+};
+
+TEST(PlateDump, ListsEveryRecordWithItsPositionAndFields) {
+    std::string out;
+    EXPECT_EQ(dumpPlate(plate(0, kSoundStream), false, out), DumpStatus::Sound);
+    EXPECT_EQ(out,
+              "magic KDR, kind 0 (SID/STAR), 37 bytes\n"
+              "     0  line x1 10 y1 20 x2 300 y2 400 colour 4 style 0\n"
+              "    11  fill x 20 y 21 colour 5\n"
+              "    17  text x 4 y 547 count 2 page 3 colour 14 \"A\\u0001\"\n"
+              "end byte at 29, 2 bytes after it\n");
+}
+
+TEST(PlateDump, JsonHoldsTheSame) {
+    std::string out;
+    EXPECT_EQ(dumpPlate(plate(2, kSoundStream), true, out), DumpStatus::Sound);
+    EXPECT_NE(out.find("\"kind\": 2, \"kindName\": \"approach\""), std::string::npos) << out;
+    EXPECT_NE(out.find("{\"position\": 11, \"type\": \"fill\", \"x\": 20, \"y\": 21, \"colour\": 5}"), std::string::npos) << out;
+    EXPECT_NE(out.find("\"chars\": \"A\\u0001\""), std::string::npos) << out;
+    EXPECT_NE(out.find("\"end\": {\"position\": 29, \"bytesAfter\": 2}"), std::string::npos) << out;
+}
+
+struct DamagedCase {
+    const char* rule;
+    std::vector<uint8_t> stream;
+    const char* stop;
+};
+
+TEST(PlateDump, DamagedPlatesAreDumpedAsFarAsTheyGo) {
+    const DamagedCase cases[] = {
+        {"unknown type byte", {3, 1, 0, 2, 0, 5, 7, 0xFF}, "unknown type byte 7 at 6\n"},
+        {"no end byte", {3, 1, 0, 2, 0, 5}, "end of file at 6 before any end byte\n"},
+        {"record cut by the end of the file", {3, 1, 0, 2, 0, 5, 0, 1, 0}, "line record at 6 cut off by the end of file\n"},
+        {"text longer than the file", {4, 0, 0, 0, 0, 9, 0, 0, 0, 1, 'A', 0xFF}, "text record at 0 cut off by the end of file\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        std::string out;
+        EXPECT_EQ(dumpPlate(plate(1, c.stream), false, out), DumpStatus::Damaged);
+        EXPECT_TRUE(out.ends_with(c.stop)) << out;
+    }
+}
+
+TEST(PlateDump, UnknownKindIsNamedSo) {
+    std::string out;
+    EXPECT_EQ(dumpPlate(plate(7, {0xFF}), false, out), DumpStatus::Sound);
+    EXPECT_EQ(out, "magic KDR, kind 7 (unknown), 6 bytes\nend byte at 0, 0 bytes after it\n");
+}
+
+TEST(PlateDump, LongerThanAPlateBufferIsDamaged) {
+    std::vector<uint8_t> stream(12002, 0xFF); // 12,007 bytes with the header
+    std::string out;
+    EXPECT_EQ(dumpPlate(plate(0, stream), false, out), DumpStatus::Damaged);
+    EXPECT_NE(out.find("longer than the 12006 bytes"), std::string::npos);
+}
+
+TEST(PlateDump, FilesThatAreNotPlates) {
+    std::string out;
+    EXPECT_EQ(dumpPlate(bytes("KDR\x01"), false, out), DumpStatus::NotAPlate);
+    EXPECT_EQ(out, "not a plate file: shorter than its 5-byte header");
+    EXPECT_EQ(dumpPlate(bytes("GIF87a"), true, out), DumpStatus::NotAPlate);
+    EXPECT_EQ(out, "not a plate file: it does not begin with \"KDR\"");
+}
+
+} // namespace
+} // namespace quorvan
