@@ -7,6 +7,7 @@
 
 #include "platform/dos_files.h"
 #include "platform/machine.h"
+#include "title/title_cells.h"
 
 namespace quorvan {
 
@@ -127,6 +128,7 @@ struct State {
     GraphicsCells graphics;
     SymbolCells symbols;
     EditorCells editor;
+    TitleCells title;
 };
 
 } // namespace quorvan
