@@ -8,16 +8,6 @@ namespace {
 
 constexpr uint8_t kEsc = 0x1B;
 
-void nextPage(State& s) {
-    auto& c = s.shared;
-    c.currentPage = c.currentPage >= c.pageCount ? 1 : static_cast<uint16_t>(c.currentPage + 1);
-}
-
-void previousPage(State& s) {
-    auto& c = s.shared;
-    c.currentPage = c.currentPage <= 1 ? c.pageCount : static_cast<uint16_t>(c.currentPage - 1);
-}
-
 // Only SID/STAR plates have text pages.
 void turnPage(State& s, void (*step)(State&)) {
     if (s.plate.plateKind() != 0) return;
@@ -37,11 +27,21 @@ constexpr DisplayKey kDisplayKeys[] = {
     {scan::Down, scrollViewDown},
     {scan::Home, scrollViewTop},
     {scan::End, scrollViewBottom},
-    {scan::PgUp, [](State& s) { turnPage(s, nextPage); }},
-    {scan::PgDn, [](State& s) { turnPage(s, previousPage); }},
+    {scan::PgUp, [](State& s) { turnPage(s, nextTextPage); }},
+    {scan::PgDn, [](State& s) { turnPage(s, previousTextPage); }},
 };
 
 } // namespace
+
+void nextTextPage(State& s) {
+    auto& c = s.shared;
+    c.currentPage = c.currentPage >= c.pageCount ? 1 : static_cast<uint16_t>(c.currentPage + 1);
+}
+
+void previousTextPage(State& s) {
+    auto& c = s.shared;
+    c.currentPage = c.currentPage <= 1 ? c.pageCount : static_cast<uint16_t>(c.currentPage - 1);
+}
 
 void runDisplay(State& s) {
     for (;;) {

@@ -12,6 +12,9 @@ void runDisplay(State& s);
 void clearPageArea(State& s);
 // The text records of currentPage again, keeping the text origin and drawColour.
 void redrawPageText(State& s);
+// currentPage one on, from the last page back to 1, and one back, from 1 to the last page.
+void nextTextPage(State& s);
+void previousTextPage(State& s);
 // Removes the last record and redraws the plate, giving the editing state back.
 void undoLast(State& s);
 

@@ -2,9 +2,17 @@
 
 #include <memory>
 
+#include "document/plate_buffer.h"
+#include "document/replay.h"
+#include "editor/dialog_box.h"
+#include "editor/editing_session.h"
+#include "editor/file_select.h"
 #include "editor/main_menu.h"
+#include "editor/plate_frames.h"
+#include "editor/save_dialog.h"
 #include "editor/unsaved_plate.h"
 #include "graphics/screen.h"
+#include "graphics/symbols.h"
 
 namespace quorvan {
 
@@ -16,11 +24,83 @@ void resetEditingSession(State& s) {
 }
 
 namespace {
+
 void startUp(State& s) {
     s.machine.dos.setTransferArea(s.editor.findRecord.data());
     s.shared.savedVideoMode = s.machine.videoMode();
     setGraphicsMode(s);
+    loadUserSymbols(s);
 }
+
+void saveChoice(State& s) {
+    if (!runSaveDialog(s)) return;
+    if (savePlate(s) != SaveResult::Saved) {
+        // Nothing was saved, and nothing is left behind: the user is told so.
+        showDialogMessage(s, kDiskErrorMessage);
+        waitAnyKey(s);
+    }
+}
+
+// The file select and the load shared by LOAD and DISPLAY. A file that cannot be read, or
+// is too short or too long, is reported; one without the magic returns silently. Either way
+// the plate in memory is left as it was.
+bool chooseAndLoad(State& s) {
+    clearScreen(s);
+    if (!runFileSelect(s)) return false;
+    copyLoadName(s);
+    s.shared.replaying = 1;
+    const LoadResult result = loadPlate(s);
+    if (result == LoadResult::Loaded) return true;
+    s.shared.replaying = 0;
+    if (result != LoadResult::NoMagic) {
+        showDialogMessage(s, kReadErrorMessage);
+        waitAnyKey(s);
+    }
+    return false;
+}
+
+// The loaded plate on a cleared screen in the plate palette; the user's symbol selection
+// survives the replay, as it survives an undo.
+void replayLoadedPlate(State& s) {
+    const uint16_t selected = s.symbols.currentSymbol;
+    clearScreen(s);
+    setPlatePalette(s);
+    replayPlate(s);
+    s.shared.replaying = 0;
+    s.symbols.currentSymbol = selected;
+}
+
+void loadChoice(State& s) {
+    if (!chooseAndLoad(s)) return;
+    replayLoadedPlate(s);
+    resetEditingSession(s);
+    s.plate.appendIndex = s.plate.loadedLength;
+    s.shared.drawColour = s.editor.defaultColour;
+    runEditingSession(s);
+}
+
+void displayChoice(State& s) {
+    s.shared.displayOnly = 1;
+    if (!chooseAndLoad(s)) {
+        s.shared.displayOnly = 0;
+        return;
+    }
+    replayLoadedPlate(s);
+    runDisplay(s);
+    s.shared.drawColour = s.editor.defaultColour;
+    emptyPlate(s);
+    s.shared.displayOnly = 0;
+}
+
+// START and RESERVED rows begin an empty plate, so records of an earlier plate are never
+// saved unseen with the new one.
+void newPlateChoice(State& s) {
+    emptyPlate(s);
+    showNewPlate(s, s.editor.menuChoice);
+    setPlatePalette(s);
+    runEditingSession(s);
+}
+
 } // namespace
 
 void mainEntry(State& s) {
@@ -29,11 +109,15 @@ void mainEntry(State& s) {
         resetEditingSession(s);
         setGraphicsMode(s);
         showMainMenu(s);
-        if (s.editor.menuChoice == kQuitChoice) {
+        switch (s.editor.menuChoice) {
+        case kQuitChoice:
             s.machine.setVideoMode(s.shared.savedVideoMode);
             return;
+        case kSaveChoice: saveChoice(s); break;
+        case kLoadChoice: loadChoice(s); break;
+        case kDisplayChoice: displayChoice(s); break;
+        default: newPlateChoice(s); break;
         }
-        // The other rows come back to the menu until their work is built.
     }
 }
 
@@ -42,6 +126,7 @@ int runPlateEditor(Machine& machine) {
     try {
         mainEntry(*state);
     } catch (const QuitRequested&) {
+        closeOpenTextRecord(*state);
         keepUnsavedPlate(*state);
         machine.setVideoMode(state->shared.savedVideoMode);
     }

@@ -9,6 +9,7 @@ constexpr uint8_t kFullBlock = 0xDB;
 constexpr uint8_t kPlateTagColumn = 30;
 constexpr uint8_t kModeTagColumn = 50;
 constexpr uint8_t kPageTagColumn = 55;
+constexpr uint8_t kFullTagColumn = 60;
 
 // The header tag of each plate kind.
 constexpr const char* kPlateTags[] = {
@@ -42,6 +43,18 @@ void clearPageTag(State& s) { writeAt(s, kPageTagColumn, "    $"); }
 
 void showPlateTag(State& s, uint16_t kind) {
     if (kind < 3) writeAt(s, kPlateTagColumn, kPlateTags[kind]);
+}
+
+void showPlateFull(State& s) {
+    writeAt(s, kFullTagColumn, "<FULL>$");
+    s.editor.fullShown = true;
+    s.editor.fullAtLength = s.plate.appendIndex;
+}
+
+void updatePlateFull(State& s) {
+    if (!s.editor.fullShown || s.plate.appendIndex == s.editor.fullAtLength) return;
+    writeAt(s, kFullTagColumn, "      $");
+    s.editor.fullShown = false;
 }
 
 } // namespace quorvan

@@ -10,5 +10,9 @@ void drawModeTag(State& s);
 void showPageTag(State& s);
 void clearPageTag(State& s);
 void showPlateTag(State& s, uint16_t kind);
+// "<FULL>" at text cells 60..65 while a drawing was refused for want of room in the plate;
+// it goes when the stream length changes (a record appended or undone).
+void showPlateFull(State& s);
+void updatePlateFull(State& s);
 
 } // namespace quorvan

@@ -111,11 +111,19 @@ struct EditorCells {
     EditMode editMode = EditMode::Graphics;
     uint8_t commandKey = 0;
     uint16_t currentRegion = 0;
+    uint16_t textLeft = 0, textTop = 0, textRight = 0, textBottom = 0;
+    uint8_t keepCursorPixel = 0;
+    // "<FULL>" stands in the status row since a drawing was refused at this stream length.
+    bool fullShown = false;
+    uint16_t fullAtLength = 0;
     // Text tool.
     uint16_t typedCount = 0; // characters in the open text record; 0: none open
     uint8_t lineFull = 0;
     // File dialogs.
     std::array<uint8_t, kFindRecordSize> findRecord{};
+    uint16_t nameLength = 0;
+    std::array<char, kNameSize> nameWork{};
+    std::array<char, 12> nameField{};
 };
 
 struct State {

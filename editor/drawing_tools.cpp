@@ -1,0 +1,67 @@
+#include "editor/drawing_tools.h"
+
+#include "document/plate_buffer.h"
+#include "editor/status_row.h"
+#include "graphics/flood_fill.h"
+#include "graphics/lines.h"
+#include "graphics/symbols.h"
+
+namespace quorvan {
+
+// A drawing whose record would not fit is not made: only the status row says why.
+
+void lineStart(State& s) {
+    s.editor.keepCursorPixel = 1;
+    s.shared.penX = s.shared.cursorX;
+    s.shared.penY = s.shared.cursorY;
+}
+
+void lineEnd(State& s) {
+    auto& c = s.shared;
+    if (!plateHasRoom(s, kLineRecordSize)) {
+        showPlateFull(s);
+        return;
+    }
+    s.graphics.lineEndX = c.cursorX;
+    s.graphics.lineEndY = c.cursorY;
+    s.graphics.lineStyle = 0;
+    appendLine(s, c.penX, c.penY, c.cursorX, c.cursorY);
+    drawLine(s);
+    s.editor.keepCursorPixel = 1;
+}
+
+void circleCentre(State& s) {
+    s.editor.keepCursorPixel = 1;
+    s.graphics.ellipseCentreX = s.shared.cursorX;
+    s.graphics.ellipseCentreY = s.shared.cursorY;
+}
+
+void circleRadius(State& s) {
+    auto& c = s.shared;
+    auto& g = s.graphics;
+    if (!plateHasRoom(s, kEllipseRecordSize)) {
+        showPlateFull(s);
+        return;
+    }
+    const uint32_t dx = c.cursorX > g.ellipseCentreX ? c.cursorX - g.ellipseCentreX : g.ellipseCentreX - c.cursorX;
+    const uint32_t dy = c.cursorY > g.ellipseCentreY ? c.cursorY - g.ellipseCentreY : g.ellipseCentreY - c.cursorY;
+    const uint16_t radius = integerRoot(dx * dx + dy * dy);
+    g.ellipseRadiusX = radius;
+    g.ellipseRadiusY = radius;
+    drawEllipse(s);
+}
+
+void fillAtCursor(State& s) {
+    if (!floodFill(s)) showPlateFull(s);
+}
+
+void placeSymbolAtCursor(State& s) {
+    if (!symbolFitsRegion(s)) return; // too close to a bound: the key does nothing
+    if (!plateHasRoom(s, kSymbolRecordSize)) {
+        showPlateFull(s);
+        return;
+    }
+    placeSymbol(s);
+}
+
+} // namespace quorvan
