@@ -170,7 +170,7 @@ bool checkMagic(const uint8_t* bytes) {
     return bytes[0] == 'K' && bytes[1] == 'D' && bytes[2] == 'R';
 }
 
-LoadResult loadPlate(State& s) {
+LoadResult loadPlate(State& s, LoadRule rule) {
     auto& p = s.plate;
     auto& dos = s.machine.dos;
     if (!dos.openFile(p.loadName.data(), p.loadHandle)) {
@@ -185,11 +185,16 @@ LoadResult loadPlate(State& s) {
     if (!closeOk && readOk) s.shared.fileError = kCloseError;
     if (!readOk) return LoadResult::ReadFailed;
     if (!closeOk) return LoadResult::CloseFailed;
-    if (bytesRead < kHeaderSize + 1 || bytesRead > kPlateBufferSize) return LoadResult::WrongSize;
+    if (rule == LoadRule::WholePlate) {
+        if (bytesRead < kHeaderSize + 1 || bytesRead > kPlateBufferSize) return LoadResult::WrongSize;
+    } else {
+        if (bytesRead < kHeaderSize) return LoadResult::NoMagic; // too short to hold one
+        if (bytesRead > kPlateBufferSize) bytesRead = kPlateBufferSize;
+    }
     if (!checkMagic(p.scratch.data())) return LoadResult::NoMagic;
 
     std::memcpy(p.bytes.data(), p.scratch.data(), bytesRead);
-    p.loadedLength = static_cast<uint16_t>(bytesRead - kHeaderSize - 1);
+    p.loadedLength = bytesRead > kHeaderSize ? static_cast<uint16_t>(bytesRead - kHeaderSize - 1) : 0;
     p.streamBytes = static_cast<uint16_t>(bytesRead - kHeaderSize);
     p.undoCount = 0;
     p.textRecordStart = 0;

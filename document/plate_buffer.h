@@ -48,9 +48,14 @@ enum class LoadResult : uint8_t {
     NoMagic,     // the first three bytes are not "KDR"
 };
 
-// Reads the file named by loadName. Only a whole, well-formed file replaces the plate (and
+enum class LoadRule : uint8_t {
+    WholePlate, // the editor: 6 to 12,006 bytes with the magic, or the plate stays as it was
+    FirstBytes, // the viewer: up to 12,006 bytes of any file with the magic
+};
+
+// Reads the file named by loadName. Only a file the rule admits replaces the plate (and
 // clears the undo stack); otherwise the plate in memory stays as it was.
-LoadResult loadPlate(State& s);
+LoadResult loadPlate(State& s, LoadRule rule = LoadRule::WholePlate);
 
 enum class SaveResult : uint8_t {
     Saved,

@@ -2,6 +2,7 @@
 // scripted back end from a key script and writes the pictures it asks for.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -13,6 +14,7 @@
 #include "platform/headless/png_snapshot.h"
 #include "platform/version.h"
 #include "tools/plate_dump.h"
+#include "tools/plate_render.h"
 #include "viewer/viewer_loop.h"
 
 namespace {
@@ -25,6 +27,8 @@ void printUsage(FILE* out) {
                  "Usage: plate-tool play editor|viewer [--dir DIR] (--keys SCRIPT-FILE | --keys-text SCRIPT)\n"
                  "                  [--final-shot FILE.png]\n"
                  "       plate-tool dump PLATE.KDR [--json]\n"
+                 "       plate-tool render PLATE.KDR... -o OUT.png|DIR [--as viewer|editor] [--page N]\n"
+                 "                  [--symbols USER.SHP] [--window]\n"
                  "       plate-tool --help | --version\n"
                  "\n"
                  "play runs the program headless in DIR (default: the current directory) with the keys of\n"
@@ -33,7 +37,12 @@ void printUsage(FILE* out) {
                  "\n"
                  "dump shows what a plate file holds, record by record (--json: as one JSON document).\n"
                  "Exit status: 0 for a sound plate, 1 for a damaged one (dumped as far as it goes), 2 for a\n"
-                 "file that is not a plate.\n");
+                 "file that is not a plate.\n"
+                 "\n"
+                 "render writes the picture the viewer (or the editor's DISPLAY) shows of a plate file, rows\n"
+                 "0 to 750 (--window: the shown 640 x 480 window), as an 8-bit palette PNG. --page N shows\n"
+                 "text page N of a SID/STAR plate. With several files, -o names a directory. Exit status 2\n"
+                 "when a file is not a plate file.\n");
 }
 
 int usageError(const std::string& message) {
@@ -123,11 +132,55 @@ int dump(int argc, char** argv) {
     return static_cast<int>(status);
 }
 
+int render(int argc, char** argv) {
+    std::vector<std::string> plates;
+    std::string out;
+    quorvan::RenderOptions options;
+    for (int i = 0; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (a == "-o" && hasValue) {
+            out = argv[++i];
+        } else if (a == "--as" && hasValue) {
+            const std::string as = argv[++i];
+            if (as != "viewer" && as != "editor") return usageError("render: --as takes viewer or editor");
+            options.asEditor = as == "editor";
+        } else if (a == "--page" && hasValue) {
+            const std::string page = argv[++i];
+            if (page.size() != 1 || page[0] < '1' || page[0] > '5') return usageError("render: --page takes 1 to 5");
+            options.page = page[0] - '0';
+        } else if (a == "--symbols" && hasValue) {
+            options.userSymbols = argv[++i];
+        } else if (a == "--window") {
+            options.shownWindow = true;
+        } else if (!a.starts_with("-")) {
+            plates.push_back(a);
+        } else {
+            return usageError("render: unexpected argument '" + a + "'");
+        }
+    }
+    if (plates.empty()) return usageError("render: which plate file?");
+    if (out.empty()) return usageError("render: give the picture's name with -o");
+    const bool intoDirectory = plates.size() > 1 || std::filesystem::is_directory(out);
+    int status = 0;
+    for (const auto& plate : plates) {
+        std::string png = out;
+        if (intoDirectory) png = (std::filesystem::path(out) / std::filesystem::path(plate).filename()).replace_extension(".png").string();
+        std::string error;
+        if (!quorvan::renderPlate(plate, png, options, error)) {
+            std::fprintf(stderr, "plate-tool: %s: %s\n", plate.c_str(), error.c_str());
+            status = kExitBadUsage;
+        }
+    }
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "play") == 0) return play(argc - 2, argv + 2);
     if (argc >= 2 && std::strcmp(argv[1], "dump") == 0) return dump(argc - 2, argv + 2);
+    if (argc >= 2 && std::strcmp(argv[1], "render") == 0) return render(argc - 2, argv + 2);
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         printUsage(stdout);
         return 0;

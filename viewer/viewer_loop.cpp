@@ -2,24 +2,53 @@
 
 #include <memory>
 
+#include "document/plate_buffer.h"
+#include "document/replay.h"
+#include "editor/file_select.h"
+#include "graphics/plate_font.h"
 #include "graphics/screen.h"
+#include "graphics/symbols.h"
 
 namespace quorvan {
 
+namespace {
+
+constexpr auto kViewerHelp = makeTextBlock(170, 140, 10,
+    "   Press the SPACEBAR to view the names of all  \r"
+    " available image files in the red box. Press the\r"
+    " ENTER key to display the image file whose name \r"
+    " is in the box. To exit the display module and  \r"
+    " return to DOS or to clear an error press ESC.  ");
+
+} // namespace
+
+const uint8_t* const viewerHelpText = kViewerHelp.data();
+
 void viewerEntry(State& s) {
-    s.shared.savedVideoMode = s.machine.videoMode();
+    // The viewer never records and never decorates: every shared routine runs as it does
+    // while the editor replays a displayed plate.
     s.shared.replaying = 1;
     s.shared.displayOnly = 1;
-    setGraphicsMode(s);
-    // Until plates can be chosen and shown, the viewer waits for ESC, which ends it as ESC
-    // at the file select does.
-    while (s.machine.readKey().character != 0x1B) {
+    s.shared.savedVideoMode = s.machine.videoMode();
+    loadUserSymbols(s);
+    for (;;) {
+        setGraphicsMode(s);
+        s.machine.dos.setTransferArea(s.editor.findRecord.data());
+        if (!runFileSelect(s, viewerHelpText)) break;
+        copyLoadName(s);
+        const LoadResult result = loadPlate(s, LoadRule::FirstBytes);
+        if (result == LoadResult::NoMagic) break;
+        if (result != LoadResult::Loaded) continue; // unreadable: back to the file select
+        clearScreen(s);
+        setPlatePalette(s);
+        replayPlate(s);
+        runDisplay(s);
     }
     s.machine.setVideoMode(s.shared.savedVideoMode);
 }
 
 int runPlateViewer(Machine& machine) {
-    auto state = std::make_unique<State>(machine);
+    auto state = std::make_unique<State>(machine, Program::Viewer);
     try {
         viewerEntry(*state);
     } catch (const QuitRequested&) {
