@@ -131,6 +131,8 @@ TEST(Programs, TakeOnlyHelpAndVersion) {
         {QUORVAN_PLATE_EDITOR, "--help", 0, "Usage: plate-editor"},
         {QUORVAN_PLATE_EDITOR, "--version", 0, "plate-editor (Quorvan)"},
         {QUORVAN_PLATE_EDITOR, "plate.kdr", 2, "Usage: plate-editor"},
+        {QUORVAN_PLATE_EDITOR, "--dir", 2, "Usage: plate-editor"},
+        {QUORVAN_PLATE_VIEWER, "--dir no-such-directory", 2, "cannot open the directory"},
         {QUORVAN_PLATE_VIEWER, "--help", 0, "Usage: plate-viewer"},
         {QUORVAN_PLATE_VIEWER, "--version", 0, "plate-viewer (Quorvan)"},
         {QUORVAN_PLATE_VIEWER, "--help --version", 2, "Usage: plate-viewer"},
