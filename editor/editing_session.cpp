@@ -3,6 +3,7 @@
 #include "document/plate_buffer.h"
 #include "document/replay.h"
 #include "editor/drawing_tools.h"
+#include "editor/key_tables.h"
 #include "editor/regions.h"
 #include "editor/status_row.h"
 #include "editor/text_tool.h"
@@ -14,18 +15,8 @@ namespace quorvan {
 
 namespace {
 
-struct CharacterKey {
-    uint8_t code;
-    void (*action)(State&);
-};
-
-struct ExtendedKey {
-    uint8_t scan;
-    void (*action)(State&);
-};
-
 // The graphics character table.
-constexpr CharacterKey kGraphicsCharacterKeys[] = {
+constexpr KeyAction kGraphicsCharacterKeys[] = {
     {'s', lineStart},    {'S', lineStart},    // line start
     {'e', lineEnd},      {'E', lineEnd},      // line end
     {'c', circleCentre}, {'C', circleCentre}, // circle centre
@@ -35,7 +26,7 @@ constexpr CharacterKey kGraphicsCharacterKeys[] = {
 };
 
 // The graphics extended-key table.
-constexpr ExtendedKey kGraphicsExtendedKeys[] = {
+constexpr KeyAction kGraphicsExtendedKeys[] = {
     {0x3B, nextColour},          // F1
     {0x48, crosshairUp},         // Up
     {0x50, crosshairDown},       // Down
@@ -56,20 +47,10 @@ void graphicsKeyLoop(State& s) {
     for (;;) {
         const KeyPress key = s.machine.readKey();
         if (key.character != 0) {
-            for (const auto& k : kGraphicsCharacterKeys) {
-                if (k.code != key.character) continue;
-                k.action(s);
-                updatePlateFull(s);
-                break;
-            }
+            runKeyAction(s, kGraphicsCharacterKeys, key.character);
             if (s.editor.leaveRequest) return;
         } else {
-            for (const auto& k : kGraphicsExtendedKeys) {
-                if (k.scan != key.scan) continue;
-                k.action(s);
-                updatePlateFull(s);
-                break;
-            }
+            runKeyAction(s, kGraphicsExtendedKeys, key.scan);
             if (s.editor.editMode == EditMode::Text) return;
         }
     }

@@ -5,6 +5,7 @@
 #include "document/plate_buffer.h"
 #include "document/replay.h"
 #include "editor/editing_session.h"
+#include "editor/key_tables.h"
 #include "editor/regions.h"
 #include "editor/status_row.h"
 #include "graphics/cursors.h"
@@ -48,13 +49,8 @@ constexpr std::array<TextKey, 81> makeTextCharacterTable() {
 }
 constexpr auto kTextCharacterKeys = makeTextCharacterTable();
 
-struct ExtendedKey {
-    uint8_t scan;
-    void (*action)(State&);
-};
-
 // The text extended-key table.
-constexpr ExtendedKey kTextExtendedKeys[] = {
+constexpr KeyAction kTextExtendedKeys[] = {
     {0x3B, nextColour},          // F1
     {0x48, textOriginUp},        // Up
     {0x50, textOriginDown},      // Down
@@ -121,13 +117,7 @@ void textKeyLoop(State& s) {
             updatePlateFull(s);
             continue;
         }
-        for (const auto& k : kTextExtendedKeys) {
-            if (k.scan == key.scan) {
-                k.action(s);
-                updatePlateFull(s);
-                break;
-            }
-        }
+        runKeyAction(s, kTextExtendedKeys, key.scan);
         if (e.editMode == EditMode::Graphics) {
             closeOpenTextRecord(s);
             return;

@@ -1,0 +1,133 @@
+#include "title/title_sequence.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "graphics/screen.h"
+#include "title/lzw_decoder.h"
+#include "title/title_picture.h"
+
+namespace quorvan {
+
+namespace {
+constexpr uint8_t kSkyColour = 4;
+constexpr uint8_t kEdgeColour = 11;
+constexpr uint8_t kFadeSkyStart = 63;
+constexpr uint8_t kFadeEdgeStart = 55;
+constexpr uint32_t kWaitTicks = 2;
+
+struct PaletteEntry {
+    uint8_t colourIndex, red, green, blue;
+};
+// Sky blue, red lettering, and the edges in a blue brighter than the sky.
+constexpr PaletteEntry kTitlePalette[] = {
+    {kSkyColour, 0, 0, 55},
+    {9, 63, 0, 0},
+    {kEdgeColour, 0, 0, 63},
+};
+
+uint16_t word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+} // namespace
+
+void startCodeStream(TitleCells& t, const uint8_t* stream, uint32_t length, uint8_t minimumCodeSize,
+                     uint16_t colourMask) {
+    minimumCodeSize = std::clamp<uint8_t>(minimumCodeSize, 2, 8);
+    t.stream = stream;
+    t.streamLength = length;
+    t.colourMask = colourMask;
+    t.clearCode = static_cast<uint16_t>(1u << minimumCodeSize);
+    t.endCode = static_cast<uint16_t>(t.clearCode + 1);
+    t.firstFreeCode = static_cast<uint16_t>(t.clearCode + 2);
+    t.initialCodeWidth = static_cast<uint16_t>(minimumCodeSize + 1);
+    t.bitPosition = 0;
+    resetCodeTable(t);
+    t.prevCode = 0;
+    t.firstPixel = 0;
+    t.clearPending = 0;
+    t.rowFill = 0;
+    t.pictureRow = 0;
+}
+
+void readTitleHeader(TitleCells& t, const uint8_t* picture, size_t size) {
+    if (size <= kTitleCodeStreamOffset) {
+        startCodeStream(t, picture, 0, kTitleMinimumCodeSize, 15);
+        return;
+    }
+    const uint8_t tableBits = picture[kTitleScreenFlagsOffset] & 0x07;
+    const auto colourMask = static_cast<uint16_t>((2u << tableBits) - 1);
+    startCodeStream(t, picture + kTitleCodeStreamOffset,
+                    static_cast<uint32_t>(size - kTitleCodeStreamOffset),
+                    picture[kTitleMinimumCodeSizeOffset], colourMask);
+    // rowBuffer holds one row of the screen: a wider picture is cut to it.
+    t.imageWidth = std::clamp<uint16_t>(word(picture + kTitleImageWidthOffset), 1, kTitleWidth);
+}
+
+void flushPictureRow(State& s) {
+    TitleCells& t = s.title;
+    // A stream with more rows than the picture has no screen row for them.
+    if (t.pictureRow < kTitleRows) {
+        const uint16_t y = t.rowOffsetTable[t.pictureRow] / kBytesPerRow;
+        for (uint16_t x = 0; x < kTitleWidth; ++x) writePixel(s, x, y, t.rowBuffer[x]);
+    }
+    ++t.pictureRow;
+}
+
+void decodeTitlePicture(State& s) {
+    TitleCells& t = s.title;
+    auto toRows = [&s, &t](const uint8_t* pixels, size_t count) {
+        while (count > 0) {
+            const size_t room = static_cast<size_t>(t.imageWidth - t.rowFill);
+            const size_t n = std::min(count, room);
+            std::memcpy(t.rowBuffer.data() + t.rowFill, pixels, n);
+            t.rowFill = static_cast<uint16_t>(t.rowFill + n);
+            pixels += n;
+            count -= n;
+            if (t.rowFill == t.imageWidth) {
+                flushPictureRow(s);
+                t.rowFill = 0;
+            }
+        }
+    };
+    decodeCodeStream(t, toRows);
+}
+
+void setTitlePalette(State& s) {
+    for (const auto& e : kTitlePalette)
+        s.machine.setDacRegister(dacRegisterOf(e.colourIndex), e.red, e.green, e.blue);
+}
+
+void fadeTitlePalette(State& s) {
+    uint8_t sky = kFadeSkyStart, edge = kFadeEdgeStart;
+    for (;;) {
+        s.machine.setDacRegister(dacRegisterOf(kSkyColour), 0, 0, sky);
+        s.machine.setDacRegister(dacRegisterOf(kEdgeColour), 0, 0, edge);
+        --sky;
+        --edge;
+        if (edge == 0) return;
+        waitTicks(s);
+    }
+}
+
+void waitTicks(State& s) {
+    const uint32_t start = s.machine.ticks();
+    // Unsigned difference: a count that wraps still waits its two ticks. Polling the keyboard
+    // meanwhile lets the window show the new colours and keeps its events flowing; a key
+    // stays waiting for the end of the title.
+    while (s.machine.ticks() - start < kWaitTicks) s.machine.keyWaiting();
+}
+
+void showTitlePicture(State& s) {
+    TitleCells& t = s.title;
+    for (uint16_t r = 0; r < kTitleRows; ++r) t.rowOffsetTable[r] = static_cast<uint16_t>(r * kBytesPerRow);
+    readTitleHeader(t, titlePicture, titlePictureSize);
+    s.shared.savedVideoMode = s.machine.videoMode();
+    setGraphicsMode(s);
+    setTitlePalette(s);
+    t.clearPending = 0;
+    decodeTitlePicture(s);
+    fadeTitlePalette(s);
+    (void)s.machine.readKey();
+    setGraphicsMode(s);
+}
+
+} // namespace quorvan
