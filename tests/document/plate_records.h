@@ -108,7 +108,9 @@ inline int inkedPixels(const GlyphRows& rows) {
 }
 
 // The 5 x 7 cell at (x, y) shows the glyph in `colour` over colour 0.
-inline void expectGlyph(const TestState& t, int x, int y, const GlyphRows& rows, uint8_t colour) {
+inline void expectGlyph(const TestState& t, int x, int y, const GlyphRows& rows, uint8_t colour,
+                        const char* rule = "") {
+    SCOPED_TRACE(rule);
     for (int r = 0; r < 7; ++r)
         for (int k = 0; k < 5; ++k) {
             const uint8_t want = (rows[r] & (0x80 >> k)) ? colour : 0;

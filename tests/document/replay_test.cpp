@@ -44,7 +44,7 @@ TEST(Replay, PageTextIsDrawnOnItsPageAndPageZeroTextOnEvery) {
         replay(t.s());
         expectGlyph(t, 20, 100, page == 3 ? kGlyphH : kBlankGlyph, 2);
         expectGlyph(t, 40, 100, kGlyphL, 3);
-        expectGlyph(t, 46, 100, kGlyphT, 3) << "the next character 6 pixels to the right";
+        expectGlyph(t, 46, 100, kGlyphT, 3, "the next character 6 pixels to the right");
         EXPECT_EQ(t.s().plate.readIndex, records.size());
     }
 }
@@ -65,8 +65,8 @@ TEST(PageTextWalk, DrawsOnlyTheTextOfTheCurrentPageAndKeepsOriginAndColour) {
     expectGlyph(t, 20, 570, kGlyphH, 2);
     expectGlyph(t, 26, 570, kGlyphA, 2);
     expectGlyph(t, 80, 630, kGlyphT, 9);
-    expectGlyph(t, 40, 590, kBlankGlyph, 3) << "page 0 text is not drawn by the walk";
-    expectGlyph(t, 60, 610, kBlankGlyph, 6) << "nor another page's";
+    expectGlyph(t, 40, 590, kBlankGlyph, 3, "page 0 text is not drawn by the walk");
+    expectGlyph(t, 60, 610, kBlankGlyph, 6, "nor another page's");
     int changed = 0;
     const Picture after = picture(t);
     for (size_t i = 0; i < after.size(); ++i) changed += after[i] != before[i];
@@ -97,7 +97,7 @@ TEST(ReplayEnd, AnUnknownTypeByteEndsReplayAndTheWalk) {
         clearRows(s, 546, 204);
         redrawPageText(s);
         expectGlyph(t, 20, 560, kGlyphH, 3);
-        expectGlyph(t, 40, 560, kBlankGlyph, 3) << "the page-text walk stops there too";
+        expectGlyph(t, 40, 560, kBlankGlyph, 3, "the page-text walk stops there too");
     }
 }
 
@@ -150,7 +150,7 @@ TEST(ReplayEnd, ARecordCutByTheEndOfTheBytesIsNotDrawnAtAll) {
 
         clearRows(s, 546, 204);
         redrawPageText(s);
-        expectGlyph(t, 40, 560, kBlankGlyph, 4) << "nor by the page-text walk";
+        expectGlyph(t, 40, 560, kBlankGlyph, 4, "nor by the page-text walk");
     }
 }
 
@@ -162,7 +162,7 @@ TEST(ReplayEnd, ATextRecordOfNoCharactersDrawsNothingAndTheWalkGoesOn) {
                    textRecord(40, 560, 1, 3, "L")}));
     replay(s);
     expectGlyph(t, 20, 100, kBlankGlyph, 2);
-    expectGlyph(t, 40, 100, kGlyphH, 3) << "the record after the empty one is drawn";
+    expectGlyph(t, 40, 100, kGlyphH, 3, "the record after the empty one is drawn");
     expectGlyph(t, 40, 560, kGlyphL, 3);
 
     clearRows(s, 546, 204);

@@ -69,18 +69,21 @@ const std::vector<Line> kFrameLines[] = {
 };
 const char* const kTags[] = {"<SID/STAR>", "  <APT>", "  <APR>"};
 
-bool onLine(const Line& l, int x, int y) {
-    return x >= std::min(l.x1, l.x2) && x <= std::max(l.x1, l.x2) && y >= std::min(l.y1, l.y2) && y <= std::max(l.y1, l.y2);
-}
-
 // Below the text row (rows 16 on) exactly the given lines are drawn, in colour 1.
 void expectOnlyLines(const TestState& t, const std::vector<Line>& lines) {
-    for (int y = 16; y < kVideoRows; ++y)
-        for (int x = 0; x < kScreenWidth; ++x) {
-            bool framed = false;
-            for (const auto& l : lines) framed = framed || onLine(l, x, y);
-            ASSERT_EQ(t.pixel(x, y), framed ? 1 : 0) << "at (" << x << ", " << y << ")";
-        }
+    Picture want(static_cast<size_t>(kScreenWidth) * kVideoRows, 0);
+    for (const auto& l : lines)
+        for (int y = std::min(l.y1, l.y2); y <= std::max(l.y1, l.y2); ++y)
+            for (int x = std::min(l.x1, l.x2); x <= std::max(l.x1, l.x2); ++x) want[y * kScreenWidth + x] = 1;
+    const Picture got = picture(t);
+    int wrong = 0;
+    for (size_t i = 16 * kScreenWidth; i < got.size(); ++i) {
+        if (got[i] == want[i]) continue;
+        if (wrong++ == 0)
+            ADD_FAILURE() << "first wrong pixel (" << i % kScreenWidth << ", " << i / kScreenWidth << "): "
+                          << int(got[i]) << " instead of " << int(want[i]);
+    }
+    EXPECT_EQ(wrong, 0) << "pixels below the text row that differ from the frame";
 }
 
 constexpr uint16_t kSymbol0[9] = {0x0180, 0x0180, 0x01C0, 0x0220, 0x0210, 0x021C, 0x021C, 0x07E0, 0x0600};

@@ -121,7 +121,9 @@ TEST_F(RectangleFill, OutsideReplayRecordsTheSeedAndShowsTheCursorAgain) {
     // Rows 0..15 carry the coordinate readout; below it the interior is filled.
     for (int y = 16; y <= 29; ++y)
         for (int x = 11; x <= 29; ++x)
-            if (x != 20 || y != 20) ASSERT_EQ(t.pixel(x, y), 5) << "at (" << x << ", " << y << ")";
+            if (x != 20 || y != 20) {
+                ASSERT_EQ(t.pixel(x, y), 5) << "at (" << x << ", " << y << ")";
+            }
 }
 
 TEST_F(RectangleFill, ADotInTheSeedColumnStopsTheUpwardPass) {
@@ -242,6 +244,24 @@ TEST(FloodFillPictureEdges, RunsColourColumnsZeroAndLastAndPassesStopAtRowZero) 
     EXPECT_EQ(pixelsNotOf(t, 0, 13, 639, 30, 0), 0);
     EXPECT_EQ(s.shared.penX, 65535) << "the last left run went past column 0";
     EXPECT_EQ(s.shared.penY, 65535) << "the upward pass went past row 0";
+}
+
+TEST(FloodFillPictureEdges, AnUpwardPassStopsAboveRowZeroWhateverRegionTopSays) {
+    // Replay may start a fill with region bounds that do not contain the seed.
+    TestState t;
+    State& s = t.s();
+    s.shared.regionTop = 300;
+    s.shared.regionBottom = 544;
+    hline(s, 0, 639, 12, 1);
+    s.shared.cursorX = 300;
+    s.shared.cursorY = 11;
+    s.shared.drawColour = 5;
+    s.shared.replaying = 1;
+    ASSERT_TRUE(floodFill(s));
+    EXPECT_EQ(pixelsNotOf(t, 0, 0, 639, 11, 5), 0) << "rows 0..11 filled";
+    EXPECT_EQ(pixelsNotOf(t, 0, 13, 639, kVideoRows - 1, 0), 0) << "nothing wraps to the bottom rows";
+    EXPECT_EQ(s.shared.penX, 300) << "the pass stopped at its read in the seed column";
+    EXPECT_EQ(s.shared.penY, 65535);
 }
 
 TEST(FloodFillPictureEdges, ADownwardPassStopsBelowTheLastRow) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,7 @@ using Picture = std::vector<uint8_t>;
 // Nine rows of sixteen columns, one word a row: bit 15 is column 0.
 using Rows = std::array<uint16_t, kSymbolRows>;
 
-// The editor's built-in symbols as the chart maker's manual lists them.
+// The editor's built-in symbols, one word a row.
 constexpr Rows kEditorPictures[kBuiltInSymbols] = {
     {0x0180, 0x0180, 0x01C0, 0x0220, 0x0210, 0x021C, 0x021C, 0x07E0, 0x0600},
     {0x0000, 0x0100, 0x0280, 0x0440, 0x0820, 0x1010, 0x2AA8, 0x0000, 0x0000},
@@ -184,6 +185,14 @@ TEST(UserSymbols, WithoutAFileThereAre24SymbolsAndTheSelectionCycles) {
         selectNextSymbol(t.s());
         EXPECT_EQ(t.s().symbols.currentSymbol, i % 24) << "after " << i << " steps";
     }
+}
+
+TEST(UserSymbols, AFileThatCannotBeOpenedAddsNothingAndIsNoError) {
+    TestState t;
+    std::filesystem::create_directory(t.dir.path() / "user.shp");
+    loadUserSymbols(t.s());
+    EXPECT_EQ(t.s().symbols.symbolCount, 24);
+    EXPECT_EQ(t.s().shared.fileError, 0);
 }
 
 TEST(UserSymbols, CountsTakenFromTheFile) {
