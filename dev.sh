@@ -8,10 +8,13 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(cmake g++ ninja-build pkg-config libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev)
+# Only the tests and benchmarks need these: giflib as the decoder's referee, and GIF pictures
+# that Debian ships, made by nobody here.
+test_packages=(libgif-dev famfamfam-flag-gif apache2-data libtk8.6)
 
-install_packages() {
+install_packages() { # packages...
     local missing=()
-    for p in "${packages[@]}"; do
+    for p in "$@"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
@@ -35,17 +38,17 @@ build_release() { configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -
 
 case "${1:-}" in
 start)
-    install_packages
+    install_packages "${packages[@]}"
     build_release
     cd samples
     exec ../build/release/plate-editor
     ;;
 build)
-    install_packages
+    install_packages "${packages[@]}"
     build_release
     ;;
 test)
-    install_packages
+    install_packages "${packages[@]}" "${test_packages[@]}"
     build_release
     configure_and_build build/asan -DCMAKE_BUILD_TYPE=Debug -DQUORVAN_WERROR=ON -DQUORVAN_SANITIZE=ON -DQUORVAN_BENCH=OFF
     export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1

@@ -13,6 +13,7 @@
 #include "editor/unsaved_plate.h"
 #include "graphics/screen.h"
 #include "graphics/symbols.h"
+#include "title/title_sequence.h"
 
 namespace quorvan {
 
@@ -27,8 +28,7 @@ namespace {
 
 void startUp(State& s) {
     s.machine.dos.setTransferArea(s.editor.findRecord.data());
-    s.shared.savedVideoMode = s.machine.videoMode();
-    setGraphicsMode(s);
+    showTitlePicture(s); // records the video mode in force and leaves the graphics mode set
     loadUserSymbols(s);
 }
 

@@ -8,7 +8,8 @@
 namespace quorvan {
 
 bool keepUnsavedPlate(State& s) {
-    if (!s.plate.unsavedRecords) return true;
+    // An empty plate holds nothing to keep, even when all its drawing was undone.
+    if (!s.plate.unsavedRecords || s.plate.appendIndex == 0) return true;
     for (char n = '1'; n <= '9'; ++n) {
         char name[kNameSize] = "UNSAVED?.KDR";
         name[7] = n;

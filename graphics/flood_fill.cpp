@@ -1,5 +1,7 @@
 #include "graphics/flood_fill.h"
 
+#include <cstring>
+
 #include "document/plate_buffer.h"
 #include "graphics/cursors.h"
 #include "graphics/screen.h"
@@ -14,22 +16,55 @@ constexpr uint16_t kBelowThePicture = 0x100;
 bool emptyAt(const State& s, uint16_t x, uint16_t y) {
     return x < kScreenWidth && y < kVideoRows && readPixel(s, x, y) == 0;
 }
+// Eight empty pixels at a time where the run is long, one at a time near its ends.
+uint64_t eightPixels(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// From x rightward over the empty pixels of the row; returns the column of the boundary.
+uint16_t runRight(uint8_t* row, uint16_t x, uint8_t ink) {
+    if (x >= kScreenWidth) return x;
+    while (x + 8 <= kScreenWidth && eightPixels(row + x) == 0) {
+        std::memset(row + x, ink, 8);
+        x = static_cast<uint16_t>(x + 8);
+    }
+    while (x < kScreenWidth && row[x] == 0) row[x++] = ink;
+    return x;
+}
+
+// From x leftward; past column 0 the column wraps to 65535, outside the picture.
+uint16_t runLeft(uint8_t* row, uint16_t x, uint8_t ink) {
+    if (x >= kScreenWidth) return x;
+    while (x >= 8 && eightPixels(row + x - 7) == 0) {
+        std::memset(row + x - 7, ink, 8);
+        x = static_cast<uint16_t>(x - 8);
+    }
+    while (x < kScreenWidth && row[x] == 0) row[x--] = ink;
+    return x;
+}
+
 } // namespace
 
 void fillSpan(State& s) {
     auto& c = s.shared;
-    const uint16_t start = c.penX;
-    writePixel(s, c.penX, c.penY, 0);
-    while (emptyAt(s, c.penX, c.penY)) {
-        writePixel(s, c.penX, c.penY, c.drawColour);
-        ++c.penX;
+    const uint16_t start = c.penX, y = c.penY;
+    const uint8_t colour = c.drawColour;
+    uint16_t x = start;
+    writePixel(s, x, y, 0);
+    if (y < kVideoRows) {
+        // One row of the picture: the run stops at a coloured pixel or at either edge.
+        uint8_t* row = s.machine.video.pixels.data() + y * kScreenWidth;
+        const uint8_t ink = colour & 0x0F;
+        x = runRight(row, x, ink);
+        x = start;
+        if (x < kScreenWidth) row[x] = 0;
+        x = runLeft(row, x, ink);
+    } else {
+        x = start; // below the picture every pixel is a boundary
     }
-    c.penX = start;
-    writePixel(s, c.penX, c.penY, 0);
-    while (emptyAt(s, c.penX, c.penY)) {
-        writePixel(s, c.penX, c.penY, c.drawColour);
-        --c.penX;
-    }
+    c.penX = x; // on the left boundary
 }
 
 bool floodFill(State& s) {

@@ -1,18 +1,11 @@
 #include "graphics/screen.h"
 
+#include <algorithm>
+
 namespace quorvan {
 
 PixelAddress pixelAddress(uint16_t x, uint16_t y) {
     return {static_cast<uint16_t>(y * kBytesPerRow + x / 8), static_cast<uint8_t>(0x80 >> (x % 8))};
-}
-
-// The adapter stores the colour's four bits in its four planes; the picture keeps the index.
-void writePixel(State& s, uint16_t x, uint16_t y, uint8_t colour) {
-    storePixel(s.machine.video, x, y, colour);
-}
-
-uint8_t readPixel(const State& s, uint16_t x, uint16_t y) {
-    return loadPixel(s.machine.video, x, y);
 }
 
 void setGraphicsMode(State& s) { s.machine.setVideoMode(kGraphicsMode); }
@@ -25,7 +18,7 @@ void clearRows(State& s, uint16_t first, uint16_t count) {
     uint32_t end = begin + static_cast<uint32_t>(count) * kScreenWidth;
     if (begin > pixels.size()) begin = pixels.size();
     if (end > pixels.size()) end = pixels.size();
-    for (uint32_t i = begin; i < end; ++i) pixels[i] = 0;
+    std::fill(pixels.begin() + begin, pixels.begin() + end, uint8_t{0});
 }
 
 namespace {

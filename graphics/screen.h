@@ -19,8 +19,11 @@ struct PixelAddress {
 };
 
 PixelAddress pixelAddress(uint16_t x, uint16_t y);
-void writePixel(State& s, uint16_t x, uint16_t y, uint8_t colour);
-uint8_t readPixel(const State& s, uint16_t x, uint16_t y);
+
+// The adapter keeps the colour's four bits in its four planes; the picture keeps the index.
+// Every drawing path goes through these two, so they are inline.
+inline void writePixel(State& s, uint16_t x, uint16_t y, uint8_t colour) { storePixel(s.machine.video, x, y, colour); }
+inline uint8_t readPixel(const State& s, uint16_t x, uint16_t y) { return loadPixel(s.machine.video, x, y); }
 
 void setGraphicsMode(State& s);
 void clearScreen(State& s);

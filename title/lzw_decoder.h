@@ -41,10 +41,10 @@ inline void resetCodeTable(TitleCells& t) {
 }
 
 // One code: reads it, hands its string to `sink(pixels, count)` and grows the table.
-// False at the end code, and when the stream has run out without one.
+// False at the end code, and when the stream has no whole code left (it ended without one).
 template <class Sink>
 inline bool decodeNextCode(TitleCells& t, Sink& sink) {
-    if ((t.bitPosition >> 3) >= t.streamLength) return false;
+    if (static_cast<uint64_t>(t.bitPosition) + t.codeWidth > static_cast<uint64_t>(t.streamLength) * 8) return false;
     uint16_t code = readCode(t);
     if (code == t.endCode) return false;
 

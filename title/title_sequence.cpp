@@ -29,28 +29,10 @@ constexpr PaletteEntry kTitlePalette[] = {
 uint16_t word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 } // namespace
 
-void startCodeStream(TitleCells& t, const uint8_t* stream, uint32_t length, uint8_t minimumCodeSize,
-                     uint16_t colourMask) {
-    minimumCodeSize = std::clamp<uint8_t>(minimumCodeSize, 2, 8);
-    t.stream = stream;
-    t.streamLength = length;
-    t.colourMask = colourMask;
-    t.clearCode = static_cast<uint16_t>(1u << minimumCodeSize);
-    t.endCode = static_cast<uint16_t>(t.clearCode + 1);
-    t.firstFreeCode = static_cast<uint16_t>(t.clearCode + 2);
-    t.initialCodeWidth = static_cast<uint16_t>(minimumCodeSize + 1);
-    t.bitPosition = 0;
-    resetCodeTable(t);
-    t.prevCode = 0;
-    t.firstPixel = 0;
-    t.clearPending = 0;
-    t.rowFill = 0;
-    t.pictureRow = 0;
-}
-
 void readTitleHeader(TitleCells& t, const uint8_t* picture, size_t size) {
     if (size <= kTitleCodeStreamOffset) {
         startCodeStream(t, picture, 0, kTitleMinimumCodeSize, 15);
+        t.imageWidth = kTitleWidth;
         return;
     }
     const uint8_t tableBits = picture[kTitleScreenFlagsOffset] & 0x07;

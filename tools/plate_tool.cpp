@@ -1,5 +1,8 @@
 // plate-tool: the programs and their files without a window. `play` runs a program on the
 // scripted back end from a key script and writes the pictures it asks for.
+#include <algorithm>
+#include <atomic>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -7,6 +10,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "editor/main_loop.h"
@@ -28,7 +32,7 @@ void printUsage(FILE* out) {
                  "                  [--final-shot FILE.png]\n"
                  "       plate-tool dump PLATE.KDR [--json]\n"
                  "       plate-tool render PLATE.KDR... -o OUT.png|DIR [--as viewer|editor] [--page N]\n"
-                 "                  [--symbols USER.SHP] [--window]\n"
+                 "                  [--symbols USER.SHP] [--window] [-j N]\n"
                  "       plate-tool --help | --version\n"
                  "\n"
                  "play runs the program headless in DIR (default: the current directory) with the keys of\n"
@@ -41,8 +45,9 @@ void printUsage(FILE* out) {
                  "\n"
                  "render writes the picture the viewer (or the editor's DISPLAY) shows of a plate file, rows\n"
                  "0 to 750 (--window: the shown 640 x 480 window), as an 8-bit palette PNG. --page N shows\n"
-                 "text page N of a SID/STAR plate. With several files, -o names a directory. Exit status 2\n"
-                 "when a file is not a plate file.\n");
+                 "text page N of a SID/STAR plate. With several files, -o names a directory. -j N renders N\n"
+                 "files at a time (default: the number of cores). Exit status 2 when a file is not a plate\n"
+                 "file.\n");
 }
 
 int usageError(const std::string& message) {
@@ -136,6 +141,7 @@ int render(int argc, char** argv) {
     std::vector<std::string> plates;
     std::string out;
     quorvan::RenderOptions options;
+    unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
     for (int i = 0; i < argc; ++i) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -153,6 +159,13 @@ int render(int argc, char** argv) {
             options.userSymbols = argv[++i];
         } else if (a == "--window") {
             options.shownWindow = true;
+        } else if (a == "-j" && hasValue) {
+            const std::string n = argv[++i];
+            unsigned value = 0;
+            const auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), value);
+            if (ec != std::errc() || end != n.data() + n.size() || value < 1 || value > 1024)
+                return usageError("render: -j takes a number of files at a time, 1 to 1024");
+            jobs = value;
         } else if (!a.starts_with("-")) {
             plates.push_back(a);
         } else {
@@ -162,15 +175,32 @@ int render(int argc, char** argv) {
     if (plates.empty()) return usageError("render: which plate file?");
     if (out.empty()) return usageError("render: give the picture's name with -o");
     const bool intoDirectory = plates.size() > 1 || std::filesystem::is_directory(out);
-    int status = 0;
-    for (const auto& plate : plates) {
-        std::string png = out;
-        if (intoDirectory) png = (std::filesystem::path(out) / std::filesystem::path(plate).filename()).replace_extension(".png").string();
-        std::string error;
-        if (!quorvan::renderPlate(plate, png, options, error)) {
-            std::fprintf(stderr, "plate-tool: %s: %s\n", plate.c_str(), error.c_str());
-            status = kExitBadUsage;
+
+    // Each render runs the program on its own machine in its own scratch directory, so the
+    // files can be rendered side by side; the messages come out in the order of the files.
+    std::vector<std::string> errors(plates.size());
+    std::atomic<size_t> next{0};
+    auto work = [&]() {
+        for (size_t k = next++; k < plates.size(); k = next++) {
+            const std::string& plate = plates[k];
+            std::string png = out;
+            if (intoDirectory)
+                png = (std::filesystem::path(out) / std::filesystem::path(plate).filename()).replace_extension(".png").string();
+            std::string error;
+            if (!quorvan::renderPlate(plate, png, options, error)) errors[k] = error.empty() ? "cannot render" : error;
         }
+    };
+    const size_t workers = std::min<size_t>(jobs, plates.size());
+    std::vector<std::thread> threads;
+    for (size_t t = 1; t < workers; ++t) threads.emplace_back(work);
+    work();
+    for (auto& thread : threads) thread.join();
+
+    int status = 0;
+    for (size_t k = 0; k < plates.size(); ++k) {
+        if (errors[k].empty()) continue;
+        std::fprintf(stderr, "plate-tool: %s: %s\n", plates[k].c_str(), errors[k].c_str());
+        status = kExitBadUsage;
     }
     return status;
 }

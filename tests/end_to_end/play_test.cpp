@@ -37,7 +37,7 @@ ToolRun plateTool(const TemporaryDirectory& dir, const std::string& arguments) {
 
 TEST(PlayEditor, MainMenuShowsAndF10EndsTheProgram) {
     TemporaryDirectory dir;
-    const ToolRun run = plateTool(dir, "play editor --keys-text 'snap menu.png F10'");
+    const ToolRun run = plateTool(dir, "play editor --keys-text 'Space snap menu.png F10'");
     ASSERT_EQ(run.status, 0) << run.errors;
     PalettePicture menu;
     ASSERT_TRUE(test::readPalettePng(dir.file("menu.png"), menu));
@@ -58,13 +58,13 @@ TEST(PlayEditor, MainMenuShowsAndF10EndsTheProgram) {
 
 TEST(PlayEditor, KeysThatChooseNothingKeepTheMenu) {
     TemporaryDirectory dir;
-    const ToolRun run = plateTool(dir, "play editor --keys-text 'Esc Enter a Up Shift+F10 Ctrl+F10 F10'");
+    const ToolRun run = plateTool(dir, "play editor --keys-text 'Space Esc Enter a Up Shift+F10 Ctrl+F10 F10'");
     EXPECT_EQ(run.status, 0) << run.errors;
 }
 
 TEST(PlayEditor, ScriptRunningOutWhileWaitingGivesStatusThreeAndTheFinalPicture) {
     TemporaryDirectory dir;
-    const ToolRun run = plateTool(dir, "play editor --keys-text 'Esc' --final-shot final.png");
+    const ToolRun run = plateTool(dir, "play editor --keys-text 'Space Esc' --final-shot final.png");
     EXPECT_EQ(run.status, 3) << run.errors;
     PalettePicture shot;
     ASSERT_TRUE(test::readPalettePng(dir.file("final.png"), shot));
@@ -75,7 +75,7 @@ TEST(PlayEditor, ScriptRunningOutWhileWaitingGivesStatusThreeAndTheFinalPicture)
 
 TEST(PlayEditor, ScriptFromAFile) {
     TemporaryDirectory dir;
-    test::writeFile(dir.file("keys.txt"), "# the menu, then quit\nshot whole.png\nF10\n");
+    test::writeFile(dir.file("keys.txt"), "# past the title to the menu, then quit\nSpace\nshot whole.png\nF10\n");
     const ToolRun run = plateTool(dir, "play editor --keys keys.txt");
     EXPECT_EQ(run.status, 0) << run.errors;
     PalettePicture shot;

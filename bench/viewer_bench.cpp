@@ -1,0 +1,240 @@
+// What the viewer pays to show a plate, beside what a reader who kept plates as pictures would
+// pay: the replay of a plate into video memory, and libpng decoding the PNG of that same
+// picture from memory. Two plates: a realistic one of about 300 records (frame, route lines,
+// a few large fills, circles, symbols, a page of text) and a full plate of random lines.
+#include <benchmark/benchmark.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "document/plate_buffer.h"
+#include "document/replay.h"
+#include "graphics/screen.h"
+#include "platform/headless/headless_machine.h"
+#include "platform/headless/png_snapshot.h"
+
+namespace {
+
+using namespace quorvan;
+
+struct Bench {
+    Bench() : machine("."), state(std::make_unique<State>(machine, Program::Viewer)) {
+        machine.setVideoMode(kGraphicsMode);
+    }
+    HeadlessMachine machine;
+    std::unique_ptr<State> state;
+};
+
+void rectangle(State& s, uint16_t left, uint16_t top, uint16_t right, uint16_t bottom) {
+    appendLine(s, left, top, right, top);
+    appendLine(s, right, top, right, bottom);
+    appendLine(s, right, bottom, left, bottom);
+    appendLine(s, left, bottom, left, top);
+}
+
+void text(State& s, uint16_t x, uint16_t y, uint16_t page, const std::string& chars) {
+    openTextRecord(s, x, y, page, static_cast<uint8_t>(chars[0]));
+    for (size_t i = 1; i < chars.size(); ++i) appendTextChar(s, static_cast<uint8_t>(chars[i]));
+    closeTextRecord(s, static_cast<uint16_t>(chars.size()));
+}
+
+// A SID/STAR plate as a chart maker would draw it: 320 records.
+void buildRealisticPlate(State& s) {
+    emptyPlate(s);
+    s.plate.setPlateKind(0);
+    std::mt19937 random(7);
+    auto between = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    // Four filled boxes and one large filled area (20 lines, 5 fills).
+    const uint16_t boxes[][4] = {{30, 40, 180, 160}, {450, 40, 600, 160}, {30, 380, 180, 500},
+                                 {450, 380, 600, 500}, {180, 170, 460, 370}};
+    for (int i = 0; i < 5; ++i) {
+        s.shared.drawColour = static_cast<uint8_t>(2 + i);
+        rectangle(s, boxes[i][0], boxes[i][1], boxes[i][2], boxes[i][3]);
+        appendFill(s, static_cast<uint16_t>((boxes[i][0] + boxes[i][2]) / 2),
+                   static_cast<uint16_t>((boxes[i][1] + boxes[i][3]) / 2));
+    }
+    // 200 route segments in polylines across the route panel.
+    uint16_t x = 320, y = 280;
+    for (int i = 0; i < 200; ++i) {
+        if (i % 10 == 0) {
+            x = static_cast<uint16_t>(between(10, 629));
+            y = static_cast<uint16_t>(between(30, 534));
+        }
+        const auto nx = static_cast<uint16_t>(between(10, 629)), ny = static_cast<uint16_t>(between(30, 534));
+        s.shared.drawColour = static_cast<uint8_t>(1 + i % 14);
+        appendLine(s, x, y, nx, ny);
+        x = nx, y = ny;
+    }
+    // 10 circles.
+    for (int i = 0; i < 10; ++i) {
+        s.graphics.ellipseCentreX = static_cast<uint16_t>(between(80, 560));
+        s.graphics.ellipseCentreY = static_cast<uint16_t>(between(90, 470));
+        s.graphics.ellipseRadiusX = s.graphics.ellipseRadiusY = static_cast<uint16_t>(between(15, 70));
+        s.shared.drawColour = static_cast<uint8_t>(9 + i % 5);
+        appendEllipse(s);
+    }
+    // 50 symbols.
+    for (int i = 0; i < 50; ++i) {
+        s.shared.drawColour = static_cast<uint8_t>(1 + i % 14);
+        appendSymbol(s, static_cast<uint16_t>(between(10, 610)), static_cast<uint16_t>(between(25, 530)),
+                     static_cast<uint16_t>(i % 24));
+    }
+    // 15 labels on the route panel and a full page of 20 text lines.
+    for (int i = 0; i < 15; ++i) {
+        s.shared.drawColour = 14;
+        text(s, static_cast<uint16_t>(between(10, 500)), static_cast<uint16_t>(between(25, 530)), 0,
+             "FIX" + std::to_string(i) + " 12" + std::to_string(i) + "00");
+    }
+    for (int i = 0; i < 20; ++i) {
+        s.shared.drawColour = 11;
+        text(s, 4, static_cast<uint16_t>(547 + 9 * i), 1,
+             "LINE " + std::to_string(i) + " CLIMB VIA SID. MAINTAIN 5000. EXPECT FL120 10 MIN AFTER DEP.");
+    }
+}
+
+// As many random lines over the whole plate as the stream holds.
+void buildRandomLinePlate(State& s) {
+    emptyPlate(s);
+    s.plate.setPlateKind(0);
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> x(0, 639), y(0, 749), colour(1, 14);
+    while (plateHasRoom(s, kLineRecordSize)) {
+        s.shared.drawColour = static_cast<uint8_t>(colour(random));
+        appendLine(s, uint16_t(x(random)), uint16_t(y(random)), uint16_t(x(random)), uint16_t(y(random)));
+    }
+}
+
+int countRecords(const State& s) {
+    int n = 0;
+    for (uint16_t at = 0; at < s.plate.appendIndex; ++n) {
+        const uint8_t* r = s.plate.stream() + at;
+        switch (r[0]) {
+        case 0: at += kLineRecordSize; break;
+        case 1: at += kEllipseRecordSize; break;
+        case 2: at += kSymbolRecordSize; break;
+        case 3: at += kFillRecordSize; break;
+        default: at += static_cast<uint16_t>(kTextRecordHeaderSize + (r[5] | r[6] << 8)); break;
+        }
+    }
+    return n;
+}
+
+// The viewer's replay: a cleared screen, the frame, every record. The view cells that replay
+// changes start each round as the viewer starts.
+void replayOnce(State& s) {
+    s.shared.regionLeft = 1, s.shared.regionTop = 20, s.shared.regionRight = 638, s.shared.regionBottom = 544;
+    s.shared.currentPage = 1;
+    clearScreen(s);
+    replayPlate(s);
+}
+
+void benchmarkReplay(benchmark::State& st, void (*build)(State&)) {
+    Bench b;
+    State& s = *b.state;
+    build(s);
+    s.shared.replaying = 1;
+    s.shared.displayOnly = 1;
+    for (auto _ : st) {
+        replayOnce(s);
+        benchmark::DoNotOptimize(b.machine.video.pixels.data());
+        benchmark::ClobberMemory();
+    }
+    st.counters["records"] = countRecords(s);
+    st.counters["stream_bytes"] = s.plate.appendIndex;
+}
+
+// The PNG of the replayed picture (rows 0 to 750), as the render tool writes it.
+std::vector<uint8_t> platePng(void (*build)(State&)) {
+    Bench b;
+    State& s = *b.state;
+    build(s);
+    s.shared.replaying = 1;
+    s.shared.displayOnly = 1;
+    replayOnce(s);
+    setPlatePalette(s);
+    const auto path = std::filesystem::temp_directory_path() / ("viewer-bench-" + std::to_string(::getpid()) + ".png");
+    std::vector<uint8_t> bytes;
+    if (writePlatePng(b.machine.video, path.string())) {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+    return bytes;
+}
+
+struct MemoryReader {
+    const std::vector<uint8_t>* bytes;
+    size_t at = 0;
+};
+
+void readFromMemory(png_structp png, png_bytep out, png_size_t count) {
+    auto* r = static_cast<MemoryReader*>(png_get_io_ptr(png));
+    if (r->at + count > r->bytes->size()) png_error(png, "read past the end of the PNG");
+    std::memcpy(out, r->bytes->data() + r->at, count);
+    r->at += count;
+}
+
+// Decodes the PNG from memory into 8-bit indices; false on a libpng error.
+bool decodePng(const std::vector<uint8_t>& bytes, std::vector<uint8_t>& pixels) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (png == nullptr || info == nullptr) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    MemoryReader reader{&bytes};
+    png_set_read_fn(png, &reader, readFromMemory);
+    png_read_info(png, info);
+    const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+    pixels.resize(static_cast<size_t>(width) * height);
+    for (png_uint_32 y = 0; y < height; ++y) png_read_row(png, pixels.data() + static_cast<size_t>(y) * width, nullptr);
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+void benchmarkDecode(benchmark::State& st, void (*build)(State&)) {
+    const std::vector<uint8_t> png = platePng(build);
+    if (png.empty()) {
+        st.SkipWithError("the PNG could not be written");
+        return;
+    }
+    std::vector<uint8_t> pixels;
+    for (auto _ : st) {
+        if (!decodePng(png, pixels)) {
+            st.SkipWithError("libpng could not decode the PNG");
+            return;
+        }
+        benchmark::DoNotOptimize(pixels.data());
+        benchmark::ClobberMemory();
+    }
+    st.counters["png_bytes"] = static_cast<double>(png.size());
+}
+
+void BM_ReplayRealisticPlate(benchmark::State& st) { benchmarkReplay(st, buildRealisticPlate); }
+void BM_DecodePngRealisticPlate(benchmark::State& st) { benchmarkDecode(st, buildRealisticPlate); }
+void BM_ReplayRandomLinePlate(benchmark::State& st) { benchmarkReplay(st, buildRandomLinePlate); }
+void BM_DecodePngRandomLinePlate(benchmark::State& st) { benchmarkDecode(st, buildRandomLinePlate); }
+BENCHMARK(BM_ReplayRealisticPlate)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DecodePngRealisticPlate)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReplayRandomLinePlate)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DecodePngRandomLinePlate)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

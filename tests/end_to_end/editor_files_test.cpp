@@ -1,0 +1,405 @@
+// The editor's files: the save-name dialog, the file select, LOAD and DISPLAY with the files
+// they refuse, a save that fails, and what a quit request keeps.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "editor/main_loop.h"
+#include "end_to_end/editor_run.h"
+#include "platform/headless/key_script.h"
+
+namespace quorvan {
+namespace {
+
+using test::EditorRun;
+using test::lineRecord;
+using test::plateFile;
+
+// A SID/STAR plate with one dot drawn at the crosshair, back in the main menu.
+const std::string kDrawn = "F1 s e Esc";
+const std::string kDot = lineRecord(100, 100, 100, 100, 1);
+
+using Names = std::vector<std::string>;
+
+// ---------------------------------------------------------------------------------------------
+// The save-name dialog
+
+TEST(EditorSaveDialog, EightCharactersSaveWithoutEnterAndTheNinthKeyGoesToTheMenu) {
+    EditorRun r;
+    EXPECT_TRUE(r.run(kDrawn + " F6 \"ABCDEFGH\" F10")) << "F10 reached the main menu";
+    EXPECT_EQ(r.entries(), Names{"ABCDEFGH.KDR"});
+    EXPECT_EQ(r.read("ABCDEFGH.KDR"), plateFile(0, kDot));
+
+    EditorRun waiting;
+    EXPECT_FALSE(waiting.run(kDrawn + " F6 \"ABCDEFGH\""));
+    EXPECT_TRUE(test::mainMenuShown(waiting.machine.video)) << "the menu waits, not the dialog";
+    EXPECT_TRUE(waiting.exists("ABCDEFGH.KDR"));
+}
+
+TEST(EditorSaveDialog, TheTypedNameGetsTheExtensionAndIsCreatedInUpperCase) {
+    struct Case {
+        const char* rule;
+        const char* typed;
+        const char* file;
+    };
+    const Case cases[] = {
+        {"a, b, 1 and ENTER", "a b 1 Enter", "AB1.KDR"},
+        {"backspace does nothing", "A B Backspace C Enter", "ABC.KDR"},
+        {"keys outside the 64 codes do nothing", "x \"-._!\" Left F1 Space Tab 0 y Enter", "X0Y.KDR"},
+        {"ENTER before any character does nothing", "Enter Enter A Enter", "A.KDR"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        EditorRun r;
+        EXPECT_TRUE(r.run(kDrawn + " F6 " + c.typed + " F10"));
+        EXPECT_EQ(r.entries(), Names{c.file});
+        EXPECT_EQ(r.read(c.file), plateFile(0, kDot));
+    }
+}
+
+TEST(EditorSaveDialog, TheNameShowsInTheRedBoxAsItIsTyped) {
+    EditorRun r;
+    EXPECT_FALSE(r.run(kDrawn + " F6 a b 1"));
+    EXPECT_TRUE(test::showsGlyphs(r.machine.video, 276, 212, 14, "ab1"));
+    EXPECT_TRUE(test::showsGlyphs(r.machine.video, 225, 100, 10, "    OUTPUT FILE NAME INPUT   "));
+    EXPECT_TRUE(test::showsGlyphs(r.machine.video, 170, 140, 10, " Type in an 8 character file name then press the"));
+    EXPECT_TRUE(test::dialogBoxShown(r.machine.video));
+}
+
+TEST(EditorSaveDialog, EnterAloneKeepsTheDialogWaiting) {
+    EditorRun r;
+    EXPECT_FALSE(r.run(kDrawn + " F6 Enter Enter"));
+    EXPECT_TRUE(test::dialogBoxShown(r.machine.video));
+    EXPECT_FALSE(test::mainMenuShown(r.machine.video));
+    EXPECT_TRUE(r.entries().empty());
+}
+
+TEST(EditorSaveDialog, EscAbortsWithoutSaving) {
+    EditorRun r;
+    EXPECT_TRUE(r.run(kDrawn + " F6 A B Esc F10"));
+    EXPECT_TRUE(r.entries().empty());
+}
+
+TEST(EditorSaveDialog, TwoSavesInOneRun) {
+    EditorRun r;
+    EXPECT_TRUE(r.run(kDrawn + " F6 \"PLATEONE\" F6 A B Enter F10"));
+    EXPECT_EQ(r.entries(), (Names{"AB.KDR", "PLATEONE.KDR"}));
+    EXPECT_EQ(r.read("PLATEONE.KDR"), plateFile(0, kDot));
+    EXPECT_EQ(r.read("AB.KDR"), plateFile(0, kDot));
+}
+
+TEST(EditorSaveDialog, AnExistingNameInAnyCaseIsRefused) {
+    for (const char* existing : {"AB1.KDR", "ab1.kdr", "Ab1.kDr"}) {
+        SCOPED_TRACE(existing);
+        EditorRun r;
+        r.write(existing, "keep me");
+        EXPECT_FALSE(r.run(kDrawn + " F6 a b 1 Enter"));
+        EXPECT_TRUE(test::redBoxShows(r.machine.video, " -DUP NAME- "));
+
+        EditorRun on;
+        on.write(existing, "keep me");
+        EXPECT_TRUE(on.run(kDrawn + " F6 a b 1 Enter Esc F10")) << "any key, then the main menu";
+        EXPECT_EQ(on.entries(), Names{existing});
+        EXPECT_EQ(on.read(existing), "keep me");
+    }
+}
+
+TEST(EditorSaveDialog, AnEmptyPlateIsRefused) {
+    struct Case {
+        const char* rule;
+        std::string before;
+    };
+    const Case cases[] = {
+        {"before anything is drawn", ""},
+        {"after a DISPLAY left with ESC", kDrawn + " F4 Enter Esc"},
+        {"after everything was undone", "F1 s e F6 Esc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        EditorRun shown;
+        shown.write("P.KDR", plateFile(0, lineRecord(10, 30, 50, 30, 4)));
+        EXPECT_FALSE(shown.run(c.before + " F6"));
+        EXPECT_TRUE(test::redBoxShows(shown.machine.video, " -NO DATA-  "));
+
+        EditorRun on;
+        on.write("P.KDR", plateFile(0, lineRecord(10, 30, 50, 30, 4)));
+        EXPECT_TRUE(on.run(c.before + " F6 A F10")) << "the key A only ends the message";
+        EXPECT_EQ(on.entries(), Names{"P.KDR"});
+    }
+}
+
+TEST(EditorSaveDialog, ASaveThatCannotCreateItsFileSaysSoAndLeavesNothing) {
+    {
+        SCOPED_TRACE("a directory holds the name");
+        EditorRun shown;
+        std::filesystem::create_directory(shown.programDirectory / "AB.KDR");
+        EXPECT_FALSE(shown.run(kDrawn + " F6 A B Enter"));
+        EXPECT_TRUE(test::redBoxShows(shown.machine.video, " -DISK ERR- "));
+
+        EditorRun on;
+        std::filesystem::create_directory(on.programDirectory / "AB.KDR");
+        EXPECT_TRUE(on.run(kDrawn + " F6 A B Enter Enter F6 C D Enter F10")) << "a key, then the main menu";
+        EXPECT_EQ(on.entries(), (Names{"AB.KDR", "CD.KDR"})) << "no temporary file left behind";
+        EXPECT_TRUE(std::filesystem::is_directory(on.programDirectory / "AB.KDR"));
+        EXPECT_EQ(on.read("CD.KDR"), plateFile(0, kDot)) << "the plate stayed in memory";
+    }
+    {
+        SCOPED_TRACE("the directory was removed while the program ran");
+        EditorRun shown("gone");
+        std::filesystem::remove(shown.programDirectory);
+        EXPECT_FALSE(shown.run(kDrawn + " F6 A B Enter"));
+        EXPECT_TRUE(test::redBoxShows(shown.machine.video, " -DISK ERR- "));
+
+        EditorRun on("gone");
+        std::filesystem::remove(on.programDirectory);
+        EXPECT_TRUE(on.run(kDrawn + " F6 A B Enter x F10"));
+        EXPECT_EQ(on.records(), kDot);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The file select
+
+TEST(EditorFileSelect, WithoutPlateFilesItSaysSoAndAnyKeyGoesBackToTheMenu) {
+    for (const char* row : {"F4", "F5"}) {
+        SCOPED_TRACE(row);
+        EditorRun shown;
+        shown.write("notes.txt", "not a plate");
+        EXPECT_FALSE(shown.run(row));
+        EXPECT_TRUE(test::redBoxShows(shown.machine.video, "NO KDR FILES"));
+        EXPECT_TRUE(test::showsGlyphs(shown.machine.video, 225, 100, 10, "  DISPLAY MODULE FILE SELECT "));
+        EXPECT_TRUE(test::showsGlyphs(shown.machine.video, 170, 158, 10,
+                                      " ENTER key to display the image whose name is in"));
+        for (const char* key : {"Esc", "Enter", "x", "Down"}) {
+            SCOPED_TRACE(key);
+            EditorRun r;
+            EXPECT_FALSE(r.run(std::string(row) + " " + key));
+            EXPECT_TRUE(test::mainMenuShown(r.machine.video));
+            EXPECT_EQ(r.s().plate.appendIndex, 0);
+        }
+    }
+}
+
+struct SelectCase {
+    const char* rule;
+    const char* steps;
+    const char* shown; // the name field, 12 characters
+    uint16_t kind;     // of the plate that ENTER then loads
+};
+
+TEST(EditorFileSelect, TheFilesComeInNameOrderAndStartOverAfterTheLast) {
+    // In the byte order of the names: A.KDR, C.KDR, b.kdr.
+    const SelectCase cases[] = {
+        {"the first name", "", "A.KDR       ", 0},
+        {"space: the next", "Space", "C.KDR       ", 2},
+        {"space twice", "Space Space", "b.kdr       ", 1},
+        {"after the last, the first again", "Space Space Space", "A.KDR       ", 0},
+        {"letters, digits and extended keys step too", "x 7 Down F3", "C.KDR       ", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        EditorRun shown;
+        shown.write("b.kdr", plateFile(1, lineRecord(10, 30, 20, 30, 3)));
+        shown.write("C.KDR", plateFile(2, lineRecord(10, 30, 20, 30, 4)));
+        shown.write("A.KDR", plateFile(0, lineRecord(10, 30, 20, 30, 5)));
+        shown.write("D.TXT", "not listed");
+        EXPECT_FALSE(shown.run(std::string("F5 ") + c.steps));
+        EXPECT_TRUE(test::redBoxShows(shown.machine.video, c.shown, 14));
+
+        EditorRun loaded;
+        loaded.write("b.kdr", plateFile(1, lineRecord(10, 30, 20, 30, 3)));
+        loaded.write("C.KDR", plateFile(2, lineRecord(10, 30, 20, 30, 4)));
+        loaded.write("A.KDR", plateFile(0, lineRecord(10, 30, 20, 30, 5)));
+        EXPECT_FALSE(loaded.run(std::string("F5 ") + c.steps + " Enter"));
+        EXPECT_EQ(loaded.s().plate.plateKind(), c.kind);
+        EXPECT_EQ(loaded.s().editor.editMode, EditMode::Graphics) << "in the editing session";
+    }
+}
+
+TEST(EditorFileSelect, EscGoesBackToTheMenuWithThePlateUntouched) {
+    EditorRun r;
+    r.write("A.KDR", plateFile(2, lineRecord(10, 30, 20, 30, 5)));
+    EXPECT_TRUE(r.run(kDrawn + " F5 Space Esc F4 Esc F10"));
+    EXPECT_EQ(r.records(), kDot);
+    EXPECT_EQ(r.s().plate.plateKind(), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// LOAD and DISPLAY
+
+const std::string kOldLine = lineRecord(10, 30, 50, 30, 4);
+
+TEST(EditorLoad, TheLoadedPlateIsShownAndEditedInTheDefaultColour) {
+    EditorRun r;
+    r.write("OLD.KDR", plateFile(2, kOldLine));
+    EXPECT_FALSE(r.run("F5 Enter"));
+    EXPECT_TRUE(test::allPixels(r.machine.video, 10, 30, 50, 30, 4)) << "the loaded line";
+    EXPECT_EQ(r.pixel(200, 466), 1) << "the approach frame";
+    EXPECT_EQ(r.pixel(430, 700), 1);
+    EXPECT_TRUE(test::showsTextCells(r.machine.video, 0, 30, "  <APR>"));
+    EXPECT_TRUE(test::showsTextCells(r.machine.video, 0, 50, "<GR>"));
+    EXPECT_EQ(r.s().shared.drawColour, 1);
+    EXPECT_EQ(r.s().plate.appendIndex, 11);
+    EXPECT_EQ(r.s().plate.undoCount, 0) << "the loaded records have no undo entries";
+    EXPECT_EQ(r.s().shared.cursorX, 100);
+    EXPECT_EQ(r.pixel(100, 100), 15);
+}
+
+TEST(EditorLoad, UndoAfterALoadDoesNothingUntilSomethingNewIsDrawn) {
+    EditorRun before, after;
+    before.write("OLD.KDR", plateFile(2, kOldLine));
+    after.write("OLD.KDR", plateFile(2, kOldLine));
+    before.run("F5 Enter");
+    after.run("F5 Enter F6");
+    EXPECT_EQ(after.records(), kOldLine);
+    EXPECT_TRUE(test::samePictureOutside(after.machine.video, before.machine.video, -1, -1, -1, -1));
+}
+
+TEST(EditorLoad, DrawingAfterALoadIsSavedAfterTheLoadedRecordsWithTheLoadedKind) {
+    EditorRun r;
+    r.write("OLD.KDR", plateFile(2, kOldLine));
+    EXPECT_TRUE(r.run("F5 Enter s Right*10 e Esc F6 N E W Enter F10"));
+    EXPECT_EQ(r.read("NEW.KDR"), plateFile(2, kOldLine + lineRecord(100, 100, 110, 100, 1)));
+    EXPECT_EQ(r.read("OLD.KDR"), plateFile(2, kOldLine));
+}
+
+TEST(EditorLoad, TheSmallestAndTheLargestPlateFilesLoad) {
+    {
+        SCOPED_TRACE("6 bytes: an empty plate");
+        EditorRun r;
+        r.write("E.KDR", plateFile(1, ""));
+        EXPECT_FALSE(r.run(kDrawn + " F5 Enter"));
+        EXPECT_EQ(r.s().plate.appendIndex, 0);
+        EXPECT_EQ(r.s().plate.plateKind(), 1);
+        EXPECT_EQ(r.s().plate.undoCount, 0);
+        EXPECT_EQ(r.pixel(320, 19), 1) << "the airport frame";
+    }
+    {
+        SCOPED_TRACE("12,006 bytes");
+        EditorRun r;
+        r.write("F.KDR", plateFile(0, test::textRecord(4, 21, 5, 1, std::string(11990, 'A'))));
+        EXPECT_FALSE(r.run("F5 Enter"));
+        EXPECT_EQ(r.s().plate.appendIndex, 12000);
+    }
+}
+
+TEST(EditorDisplay, ThePlateIsShownWithoutTheEditorsItemsAndEmptiedAfterEsc) {
+    EditorRun shown;
+    shown.write("OLD.KDR", plateFile(0, kOldLine));
+    EXPECT_FALSE(shown.run(kDrawn + " F4 Enter"));
+    EXPECT_TRUE(test::allPixels(shown.machine.video, 10, 30, 50, 30, 4));
+    EXPECT_EQ(shown.pixel(320, 545), 1) << "the frame";
+    EXPECT_TRUE(test::allPixels(shown.machine.video, 0, 0, 639, 15, 0)) << "no tag, no status items";
+
+    EditorRun left;
+    left.write("OLD.KDR", plateFile(0, kOldLine));
+    EXPECT_FALSE(left.run(kDrawn + " F4 Enter Esc"));
+    EXPECT_TRUE(test::mainMenuShown(left.machine.video));
+    EXPECT_EQ(left.s().plate.appendIndex, 0);
+    EXPECT_EQ(left.s().plate.stream()[0], kEndByte);
+    EXPECT_EQ(left.s().shared.displayOnly, 0);
+}
+
+struct RefusedFile {
+    const char* rule;
+    std::string bytes;
+};
+
+TEST(EditorLoad, AFileOfTheWrongSizeIsReportedAndThePlateStaysAsItWas) {
+    const RefusedFile cases[] = {
+        {"5 bytes with the magic", std::string("KDR\0\0", 5)},
+        {"5 bytes without the magic", "ABCDE"},
+        {"12,007 bytes", plateFile(0, test::textRecord(4, 21, 5, 1, std::string(11991, 'A')))},
+        {"an empty file", ""},
+    };
+    for (const auto& c : cases) {
+        for (const char* row : {"F5", "F4"}) {
+            SCOPED_TRACE(std::string(c.rule) + ", " + row);
+            EditorRun shown;
+            shown.write("BAD.KDR", c.bytes);
+            EXPECT_FALSE(shown.run(kDrawn + " " + row + " Enter"));
+            EXPECT_TRUE(test::redBoxShows(shown.machine.video, " -READ ERR- "));
+            EXPECT_EQ(shown.records(), kDot);
+            EXPECT_EQ(shown.s().plate.plateKind(), 0);
+
+            EditorRun on;
+            on.write("BAD.KDR", c.bytes);
+            EXPECT_TRUE(on.run(kDrawn + " " + row + " Enter x F6 K Enter F10")) << "a key, then the main menu";
+            EXPECT_EQ(on.read("K.KDR"), plateFile(0, kDot));
+            EXPECT_EQ(on.s().shared.replaying, 0);
+            EXPECT_EQ(on.s().shared.displayOnly, 0);
+        }
+    }
+}
+
+TEST(EditorLoad, AFileWithoutTheMagicGoesBackToTheMenuSilently) {
+    const RefusedFile cases[] = {
+        {"6 bytes", std::string("XYZ\0\0\xFF", 6)},
+        {"a longer file", std::string(100, 'Q')},
+        {"the magic in lower case", plateFile(0, kOldLine).replace(0, 3, "kdr")},
+    };
+    for (const auto& c : cases) {
+        for (const char* row : {"F5", "F4"}) {
+            SCOPED_TRACE(std::string(c.rule) + ", " + row);
+            EditorRun r;
+            r.write("BAD.KDR", c.bytes);
+            EXPECT_TRUE(r.run(kDrawn + " " + row + " Enter F6 K Enter F10")) << "no key waited for";
+            EXPECT_EQ(r.read("K.KDR"), plateFile(0, kDot)) << "the plate untouched";
+            EXPECT_EQ(r.s().shared.replaying, 0);
+            EXPECT_EQ(r.s().shared.displayOnly, 0);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// A quit request
+
+struct QuitCase {
+    const char* rule;
+    std::vector<std::pair<std::string, std::string>> files; // there before the run
+    std::string keys;                                          // then the user asks to quit
+    std::vector<std::pair<std::string, std::string>> after;    // every file afterwards
+};
+
+TEST(EditorQuitRequest, UnsavedDrawingIsKeptUnderAFreeName) {
+    using namespace test;
+    const std::string old = plateFile(0, kOldLine);
+    const QuitCase cases[] = {
+        {"drawing in the session", {}, "F1 s e", {{"UNSAVED1.KDR", plateFile(0, kDot)}}},
+        {"drawing, back in the menu", {}, "F1 s e Esc", {{"UNSAVED1.KDR", plateFile(0, kDot)}}},
+        {"in the save dialog", {}, "F1 s e Esc F6 A B", {{"UNSAVED1.KDR", plateFile(0, kDot)}}},
+        {"an open line of text is closed first", {}, "F1 F2 \"AB\"",
+         {{"UNSAVED1.KDR", plateFile(0, textRecord(4, 21, 0, 1, "AB"))}}},
+        {"nothing drawn", {}, "F1 Right", {}},
+        {"everything drawn was undone", {}, "F1 s e F6", {}},
+        {"saved since", {}, "F1 s e Esc F6 S Enter", {{"S.KDR", plateFile(0, kDot)}}},
+        {"loaded and not changed", {{"L.KDR", old}}, "F5 Enter Right", {{"L.KDR", old}}},
+        {"loaded and drawn on", {{"L.KDR", old}}, "F5 Enter s e",
+         {{"L.KDR", old}, {"UNSAVED1.KDR", plateFile(0, kOldLine + kDot)}}},
+        {"a plate emptied by a DISPLAY", {{"L.KDR", old}}, "F1 s e Esc F4 Enter Esc", {{"L.KDR", old}}},
+        {"a plate emptied by a START row", {}, "F1 s e Esc F2", {}},
+        {"UNSAVED1.KDR is there: UNSAVED2.KDR", {{"UNSAVED1.KDR", "older"}}, "F1 s e",
+         {{"UNSAVED1.KDR", "older"}, {"UNSAVED2.KDR", plateFile(0, kDot)}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        TemporaryDirectory dir;
+        for (const auto& [name, bytes] : c.files) writeFile(dir.file(name), bytes);
+        QuittingMachine machine(dir.path().string());
+        const ScriptParse parsed = parseKeyScript(kToMenu + " " + c.keys);
+        ASSERT_TRUE(parsed.error.empty()) << parsed.error;
+        machine.pushEvents(parsed.events);
+        EXPECT_EQ(runPlateEditor(machine), 0);
+        EXPECT_EQ(machine.video.mode, kTextMode) << "the video mode of the start";
+        std::vector<std::pair<std::string, std::string>> found;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            found.emplace_back(e.path().filename(), readFile(e.path().string()));
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, c.after);
+    }
+}
+
+} // namespace
+} // namespace quorvan

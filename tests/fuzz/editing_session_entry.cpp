@@ -1,0 +1,410 @@
+// The editor driven by fuzz bytes as keys, its plate checked after every key.
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "document/plate_buffer.h"
+#include "editor/main_loop.h"
+#include "editor/unsaved_plate.h"
+#include "fuzz_entries.h"
+#include "fuzz_support.h"
+#include "platform/headless/headless_machine.h"
+
+namespace quorvan::fuzz {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// ---- Seed folders -------------------------------------------------------------------------
+
+// A plate file built record by record.
+class PlateFile {
+public:
+    explicit PlateFile(uint16_t kind) : b_{'K', 'D', 'R', uint8_t(kind), uint8_t(kind >> 8)} {}
+    PlateFile& line(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, uint8_t colour) {
+        byte(0), word(x1), word(y1), word(x2), word(y2), byte(colour), byte(0);
+        return *this;
+    }
+    PlateFile& ellipse(uint16_t cx, uint16_t cy, uint16_t rx, uint16_t ry, uint8_t colour) {
+        byte(1), word(cx), word(cy), word(rx), word(ry), word(638), word(465), word(1), word(20), byte(colour);
+        return *this;
+    }
+    PlateFile& symbol(uint16_t x, uint16_t y, uint16_t index, uint8_t colour) {
+        byte(2), word(x), word(y), word(index), byte(colour);
+        return *this;
+    }
+    PlateFile& fill(uint16_t x, uint16_t y, uint8_t colour) {
+        byte(3), word(x), word(y), byte(colour);
+        return *this;
+    }
+    PlateFile& text(uint16_t x, uint16_t y, uint16_t page, uint8_t colour, const std::string& chars) {
+        byte(4), word(x), word(y), word(static_cast<uint16_t>(chars.size())), word(page), byte(colour);
+        for (char c : chars) byte(static_cast<uint8_t>(c));
+        return *this;
+    }
+    PlateFile& raw(const Bytes& more) {
+        b_.insert(b_.end(), more.begin(), more.end());
+        return *this;
+    }
+    Bytes end() const {
+        Bytes done = b_;
+        done.push_back(kEndByte);
+        return done;
+    }
+    const Bytes& bytes() const { return b_; }
+
+private:
+    void byte(uint8_t v) { b_.push_back(v); }
+    void word(uint16_t v) { byte(uint8_t(v)), byte(uint8_t(v >> 8)); }
+    Bytes b_;
+};
+
+using Folder = std::map<std::string, Bytes>;
+
+Folder approachFolder() {
+    Folder f;
+    f["DEMO.KDR"] = PlateFile(2)
+                        .line(250, 300, 390, 300, 7)
+                        .line(250, 306, 390, 306, 7)
+                        .line(250, 300, 250, 306, 7)
+                        .ellipse(120, 303, 30, 30, 1)
+                        .symbol(300, 250, 20, 12)
+                        .fill(300, 303, 14)
+                        .text(290, 290, 0, 14, "RWY 27")
+                        .text(95, 260, 0, 11, "HOLD")
+                        .end();
+    Bytes shp = {'K', 'D', 'R', 3};
+    for (int i = 0; i < 3 * kSymbolBytes; ++i) shp.push_back(static_cast<uint8_t>(0x81 + i * 7));
+    f["user.shp"] = shp;
+    return f;
+}
+
+Folder fullFolder() {
+    Folder f;
+    PlateFile full(0);
+    for (int i = 0; i < 1999; ++i) full.fill(700, 800, 3); // outside the picture: fills nothing
+    f["FULL.KDR"] = full.end();                            // stream 11,994 bytes: room for one fill
+    f["TINY.KDR"] = PlateFile(2).end();
+    return f;
+}
+
+Folder damagedFolder() {
+    Folder f;
+    // Bytes after the end byte, and a last byte that is no end byte.
+    f["DAMAGED.KDR"] = PlateFile(1).line(10, 30, 600, 700, 4).raw({kEndByte, 3, 1, 0, 7}).bytes();
+    // A text record whose count runs past the file.
+    f["CUT.KDR"] = PlateFile(0).fill(100, 100, 2).raw({4, 10, 0, 30, 0, 200, 0, 0, 0, 5, 'A', 'B'}).bytes();
+    f["KIND9.KDR"] = PlateFile(9).line(0, 0, 65535, 65535, 0x1C).symbol(2, 2, 60000, 5).end();
+    f["NOMAGIC.KDR"] = {'X', 'Y', 'Z', 0, 0, kEndByte};
+    f["SHORT.KDR"] = {'K', 'D', 'R', 0, 0};
+    Bytes longFile = PlateFile(0).bytes();
+    longFile.resize(kPlateBufferSize + 1, kEndByte);
+    f["LONG.KDR"] = longFile;
+    return f;
+}
+
+Folder emptyFolder() { return {}; }
+
+Folder pagesFolder() {
+    Folder f;
+    PlateFile pages(0);
+    for (uint16_t page = 0; page <= 6; ++page) pages.text(4, static_cast<uint16_t>(547 + 9 * page), page, 10, "PAGE");
+    pages.raw({4, 4, 0, 0x2F, 2, 0, 0, 1, 0, 9}); // count 0
+    f["PAGES.KDR"] = pages.end();
+    for (char n = '1'; n <= '9'; ++n) f[std::string("UNSAVED") + n + ".KDR"] = PlateFile(1).fill(50, 50, 6).end();
+    return f;
+}
+
+const std::vector<Folder>& seedFolders() {
+    static const std::vector<Folder> folders = {approachFolder(), fullFolder(), damagedFolder(), emptyFolder(),
+                                                pagesFolder()};
+    return folders;
+}
+
+// ---- Keys ---------------------------------------------------------------------------------
+
+// Byte to key: printable ASCII types itself; 0x08, 0x09, 0x0D, 0x1B are Backspace, Tab, Enter,
+// ESC; 0x80..0x89 F1..F10; 0x8A..0x93 the arrows, Home, End, PgUp, PgDn, Ins, Del;
+// 0x94..0x9D Shift+F1..F10; 0xA0..0xAB an arrow (Up, Down, Left, Right) 8, 64 or 512 times;
+// 0xFF the raw character and scan code of the next two bytes; any other byte is its own
+// character code with scan code 0.
+std::vector<KeyPress> decodeKeys(const uint8_t* data, size_t size) {
+    static constexpr NamedKey kMoves[] = {NamedKey::Up, NamedKey::Down, NamedKey::Left, NamedKey::Right};
+    static constexpr NamedKey kNamed[] = {NamedKey::Up,   NamedKey::Down, NamedKey::Left, NamedKey::Right, NamedKey::Home,
+                                          NamedKey::End,  NamedKey::PgUp, NamedKey::PgDn, NamedKey::Ins,   NamedKey::Del};
+    static constexpr int kRepeats[] = {8, 64, 512};
+    std::vector<KeyPress> keys;
+    for (size_t i = 0; i < size; ++i) {
+        const uint8_t b = data[i];
+        if (b >= 0x20 && b <= 0x7E) {
+            keys.push_back(*keyPressForCharacter(static_cast<char>(b)));
+        } else if (b == 0x08) {
+            keys.push_back(keyPressFor(NamedKey::Backspace));
+        } else if (b == 0x09) {
+            keys.push_back(keyPressFor(NamedKey::Tab));
+        } else if (b == 0x0D) {
+            keys.push_back(keyPressFor(NamedKey::Enter));
+        } else if (b == 0x1B) {
+            keys.push_back(keyPressFor(NamedKey::Esc));
+        } else if (b >= 0x80 && b <= 0x89) {
+            keys.push_back(keyPressFor(static_cast<NamedKey>(static_cast<int>(NamedKey::F1) + (b - 0x80))));
+        } else if (b >= 0x8A && b <= 0x93) {
+            keys.push_back(keyPressFor(kNamed[b - 0x8A]));
+        } else if (b >= 0x94 && b <= 0x9D) {
+            keys.push_back(keyPressFor(static_cast<NamedKey>(static_cast<int>(NamedKey::F1) + (b - 0x94)), Modifier::Shift));
+        } else if (b >= 0xA0 && b <= 0xAB) {
+            const KeyPress k = keyPressFor(kMoves[(b - 0xA0) % 4]);
+            keys.insert(keys.end(), kRepeats[(b - 0xA0) / 4], k);
+        } else if (b == 0xFF && i + 2 < size) {
+            keys.push_back({data[i + 1], data[i + 2]});
+            i += 2;
+        } else {
+            keys.push_back({b, 0});
+        }
+    }
+    return keys;
+}
+
+// ---- Checks -------------------------------------------------------------------------------
+
+struct CheckFailed {};
+
+// The plate buffer's invariants while a plate is being edited.
+std::string plateInvariants(const State& s) {
+    const auto& p = s.plate;
+    const uint8_t* st = p.stream();
+    const bool textOpen = s.editor.typedCount != 0;
+    if (p.appendIndex > kMaxStreamLength) return "appendIndex " + std::to_string(p.appendIndex) + " past 12000";
+    if (!textOpen && st[p.appendIndex] != kEndByte) return "no end byte at appendIndex " + std::to_string(p.appendIndex);
+    if (!textOpen && p.streamBytes != p.appendIndex + 1) return "the stream's extent is not appendIndex + 1";
+    if (p.undoCount > kUndoCapacity) return "undoCount past the stack";
+    for (uint16_t i = 0; i < p.undoCount; ++i) {
+        const uint16_t at = p.undoStack[i];
+        const std::string entry = "undo entry " + std::to_string(i) + " (" + std::to_string(at) + ")";
+        if (at >= p.appendIndex) return entry + " not below appendIndex " + std::to_string(p.appendIndex);
+        if (i > 0 && at <= p.undoStack[i - 1]) return entry + " not above the one before";
+        const bool top = i + 1 == p.undoCount;
+        const size_t next = top ? p.appendIndex : p.undoStack[i + 1];
+        size_t size = 0;
+        if (top && textOpen) {
+            if (st[at] != 4 || at != p.textRecordStart) return "the open text record is not the top undo entry";
+            size = 10 + static_cast<size_t>(s.editor.typedCount);
+        } else {
+            size = recordSizeAt(st, kStreamCapacity, at);
+            if (size == 0) return entry + " is no record start";
+        }
+        if (at + size != next) return entry + ": its record does not end where the next begins";
+    }
+    return {};
+}
+
+bool savedName(const std::string& name) {
+    static const std::regex form("[A-Z0-9]{1,8}\\.KDR");
+    return std::regex_match(name, form);
+}
+
+// The folder as the session leaves it between keys: every file the program made is a whole
+// plate of the bytes of the buffer it was saved from; no file ever changes; nothing temporary.
+class FolderWatch {
+public:
+    FolderWatch(const fs::path& dir, const Folder& seeds) : dir_(dir), files_(seeds) { changed(); }
+
+    // Whether anything happened in the folder since the last look.
+    bool changed() {
+        static const int events = [this] {
+            const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+            inotify_add_watch(fd, dir_.c_str(), IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB | IN_MOVED_FROM | IN_MOVED_TO);
+            return fd;
+        }();
+        bool any = false;
+        alignas(inotify_event) char buffer[4096];
+        while (read(events, buffer, sizeof buffer) > 0) any = true;
+        return any;
+    }
+    // `buffer`: the bytes a save at this moment writes, or nothing where no save can happen.
+    std::string check(HeadlessMachine& machine, const Bytes* buffer) { return compare(machine, buffer, newFiles_); }
+    // The same, whatever happened.
+    std::string checkNow(HeadlessMachine& machine, const Bytes* buffer) {
+        changed();
+        return compare(machine, buffer, newFiles_);
+    }
+    const std::vector<std::string>& newFiles() const { return newFiles_; }
+    bool has(const std::string& name) const { return files_.count(name) != 0; }
+
+private:
+    std::string compare(HeadlessMachine& machine, const Bytes* buffer, std::vector<std::string>& made) {
+        std::map<std::string, bool> seen;
+        for (const auto& entry : fs::directory_iterator(dir_)) {
+            const std::string name = entry.path().filename().string();
+            Bytes bytes;
+            if (!readBytes(entry.path(), bytes)) return "cannot read " + name;
+            auto known = files_.find(name);
+            if (known != files_.end()) {
+                if (known->second != bytes) return name + " changed";
+                seen[name] = true;
+                continue;
+            }
+            if (!savedName(name)) return "a file named " + name + " was left in the folder";
+            if (buffer == nullptr) return name + " appeared outside a save";
+            if (bytes != *buffer) return name + " does not hold the buffer it was saved from";
+            std::string loaded = loadsBack(machine, name, bytes);
+            if (!loaded.empty()) return loaded;
+            files_[name] = bytes;
+            made.push_back(name);
+            seen[name] = true;
+        }
+        for (const auto& [name, bytes] : files_)
+            if (!seen.count(name)) return name + " vanished";
+        return {};
+    }
+
+    // The editor's load of the file gives the same buffer back.
+    static std::string loadsBack(HeadlessMachine& machine, const std::string& name, const Bytes& bytes) {
+        auto s = std::make_unique<State>(machine);
+        s->plate.loadName.fill(0);
+        std::memcpy(s->plate.loadName.data(), name.data(), std::min<size_t>(name.size(), kNameSize - 1));
+        if (loadPlate(*s) != LoadResult::Loaded) return name + " does not load back";
+        if (std::memcmp(s->plate.bytes.data(), bytes.data(), bytes.size()) != 0 ||
+            s->plate.loadedLength != bytes.size() - kHeaderSize - 1)
+            return name + " loads back as other bytes";
+        return {};
+    }
+
+    fs::path dir_;
+    Folder files_;
+    std::vector<std::string> newFiles_;
+};
+
+Bytes bufferAsSaved(const State& s) {
+    const auto& p = s.plate;
+    Bytes b(p.bytes.begin(), p.bytes.begin() + p.appendIndex + kHeaderSize + 1);
+    b.back() = kEndByte;
+    return b;
+}
+
+// Keys from the input; after the last one, a quit request. Before each key the plate and the
+// folder are checked.
+class SessionMachine : public HeadlessMachine {
+public:
+    SessionMachine(const fs::path& dir, std::vector<KeyPress> keys, FolderWatch& watch, std::string& failures)
+        : HeadlessMachine(dir.string()), keys_(std::move(keys)), watch_(watch), failures_(failures) {}
+
+    State* state = nullptr;
+
+    bool keyWaiting() override { return next_ < keys_.size(); }
+
+    KeyPress readKey() override {
+        if (state != nullptr) check(*state);
+        if (next_ == keys_.size()) throw QuitRequested{};
+        return keys_[next_++];
+    }
+
+private:
+    void check(const State& s) {
+        const bool editing = s.shared.displayOnly == 0;
+        if (editing) {
+            const std::string broken = plateInvariants(s);
+            if (!broken.empty()) stop("after key " + std::to_string(next_) + ": " + broken);
+        }
+        if (!watch_.changed()) return;
+        const bool textOpen = s.editor.typedCount != 0;
+        const Bytes buffer = editing && !textOpen ? bufferAsSaved(s) : Bytes{};
+        const std::string folder = watch_.check(*this, editing && !textOpen ? &buffer : nullptr);
+        if (!folder.empty()) stop("after key " + std::to_string(next_) + ": " + folder);
+    }
+    [[noreturn]] void stop(const std::string& what) {
+        fail(failures_, what);
+        throw CheckFailed{};
+    }
+
+    std::vector<KeyPress> keys_;
+    size_t next_ = 0;
+    FolderWatch& watch_;
+    std::string& failures_;
+};
+
+// Standard error into a file while `run` runs.
+template <class Run>
+std::string capturedStandardError(const fs::path& file, Run run) {
+    std::fflush(stderr);
+    const int kept = dup(2);
+    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    dup2(fd, 2);
+    close(fd);
+    run();
+    std::fflush(stderr);
+    dup2(kept, 2);
+    close(kept);
+    Bytes text;
+    readBytes(file, text);
+    return std::string(text.begin(), text.end());
+}
+
+} // namespace
+
+std::string runEditingSession(const uint8_t* data, size_t size) {
+    static const fs::path dir = scratchDirectory("session");
+    static const fs::path errors = scratchDirectory("session-stderr") / "stderr.txt";
+    std::string failures;
+    if (size == 0) return failures;
+    const Folder& seeds = seedFolders()[data[0] % seedFolders().size()];
+    emptyDirectory(dir);
+    for (const auto& [name, bytes] : seeds) writeBytes(dir / name, bytes);
+
+    FolderWatch watch(dir, seeds);
+    SessionMachine machine(dir, decodeKeys(data + 1, size - 1), watch, failures);
+    auto state = std::make_unique<State>(machine);
+    machine.state = state.get();
+    // As runPlateEditor runs the program, with the state in reach of the checks.
+    try {
+        mainEntry(*state);
+        // QUIT: the program ends as the user asked, and keeps nothing.
+        const std::string folder = watch.checkNow(machine, nullptr);
+        if (!folder.empty()) fail(failures, "after QUIT: " + folder);
+        return failures;
+    } catch (const CheckFailed&) {
+        return failures;
+    } catch (const QuitRequested&) {
+    }
+
+    machine.state = nullptr;
+    bool kept = false;
+    const bool unsaved = [&] {
+        closeOpenTextRecord(*state);
+        return state->plate.unsavedRecords;
+    }();
+    std::string firstFree;
+    for (char n = '1'; n <= '9' && firstFree.empty(); ++n) {
+        const std::string name = std::string("UNSAVED") + n + ".KDR";
+        if (!watch.has(name)) firstFree = name;
+    }
+    const std::string message = capturedStandardError(errors, [&] { kept = keepUnsavedPlate(*state); });
+    machine.setVideoMode(state->shared.savedVideoMode);
+
+    const Bytes buffer = bufferAsSaved(*state);
+    const size_t before = watch.newFiles().size();
+    const std::string folder = watch.checkNow(machine, unsaved && !firstFree.empty() ? &buffer : nullptr);
+    if (!folder.empty()) fail(failures, "after the quit request: " + folder);
+    const size_t made = watch.newFiles().size() - before;
+    if (!unsaved) {
+        if (made != 0 || !message.empty()) fail(failures, "a quit request with nothing unsaved saved or said something");
+    } else if (firstFree.empty()) {
+        if (kept || made != 0 || message.find("could not be saved") == std::string::npos)
+            fail(failures, "with all nine names taken the quit request did not say so: " + message);
+    } else if (!kept || made != 1 || watch.newFiles().back() != firstFree ||
+               message.find(firstFree) == std::string::npos) {
+        fail(failures, "the unsaved plate was not kept as " + firstFree + ": " + message);
+    }
+    return failures;
+}
+
+} // namespace quorvan::fuzz

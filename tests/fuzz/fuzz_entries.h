@@ -1,0 +1,33 @@
+#pragma once
+// What each fuzz target does with one input. The libFuzzer programs of this directory and the
+// regression test of the normal build call the same functions, so that every input kept under
+// regressions/ runs exactly as it ran when the fuzzer found it.
+//
+// Each function returns an empty string when every check held and otherwise says which check
+// failed. A crash, a read or write outside a buffer or undefined behaviour is caught by the
+// sanitizers instead.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace quorvan::fuzz {
+
+// A plate file in the current directory: the editor's LOAD and DISPLAY, the viewer with and
+// without a user.shp, the display keys over every text page, and plate-tool dump's walk.
+std::string runPlateFile(const uint8_t* data, size_t size);
+
+// A user.shp, then a plate that places every symbol slot (and indices past the table), in
+// both programs, and the preview of every selection.
+std::string runUserSymbols(const uint8_t* data, size_t size);
+
+// The title decoder on the bytes as a picture of the title's layout, and on the bytes as the
+// pixels of a picture that the build's encoder has turned into a code stream.
+std::string runTitleDecoder(const uint8_t* data, size_t size);
+
+// The editor driven by the bytes as keys in a scratch directory holding seed plates (the
+// first byte chooses which), the plate's invariants checked after every key and every file
+// the session saves compared with the buffer it was saved from; the input's end is a quit
+// request.
+std::string runEditingSession(const uint8_t* data, size_t size);
+
+} // namespace quorvan::fuzz

@@ -1,0 +1,270 @@
+// A plate file as both programs and plate-tool dump meet it.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "document/plate_buffer.h"
+#include "document/replay.h"
+#include "fuzz_entries.h"
+#include "fuzz_support.h"
+#include "graphics/screen.h"
+#include "graphics/symbols.h"
+#include "platform/headless/headless_machine.h"
+#include "tools/plate_dump.h"
+
+namespace quorvan::fuzz {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kPlateName = "PLATE.KDR";
+constexpr size_t kFileMax = kPlateBufferSize; // 12,006
+
+using Picture = std::array<uint8_t, kScreenWidth * kVideoRows>;
+
+// 25 user symbols, each a different picture, all of whose rows differ from the built-in ones.
+Bytes userSymbolFile() {
+    Bytes b = {'K', 'D', 'R', kMaxUserSymbols};
+    for (int i = 0; i < kMaxUserSymbols; ++i)
+        for (int k = 0; k < kSymbolBytes; ++k) b.push_back(static_cast<uint8_t>(0x5A ^ (i * 37 + k * 11)));
+    return b;
+}
+
+// Two folders: the plate alone, and the plate beside a user.shp.
+struct Folders {
+    Folders() : plain(scratchDirectory("plate-plain")), symbols(scratchDirectory("plate-symbols")) {
+        writeBytes(symbols / "user.shp", userSymbolFile());
+    }
+    fs::path plain, symbols;
+};
+
+// The display keys: every page forward and one back, the scroll keys, an ignored key, ESC.
+std::vector<KeyPress> displayKeys() {
+    std::vector<KeyPress> keys;
+    for (int i = 0; i < 5; ++i) keys.push_back(keyPressFor(NamedKey::PgUp));
+    keys.push_back(keyPressFor(NamedKey::PgDn));
+    keys.push_back(keyPressFor(NamedKey::PgDn));
+    for (int i = 0; i < 12; ++i) keys.push_back(keyPressFor(NamedKey::Down));
+    keys.push_back(keyPressFor(NamedKey::Up));
+    keys.push_back(keyPressFor(NamedKey::Home));
+    keys.push_back(keyPressFor(NamedKey::End));
+    keys.push_back(keyPressFor(NamedKey::F1));
+    keys.push_back(*keyPressForCharacter('x'));
+    keys.push_back(keyPressFor(NamedKey::Esc));
+    return keys;
+}
+
+void setLoadName(State& s) {
+    s.plate.loadName.fill(0);
+    std::memcpy(s.plate.loadName.data(), kPlateName, std::strlen(kPlateName));
+}
+
+bool hasMagic(const uint8_t* data, size_t size) {
+    return size >= 3 && data[0] == 'K' && data[1] == 'D' && data[2] == 'R';
+}
+
+// What a load must answer, from the sizes and the magic.
+LoadResult expectedLoad(const uint8_t* data, size_t size, LoadRule rule) {
+    if (rule == LoadRule::WholePlate) {
+        if (size < kHeaderSize + 1 || size > kFileMax) return LoadResult::WrongSize;
+        return hasMagic(data, size) ? LoadResult::Loaded : LoadResult::NoMagic;
+    }
+    if (size < kHeaderSize || !hasMagic(data, size)) return LoadResult::NoMagic;
+    return LoadResult::Loaded;
+}
+
+const char* resultName(LoadResult r) {
+    switch (r) {
+    case LoadResult::Loaded: return "Loaded";
+    case LoadResult::OpenFailed: return "OpenFailed";
+    case LoadResult::ReadFailed: return "ReadFailed";
+    case LoadResult::CloseFailed: return "CloseFailed";
+    case LoadResult::WrongSize: return "WrongSize";
+    case LoadResult::NoMagic: return "NoMagic";
+    }
+    return "?";
+}
+
+// Loads the plate into `s` as `rule` says and checks the answer and the bytes taken.
+bool loadAndCheck(State& s, const uint8_t* data, size_t size, LoadRule rule, const char* who, std::string& failures) {
+    const LoadResult expected = expectedLoad(data, size, rule);
+    setLoadName(s);
+    const LoadResult got = loadPlate(s, rule);
+    if (got != expected) {
+        fail(failures, std::string(who) + ": load answered " + resultName(got) + ", the file calls for " +
+                           resultName(expected));
+        return false;
+    }
+    if (got != LoadResult::Loaded) return false;
+    const size_t taken = std::min(size, kFileMax);
+    if (std::memcmp(s.plate.bytes.data(), data, taken) != 0) fail(failures, std::string(who) + ": buffer differs from the file");
+    if (taken > kHeaderSize && s.plate.loadedLength != taken - kHeaderSize - 1)
+        fail(failures, std::string(who) + ": loaded length is not the file size - 6");
+    if (s.plate.undoCount != 0) fail(failures, std::string(who) + ": a load left undo entries");
+    return true;
+}
+
+// The replay must end where the format says the walk ends.
+void checkReplayStop(const State& s, const StreamWalk& walk, const char* who, std::string& failures) {
+    if (s.plate.readIndex != walk.stop)
+        fail(failures, std::string(who) + ": replay stopped at " + std::to_string(s.plate.readIndex) +
+                           ", the records end at " + std::to_string(walk.stop));
+}
+
+void replayLoaded(State& s) {
+    clearScreen(s);
+    setPlatePalette(s);
+    replayPlate(s);
+}
+
+// The display loop over every page; ESC gives page 1 back.
+void runDisplayKeys(State& s, HeadlessMachine& m, std::string& failures, const char* who) {
+    for (const KeyPress& k : displayKeys()) m.pushKey(k);
+    runDisplay(s);
+    if (s.shared.currentPage != 1) fail(failures, std::string(who) + ": ESC did not give page 1 back");
+    if (m.keyWaiting()) fail(failures, std::string(who) + ": the display left keys unread");
+}
+
+// The page walk of every page directly, keeping the text origin and colour.
+void walkEveryPage(State& s, std::string& failures, const char* who) {
+    for (uint16_t page = 1; page <= 5; ++page) {
+        s.shared.currentPage = page;
+        clearPageArea(s);
+        s.shared.textX = 321;
+        s.shared.textY = 654;
+        s.shared.drawColour = 9;
+        redrawPageText(s);
+        if (s.shared.textX != 321 || s.shared.textY != 654 || s.shared.drawColour != 9)
+            fail(failures, std::string(who) + ": the page walk changed the text origin or colour");
+    }
+    s.shared.currentPage = 1;
+}
+
+bool usesAny(const StreamWalk& w, uint16_t first, uint16_t last) {
+    return std::any_of(w.symbolIndices.begin(), w.symbolIndices.end(),
+                       [&](uint16_t i) { return i >= first && i <= last; });
+}
+
+// The dump's walk and its answer, from the format.
+void checkDump(const uint8_t* data, size_t size, std::string& failures) {
+    const Bytes file(data, data + size);
+    std::string text, json;
+    const DumpStatus status = dumpPlate(file, false, text);
+    const DumpStatus jsonStatus = dumpPlate(file, true, json);
+    if (status != jsonStatus) fail(failures, "dump: text and JSON answers differ");
+    if (size < kHeaderSize || !hasMagic(data, size)) {
+        if (status != DumpStatus::NotAPlate) fail(failures, "dump: a file without header or magic is not a plate");
+        return;
+    }
+    const StreamWalk walk = walkStream(data + kHeaderSize, size - kHeaderSize);
+    const bool endByte = walk.stop < size - kHeaderSize && data[kHeaderSize + walk.stop] == kEndByte;
+    const DumpStatus expected = endByte && size <= kFileMax ? DumpStatus::Sound : DumpStatus::Damaged;
+    if (status != expected) fail(failures, "dump: the answer does not follow the walk");
+    const std::string stop = endByte ? "\"end\": {\"position\": " + std::to_string(walk.stop) + ","
+                                     : "\"stopped\": {\"position\": " + std::to_string(walk.stop) + ",";
+    if (json.find(stop) == std::string::npos) fail(failures, "dump: the walk does not stop at " + std::to_string(walk.stop));
+    size_t records = 0;
+    for (size_t at = json.find("{\"position\": "); at != std::string::npos; at = json.find("{\"position\": ", at + 1))
+        ++records;
+    if (records != walk.records + 1) fail(failures, "dump: " + std::to_string(records - 1) + " records listed, " +
+                                                        std::to_string(walk.records) + " in the walk");
+}
+
+} // namespace
+
+std::string runPlateFile(const uint8_t* data, size_t size) {
+    static Folders folders;
+    static HeadlessMachine plainMachine(folders.plain.string());
+    static HeadlessMachine symbolsMachine(folders.symbols.string());
+    static auto displayPicture = std::make_unique<Picture>();
+    static auto viewerPicture = std::make_unique<Picture>();
+    std::string failures;
+
+    writeBytes(folders.plain / kPlateName, data, size);
+    writeBytes(folders.symbols / kPlateName, data, size);
+    const size_t taken = std::min(size, kFileMax);
+    const StreamWalk walk = taken > kHeaderSize ? walkStream(data + kHeaderSize, taken - kHeaderSize) : StreamWalk{};
+
+    // The editor's DISPLAY beside a user.shp: load, replay, the display keys, the plate emptied.
+    {
+        symbolsMachine.setVideoMode(kGraphicsMode);
+        auto s = std::make_unique<State>(symbolsMachine, Program::Editor);
+        loadUserSymbols(*s);
+        s->shared.displayOnly = 1;
+        s->shared.replaying = 1;
+        if (loadAndCheck(*s, data, size, LoadRule::WholePlate, "editor display", failures)) {
+            replayLoaded(*s);
+            s->shared.replaying = 0;
+            checkReplayStop(*s, walk, "editor display", failures);
+            *displayPicture = symbolsMachine.video.pixels;
+            runDisplayKeys(*s, symbolsMachine, failures, "editor display");
+            emptyPlate(*s);
+            if (s->plate.appendIndex != 0 || s->plate.stream()[0] != kEndByte || s->plate.undoCount != 0)
+                fail(failures, "editor display: the plate was not emptied");
+        }
+    }
+
+    // The viewer beside the same user.shp.
+    bool viewerLoaded = false;
+    {
+        symbolsMachine.setVideoMode(kGraphicsMode);
+        auto s = std::make_unique<State>(symbolsMachine, Program::Viewer);
+        s->shared.replaying = 1;
+        s->shared.displayOnly = 1;
+        loadUserSymbols(*s);
+        if (s->symbols.symbolCount != kBuiltInSymbols + kMaxUserSymbols) fail(failures, "viewer: user.shp not taken");
+        if (loadAndCheck(*s, data, size, LoadRule::FirstBytes, "viewer", failures)) {
+            viewerLoaded = true;
+            replayLoaded(*s);
+            checkReplayStop(*s, walk, "viewer", failures);
+            *viewerPicture = symbolsMachine.video.pixels;
+            // Only symbols 3 and 4 differ between the programs' tables.
+            if (size <= kFileMax && size >= kHeaderSize + 1 && !usesAny(walk, 3, 4) && *viewerPicture != *displayPicture)
+                fail(failures, "viewer and editor display draw the plate differently");
+            runDisplayKeys(*s, symbolsMachine, failures, "viewer");
+        }
+    }
+
+    // The viewer without user.shp: the same picture unless a user symbol is placed.
+    {
+        plainMachine.setVideoMode(kGraphicsMode);
+        auto s = std::make_unique<State>(plainMachine, Program::Viewer);
+        s->shared.replaying = 1;
+        s->shared.displayOnly = 1;
+        loadUserSymbols(*s);
+        if (s->symbols.symbolCount != kBuiltInSymbols) fail(failures, "viewer: user symbols without a user.shp");
+        if (loadAndCheck(*s, data, size, LoadRule::FirstBytes, "plain viewer", failures)) {
+            replayLoaded(*s);
+            checkReplayStop(*s, walk, "plain viewer", failures);
+            if (viewerLoaded && !usesAny(walk, kBuiltInSymbols, kSymbolSlots - 1) &&
+                plainMachine.video.pixels != *viewerPicture)
+                fail(failures, "a user.shp changed a plate that places no user symbol");
+        }
+    }
+
+    // The editor's LOAD: replay with the editing screen's decorations, then the plate as the
+    // editing session starts on it.
+    {
+        plainMachine.setVideoMode(kGraphicsMode);
+        auto s = std::make_unique<State>(plainMachine, Program::Editor);
+        loadUserSymbols(*s);
+        s->symbols.currentSymbol = 5;
+        s->shared.replaying = 1;
+        if (loadAndCheck(*s, data, size, LoadRule::WholePlate, "editor load", failures)) {
+            replayLoaded(*s);
+            s->shared.replaying = 0;
+            checkReplayStop(*s, walk, "editor load", failures);
+            s->plate.appendIndex = s->plate.loadedLength;
+            if (s->plate.appendIndex > kMaxStreamLength) fail(failures, "editor load: appendIndex past 12000");
+            walkEveryPage(*s, failures, "editor load");
+        }
+    }
+
+    checkDump(data, size, failures);
+    return failures;
+}
+
+} // namespace quorvan::fuzz

@@ -1,0 +1,101 @@
+// The title decoder on arbitrary bytes, and on code streams of the build's encoder.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fuzz_entries.h"
+#include "fuzz_support.h"
+#include "graphics/screen.h"
+#include "platform/headless/headless_machine.h"
+#include "title/title_picture.h"
+#include "title/title_sequence.h"
+#include "tools/title/lzw_encoder.h"
+
+namespace quorvan::fuzz {
+
+namespace {
+
+constexpr size_t kHeaderBytes = 72; // up to the code stream
+
+// Rows 480 and below are never the picture's.
+bool belowThePictureIsBlank(const VideoMemory& video) {
+    static const std::array<uint8_t, kScreenWidth * (kVideoRows - kTitleRows)> zero{};
+    return std::memcmp(video.pixels.data() + kTitleRows * kScreenWidth, zero.data(), zero.size()) == 0;
+}
+
+// The decoder as showTitlePicture starts it, on `picture`.
+void decode(State& s, const uint8_t* picture, size_t size) {
+    s.title = TitleCells{}; // nothing left over from the input before
+    TitleCells& t = s.title;
+    for (uint16_t r = 0; r < kTitleRows; ++r) t.rowOffsetTable[r] = static_cast<uint16_t>(r * kBytesPerRow);
+    readTitleHeader(t, picture, size);
+    setGraphicsMode(s);
+    t.clearPending = 0;
+    decodeTitlePicture(s);
+}
+
+// A header of the title's layout for a picture `width` pixels wide with colours below
+// 2^minimumCodeSize, then the code stream.
+std::vector<uint8_t> titleLayout(uint16_t width, uint8_t minimumCodeSize, const std::vector<uint8_t>& codes) {
+    std::vector<uint8_t> b(kHeaderBytes, 0);
+    std::memcpy(b.data(), "GIF87a", 6);
+    b[6] = 640 & 0xFF, b[7] = 640 >> 8, b[8] = 480 & 0xFF, b[9] = 480 >> 8;
+    b[10] = static_cast<uint8_t>(0x80 | (minimumCodeSize - 1)); // 2^minimumCodeSize table entries
+    b[61] = 0x2C;
+    b[66] = static_cast<uint8_t>(width), b[67] = static_cast<uint8_t>(width >> 8);
+    b[68] = 480 & 0xFF, b[69] = 480 >> 8;
+    b[71] = minimumCodeSize;
+    b.insert(b.end(), codes.begin(), codes.end());
+    return b;
+}
+
+} // namespace
+
+std::string runTitleDecoder(const uint8_t* data, size_t size) {
+    static HeadlessMachine machine;
+    static auto state = std::make_unique<State>(machine);
+    State& s = *state;
+    std::string failures;
+
+    // 1. The bytes as a whole picture: the decoder ends, writes only the picture's rows and
+    //    reads nothing outside the bytes (a copy of exactly their size, for the sanitizer).
+    {
+        const std::vector<uint8_t> picture(data, data + size);
+        decode(s, picture.data(), picture.size());
+        if (!belowThePictureIsBlank(machine.video)) fail(failures, "decoder wrote below row 479");
+    }
+
+    // 2. The bytes as pixels: byte 0 the minimum code size (2 to 8), bytes 1 and 2 the width
+    //    (1 to 640), the rest the pixels, at least one (a stream of a clear code and the end code
+    //    alone is read as one pixel: the code after a clear code is always a pixel). The build's encoder makes the stream; decoding it must
+    //    give every whole row back and nothing else.
+    if (size > 3) {
+        const uint8_t minimumCodeSize = static_cast<uint8_t>(2 + data[0] % 7);
+        const uint16_t width = static_cast<uint16_t>(1 + wordAt(data + 1) % kTitleWidth);
+        const uint8_t mask = static_cast<uint8_t>((1u << minimumCodeSize) - 1);
+        std::vector<uint8_t> pixels(data + 3, data + size);
+        if (pixels.size() > static_cast<size_t>(width) * kTitleRows) pixels.resize(static_cast<size_t>(width) * kTitleRows);
+        for (uint8_t& p : pixels) p &= mask;
+        const std::vector<uint8_t> codes = title_build::encodeCodeStream(pixels.data(), pixels.size(), minimumCodeSize);
+        const std::vector<uint8_t> picture = titleLayout(width, minimumCodeSize, codes);
+        decode(s, picture.data(), picture.size());
+        const size_t rows = pixels.size() / width;
+        if (s.title.pictureRow != rows)
+            fail(failures, "round trip: " + std::to_string(s.title.pictureRow) + " rows for " + std::to_string(rows));
+        std::array<uint8_t, kTitleWidth> want{};
+        for (size_t y = 0; y < kTitleRows; ++y) {
+            want.fill(0);
+            for (size_t x = 0; y < rows && x < width; ++x) want[x] = pixels[y * width + x] & 0x0F;
+            if (std::memcmp(machine.video.pixels.data() + y * kScreenWidth, want.data(), want.size()) != 0) {
+                fail(failures, "round trip: row " + std::to_string(y) + " differs");
+                break;
+            }
+        }
+        if (!belowThePictureIsBlank(machine.video)) fail(failures, "round trip: rows below 479 written");
+    }
+    return failures;
+}
+
+} // namespace quorvan::fuzz

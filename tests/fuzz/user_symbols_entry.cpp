@@ -1,0 +1,186 @@
+// A user.shp, and every symbol slot placed from a plate and shown in the preview.
+#include <array>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "document/plate_buffer.h"
+#include "document/replay.h"
+#include "fuzz_entries.h"
+#include "fuzz_support.h"
+#include "graphics/screen.h"
+#include "graphics/symbols.h"
+#include "platform/headless/headless_machine.h"
+
+namespace quorvan::fuzz {
+
+namespace {
+
+using Table = std::array<std::array<uint8_t, kSymbolBytes>, kSymbolSlots>;
+
+// The symbol table a user.shp of these bytes gives, from the file format: the first 454 bytes
+// are read, missing ones are 0; with the magic, min(count, 25) pictures follow the built-in 24.
+Table expectedTable(const Table& builtIn, const uint8_t* data, size_t size, uint16_t& count) {
+    std::array<uint8_t, kUserSymbolFileSize> read{};
+    if (size > 0) std::memcpy(read.data(), data, std::min<size_t>(size, read.size()));
+    Table t{};
+    for (int i = 0; i < kBuiltInSymbols; ++i) t[i] = builtIn[i];
+    count = kBuiltInSymbols;
+    if (read[0] != 'K' || read[1] != 'D' || read[2] != 'R') return t;
+    const int n = std::min<int>(read[3], kMaxUserSymbols);
+    for (int i = 0; i < n; ++i) std::memcpy(t[kBuiltInSymbols + i].data(), read.data() + 4 + i * kSymbolBytes, kSymbolBytes);
+    count = static_cast<uint16_t>(kBuiltInSymbols + n);
+    return t;
+}
+
+bool inked(const std::array<uint8_t, kSymbolBytes>& bitmap, int row, int column) {
+    return bitmap[2 * row + column / 8] & (0x80 >> (column % 8));
+}
+
+// Indices the plate places: every slot, then three that lie past the table.
+constexpr uint16_t kPastTheTable[] = {49, 255, 65535};
+constexpr int kPlaced = kSymbolSlots + 3;
+
+uint16_t placedIndex(int i) { return i < kSymbolSlots ? static_cast<uint16_t>(i) : kPastTheTable[i - kSymbolSlots]; }
+// Reference points 20 columns and 12 rows apart: the cells never touch.
+uint16_t cellX(int i) { return static_cast<uint16_t>(8 + (i % 30) * 20); }
+uint16_t cellY(int i) { return static_cast<uint16_t>(40 + (i / 30) * 12); }
+// Colours 1 to 14, and a damaged 0x1C that draws 12.
+uint8_t cellColour(int i) { return i == 7 ? 0x1C : static_cast<uint8_t>(1 + i % 14); }
+
+// A plate of kind 3, which has no frame, holding one SymbolRecord a cell.
+void buildPlate(State& s) {
+    auto& p = s.plate;
+    p.setPlateKind(3);
+    uint8_t* st = p.stream();
+    size_t at = 0;
+    for (int i = 0; i < kPlaced; ++i) {
+        const uint16_t x = cellX(i), y = cellY(i), index = placedIndex(i);
+        const uint8_t rec[8] = {2, uint8_t(x), uint8_t(x >> 8), uint8_t(y), uint8_t(y >> 8), uint8_t(index), uint8_t(index >> 8),
+                                cellColour(i)};
+        std::memcpy(st + at, rec, sizeof rec);
+        at += sizeof rec;
+    }
+    st[at] = kEndByte;
+    p.appendIndex = static_cast<uint16_t>(at);
+    p.streamBytes = static_cast<uint16_t>(at + 1);
+}
+
+void checkCells(const State& s, const Table& expected, const char* who, std::string& failures) {
+    const auto& video = s.machine.video;
+    for (int i = 0; i < kPlaced; ++i) {
+        const uint16_t index = placedIndex(i);
+        for (int r = 0; r < 9; ++r)
+            for (int c = 0; c < 16; ++c) {
+                const bool ink = index < kSymbolSlots && inked(expected[index], r, c);
+                const uint8_t want = ink ? (cellColour(i) & 0x0F) : 0;
+                if (loadPixel(video, cellX(i) - 8 + c, cellY(i) - 4 + r) != want) {
+                    fail(failures, std::string(who) + ": symbol " + std::to_string(index) + " wrong at row " +
+                                       std::to_string(r) + " column " + std::to_string(c));
+                    return;
+                }
+            }
+    }
+}
+
+// Nothing but the cells: with them blanked the picture is all 0.
+void checkNothingElse(State& s, const char* who, std::string& failures) {
+    auto& pixels = s.machine.video.pixels;
+    for (int i = 0; i < kPlaced; ++i)
+        for (int r = 0; r < 9; ++r) {
+            const size_t at = static_cast<size_t>(cellY(i) - 4 + r) * kScreenWidth + cellX(i) - 8;
+            std::memset(pixels.data() + at, 0, 16);
+        }
+    static const std::array<uint8_t, kScreenWidth * kVideoRows> zero{};
+    if (std::memcmp(pixels.data(), zero.data(), zero.size()) != 0)
+        fail(failures, std::string(who) + ": pixels outside the symbol cells");
+}
+
+// The preview of a selection: white where inked, black elsewhere.
+bool previewShows(const State& s, const std::array<uint8_t, kSymbolBytes>* bitmap) {
+    for (int r = 0; r < 9; ++r)
+        for (int c = 0; c < 16; ++c) {
+            const uint8_t want = bitmap != nullptr && inked(*bitmap, r, c) ? 15 : 0;
+            if (loadPixel(s.machine.video, 128 + c, 3 + r) != want) return false;
+        }
+    return true;
+}
+
+void runProgram(HeadlessMachine& machine, Program program, const uint8_t* data, size_t size, std::string& failures) {
+    const char* who = program == Program::Editor ? "editor" : "viewer";
+    machine.setVideoMode(kGraphicsMode);
+    auto s = std::make_unique<State>(machine, program);
+    const Table builtIn = s->symbols.symbolTable;
+    uint16_t count = 0;
+    const Table expected = expectedTable(builtIn, data, size, count);
+    loadUserSymbols(*s);
+    if (s->symbols.symbolCount != count) fail(failures, std::string(who) + ": symbolCount " +
+                                                         std::to_string(s->symbols.symbolCount) + ", the file gives " +
+                                                         std::to_string(count));
+    if (s->symbols.symbolTable != expected) fail(failures, std::string(who) + ": symbol table differs from the file");
+
+    // Replay of a plate that places every slot.
+    buildPlate(*s);
+    s->shared.replaying = 1;
+    s->shared.displayOnly = 1;
+    replayPlate(*s);
+    checkCells(*s, expected, who, failures);
+    checkNothingElse(*s, who, failures);
+
+    // The preview of every selection F4 reaches, and of indices past the table.
+    s->shared.replaying = 0;
+    s->shared.displayOnly = 0;
+    s->symbols.currentSymbol = 0;
+    for (uint16_t i = 0; i < s->symbols.symbolCount; ++i) {
+        if (s->symbols.currentSymbol != i) {
+            fail(failures, std::string(who) + ": F4 does not step to " + std::to_string(i));
+            break;
+        }
+        drawSymbolPreview(*s);
+        if (!previewShows(*s, &expected[i])) fail(failures, std::string(who) + ": preview of " + std::to_string(i));
+        selectNextSymbol(*s);
+    }
+    if (s->symbols.currentSymbol != 0) fail(failures, std::string(who) + ": F4 does not come back to 0");
+    for (uint16_t index : kPastTheTable) {
+        s->symbols.currentSymbol = index;
+        drawSymbolPreview(*s);
+        if (!previewShows(*s, nullptr)) fail(failures, std::string(who) + ": preview of a damaged index");
+    }
+
+    // F3 with every selectable symbol: the record, then the picture.
+    clearScreen(*s);
+    emptyPlate(*s);
+    s->symbols.currentSymbol = 0;
+    for (uint16_t i = 0; i < s->symbols.symbolCount; ++i) {
+        const int cell = i;
+        s->shared.cursorX = cellX(cell);
+        s->shared.cursorY = cellY(cell);
+        s->shared.drawColour = cellColour(cell) & 0x0F;
+        s->shared.regionLeft = 0;
+        s->shared.regionTop = 0;
+        s->shared.regionRight = 639;
+        s->shared.regionBottom = 749;
+        const uint16_t before = s->plate.appendIndex;
+        if (!placeSymbol(*s)) fail(failures, std::string(who) + ": F3 refused a symbol that fits");
+        const uint8_t* rec = s->plate.stream() + before;
+        if (s->plate.appendIndex != before + 8 || rec[0] != 2 || wordAt(rec + 1) != cellX(cell) ||
+            wordAt(rec + 3) != cellY(cell) || wordAt(rec + 5) != i || rec[7] != (cellColour(cell) & 0x0F) ||
+            rec[8] != kEndByte)
+            fail(failures, std::string(who) + ": F3 record of symbol " + std::to_string(i));
+        selectNextSymbol(*s);
+    }
+}
+
+} // namespace
+
+std::string runUserSymbols(const uint8_t* data, size_t size) {
+    static const auto dir = scratchDirectory("symbols");
+    static HeadlessMachine machine(dir.string());
+    writeBytes(dir / "user.shp", data, size);
+    std::string failures;
+    runProgram(machine, Program::Editor, data, size, failures);
+    runProgram(machine, Program::Viewer, data, size, failures);
+    return failures;
+}
+
+} // namespace quorvan::fuzz
