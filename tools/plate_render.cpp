@@ -62,6 +62,11 @@ bool renderPlate(const std::string& plate, const std::string& png, const RenderO
         error = "not a plate file: it does not begin with \"KDR\"";
         return false;
     }
+    // The editor would show " -READ ERR- " instead of the plate: no picture of it to give.
+    if (options.asEditor && (bytes.size() < 6 || bytes.size() > 12006)) {
+        error = "the editor refuses a plate file of " + std::to_string(bytes.size()) + " bytes (it takes 6 to 12006)";
+        return false;
+    }
     ScratchDirectory scratch;
     if (scratch.path().empty() || !writeWhole(scratch.path() / "PLATE.KDR", bytes)) {
         error = "cannot make a scratch directory";

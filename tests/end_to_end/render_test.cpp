@@ -303,6 +303,31 @@ TEST(Render, AFileThatIsNotAPlateGetsStatusTwoAMessageAndNoPicture) {
     }
 }
 
+// The editor refuses a 5-byte plate and one longer than 12,006 bytes with " -READ ERR- ", so it
+// has no picture of them; the viewer shows what it reads of them.
+TEST(Render, PlatesTheEditorRefusesHaveNoEditorPicture) {
+    const struct {
+        const char* rule;
+        std::string bytes;
+        int editorStatus, viewerStatus;
+    } cases[] = {
+        {"header only", std::string("KDR\0\0", 5), 2, 0},
+        {"12,007 bytes", std::string("KDR\0\0", 5) + std::string(12002, '\xFF'), 2, 0},
+        {"12,006 bytes", std::string("KDR\0\0", 5) + std::string(12001, '\xFF'), 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        TemporaryDirectory dir;
+        test::writeFile(dir.file("P.KDR"), c.bytes);
+        const ToolRun editor = plateTool(dir, "render P.KDR -o editor.png --as editor");
+        EXPECT_EQ(editor.status, c.editorStatus) << editor.errors;
+        EXPECT_EQ(fs::exists(dir.path() / "editor.png"), c.editorStatus == 0);
+        const ToolRun viewer = plateTool(dir, "render P.KDR -o viewer.png --as viewer");
+        EXPECT_EQ(viewer.status, c.viewerStatus) << viewer.errors;
+        EXPECT_TRUE(fs::exists(dir.path() / "viewer.png"));
+    }
+}
+
 TEST(Render, SeveralFilesIntoADirectoryOneBadFileDoesNotStopTheOthers) {
     TemporaryDirectory dir;
     test::writeFile(dir.file("A.KDR"), PlateBytes(1).line(10, 300, 600, 300, 2).withEnd());
