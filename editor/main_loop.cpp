@@ -75,6 +75,9 @@ void loadChoice(State& s) {
     replayLoadedPlate(s);
     resetEditingSession(s);
     s.plate.appendIndex = s.plate.loadedLength;
+    // A damaged file's last byte need not be the end byte; the plate being edited has its end
+    // byte at appendIndex, as every plate being edited has (the first append writes there anyway).
+    s.plate.stream()[s.plate.appendIndex] = kEndByte;
     s.shared.drawColour = s.editor.defaultColour;
     runEditingSession(s);
 }

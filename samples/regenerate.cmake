@@ -46,7 +46,7 @@ foreach(script IN LISTS scripts)
   if(size GREATER largest_sample)
     list(APPEND failures "${name}.KDR: ${size} bytes, more than the ${largest_sample} a sample may take")
   endif()
-  file(COPY_FILE "${plate}" "${OUT_DIR}/${name}.KDR")
+  file(COPY_FILE "${plate}" "${OUT_DIR}/${name}.KDR" ONLY_IF_DIFFERENT)
   list(APPEND made "${name}.KDR")
   if(DEFINED COMPARE_WITH)
     execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${plate}" "${COMPARE_WITH}/${name}.KDR"

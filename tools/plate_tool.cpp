@@ -10,6 +10,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -187,12 +188,20 @@ int render(int argc, char** argv) {
             if (intoDirectory)
                 png = (std::filesystem::path(out) / std::filesystem::path(plate).filename()).replace_extension(".png").string();
             std::string error;
-            if (!quorvan::renderPlate(plate, png, options, error)) errors[k] = error.empty() ? "cannot render" : error;
+            try {
+                if (!quorvan::renderPlate(plate, png, options, error)) errors[k] = error.empty() ? "cannot render" : error;
+            } catch (const std::exception& e) {
+                errors[k] = e.what();
+            }
         }
     };
     const size_t workers = std::min<size_t>(jobs, plates.size());
     std::vector<std::thread> threads;
-    for (size_t t = 1; t < workers; ++t) threads.emplace_back(work);
+    try {
+        for (size_t t = 1; t < workers; ++t) threads.emplace_back(work);
+    } catch (const std::system_error&) {
+        // No more threads to be had: the ones there are share the files.
+    }
     work();
     for (auto& thread : threads) thread.join();
 

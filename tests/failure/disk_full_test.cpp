@@ -1,0 +1,70 @@
+// A save that runs into the file-size limit: " -DISK ERR- ", no file left behind, the plate
+// kept in memory and written whole by the next save once there is room.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+
+#include "failure_support.h"
+#include "support/test_state.h"
+
+namespace quorvan::failure {
+namespace {
+
+// Ten lines from (100, 100) to itself in colour 1: the editor's first pen and crosshair on a
+// new SID/STAR plate, the frame's colour.
+Bytes tenLines() { return plateFile(0, std::vector<Bytes>(10, lineRecord(100, 100, 100, 100, 1))); }
+
+// Keys 0 to 18: past the title, a new SID/STAR plate, the lines, the main menu, F6 and the
+// name BIG. Key 19 answers the message; 20 to 24 save again as BIG; 25 ends the program.
+const char* const kScript = "Space F1 s e*10 Esc F6 \"BIG\" Enter Space F6 \"BIG\" Enter F10";
+constexpr size_t kMessageKey = 19, kAfterSecondSave = 25;
+
+struct LimitCase {
+    const char* what;
+    rlim_t limit; // bytes a file may hold
+};
+
+class SaveOverLimit : public testing::TestWithParam<LimitCase> {};
+
+TEST_P(SaveOverLimit, ShowsDiskErrorLeavesNoFileAndKeepsThePlate) {
+    const rlim_t limit = GetParam().limit;
+    ASSERT_LT(limit, tenLines().size());
+    test::TemporaryDirectory dir;
+    const std::string failures = inChild([&]() -> std::string {
+        // The limit holds in the child only; writing past it fails instead of raising SIGXFSZ.
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit original{};
+        getrlimit(RLIMIT_FSIZE, &original);
+        rlimit small = original;
+        small.rlim_cur = limit;
+        if (setrlimit(RLIMIT_FSIZE, &small) != 0) return "setrlimit failed";
+
+        std::string found;
+        ProbeMachine machine(dir.path(), keys(kScript));
+        machine.before[kMessageKey] = [&] {
+            if (!redBoxShows(machine.video, " -DISK ERR- ")) found += "no -DISK ERR- in the red box; ";
+            const auto files = filesIn(dir.path());
+            for (const auto& [name, bytes] : files) found += "left behind: " + name + "; ";
+            setrlimit(RLIMIT_FSIZE, &original);
+        };
+        machine.before[kAfterSecondSave] = [&] {
+            const auto files = filesIn(dir.path());
+            if (files.size() != 1 || !files.count("BIG.KDR")) found += "the second save did not make BIG.KDR alone; ";
+            else if (files.at("BIG.KDR") != tenLines()) found += "BIG.KDR does not hold the whole plate; ";
+        };
+        std::string errors;
+        if (runEditor(machine, errors) != 0) found += "exit status not 0; ";
+        if (machine.keysRead() != kAfterSecondSave + 1) found += "the keys were not all read; ";
+        return found;
+    });
+    EXPECT_EQ(failures, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, SaveOverLimit,
+                         testing::Values(LimitCase{"NothingFits", 0}, LimitCase{"HeaderOnly", 5},
+                                         LimitCase{"AllButTheEndByte", 115}),
+                         [](const testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.what); });
+
+} // namespace
+} // namespace quorvan::failure

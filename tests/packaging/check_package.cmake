@@ -1,0 +1,137 @@
+# The Debian package, in three parts that share one scratch folder:
+# PART=build: cpack -G DEB builds the package, dpkg -x unpacks it into SCRATCH/root.
+# PART=install: the root holds the programs, man pages, desktop entries, icon, guide and
+# samples, and the programs run from there.
+# PART=depends: the package's Depends names exactly the packages of the shared libraries that
+# the programs link (objdump, Debian package binutils, and dpkg-shlibdeps, dpkg-dev; skipped
+# without them, and in sanitizer builds, whose programs also link the sanitizer runtimes).
+# All need dpkg-deb (Debian package dpkg) and are skipped without it.
+#   cmake -DPART=build|install|depends -DCPACK=... -DBINARY_DIR=... -DSCRATCH=... -DVERSION=...
+#         -DDEPENDS=... [-DSANITIZE=ON] -P check_package.cmake
+cmake_minimum_required(VERSION 3.25)
+set(failures "")
+set(programs plate-editor plate-viewer plate-tool)
+set(root "${SCRATCH}/root")
+
+find_program(DPKG_DEB dpkg-deb)
+if(NOT DPKG_DEB)
+  message(STATUS "SKIPPED: dpkg-deb is missing (Debian package dpkg)")
+  return()
+endif()
+
+if(PART STREQUAL "build")
+  file(REMOVE_RECURSE "${SCRATCH}")
+  file(MAKE_DIRECTORY "${SCRATCH}/package")
+  execute_process(COMMAND "${CPACK}" -G DEB --config "${BINARY_DIR}/CPackConfig.cmake" -B "${SCRATCH}/package"
+                  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  file(GLOB debs "${SCRATCH}/package/*.deb")
+  list(LENGTH debs count)
+  if(NOT status EQUAL 0 OR NOT count EQUAL 1)
+    message(FATAL_ERROR "cpack -G DEB ended with status ${status} and made ${count} packages:\n${output}")
+  endif()
+  execute_process(COMMAND "${DPKG_DEB}" -x "${debs}" "${root}" RESULT_VARIABLE status ERROR_VARIABLE output)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "dpkg-deb -x ended with status ${status}:\n${output}")
+  endif()
+  get_filename_component(name "${debs}" NAME)
+  message(STATUS "${name} unpacked into ${root}")
+  return()
+endif()
+
+file(GLOB debs "${SCRATCH}/package/*.deb")
+if(NOT debs OR NOT IS_DIRECTORY "${root}")
+  message(FATAL_ERROR "no unpacked package in ${SCRATCH}: the test packaging.deb_build makes it")
+endif()
+if(PART STREQUAL "depends")
+  if(SANITIZE)
+    message(STATUS "SKIPPED: a sanitizer build links the sanitizer runtimes, which a release package does not")
+    return()
+  endif()
+  find_program(SHLIBDEPS dpkg-shlibdeps)
+  find_program(OBJDUMP objdump)
+  if(NOT SHLIBDEPS OR NOT OBJDUMP)
+    message(STATUS "SKIPPED: dpkg-shlibdeps (Debian package dpkg-dev) or objdump (binutils) is missing")
+    return()
+  endif()
+endif()
+
+if(PART STREQUAL "install")
+  foreach(program IN LISTS programs)
+    execute_process(COMMAND "${root}/usr/bin/${program}" --version RESULT_VARIABLE status
+                    OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+    if(NOT status EQUAL 0 OR NOT output STREQUAL "${program} (Quorvan) ${VERSION}\n")
+      string(APPEND failures "${root}/usr/bin/${program} --version: status ${status}, [${output}${errors}]\n")
+    endif()
+  endforeach()
+  # plate-tool from the package draws a sample plate of the package.
+  execute_process(COMMAND "${root}/usr/bin/plate-tool" render "${root}/usr/share/quorvan/samples/BRWAPT.KDR"
+                          -o "${SCRATCH}/brwapt.png"
+                  RESULT_VARIABLE status ERROR_VARIABLE errors)
+  if(NOT status EQUAL 0 OR NOT EXISTS "${SCRATCH}/brwapt.png")
+    string(APPEND failures "the packaged plate-tool could not render the packaged BRWAPT.KDR: ${errors}\n")
+  endif()
+  set(files
+      usr/share/man/man1/plate-editor.1 usr/share/man/man1/plate-viewer.1 usr/share/man/man1/plate-tool.1
+      usr/share/applications/quorvan-plate-editor.desktop usr/share/applications/quorvan-plate-viewer.desktop
+      usr/share/icons/hicolor/48x48/apps/quorvan.png usr/share/icons/hicolor/64x64/apps/quorvan.png
+      usr/share/icons/hicolor/128x128/apps/quorvan.png usr/share/icons/hicolor/256x256/apps/quorvan.png
+      usr/share/doc/quorvan/guide.md usr/share/doc/quorvan/images/brwapt.png
+      usr/share/quorvan/samples/BRWSID.KDR usr/share/quorvan/samples/BRWAPT.KDR
+      usr/share/quorvan/samples/BRWILS27.KDR)
+  foreach(file IN LISTS files)
+    if(NOT EXISTS "${root}/${file}")
+      string(APPEND failures "the package has no /${file}\n")
+    endif()
+  endforeach()
+  execute_process(COMMAND "${DPKG_DEB}" -f "${debs}" Package Version OUTPUT_VARIABLE fields)
+  if(NOT fields STREQUAL "Package: quorvan\nVersion: ${VERSION}\n")
+    string(APPEND failures "package fields: [${fields}]\n")
+  endif()
+elseif(PART STREQUAL "depends")
+  execute_process(COMMAND "${DPKG_DEB}" -f "${debs}" Depends OUTPUT_VARIABLE depends OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT depends STREQUAL DEPENDS)
+    string(APPEND failures "Depends of the package: [${depends}], expected [${DEPENDS}]\n")
+  endif()
+
+  # The shared libraries named in the programs: those of the five packages, and no other.
+  set(known libSDL2-2.0.so.0 libpng16.so.16 libstdc++.so.6 libgcc_s.so.1 libc.so.6 libm.so.6)
+  foreach(program IN LISTS programs)
+    execute_process(COMMAND "${OBJDUMP}" -p "${root}/usr/bin/${program}" OUTPUT_VARIABLE headers)
+    string(REGEX MATCHALL "NEEDED +[^\n]+" needed "${headers}")
+    foreach(entry IN LISTS needed)
+      string(REGEX REPLACE "NEEDED +" "" library "${entry}")
+      if(NOT library IN_LIST known)
+        string(APPEND failures "${program} links ${library}, which the package does not depend on\n")
+      endif()
+    endforeach()
+  endforeach()
+
+  # dpkg-shlibdeps names the packages of those libraries; they must be those of Depends.
+  file(WRITE "${SCRATCH}/shlibdeps/debian/control" "Source: quorvan\n\nPackage: quorvan\nArchitecture: any\n")
+  set(binaries "")
+  foreach(program IN LISTS programs)
+    list(APPEND binaries "${root}/usr/bin/${program}")
+  endforeach()
+  execute_process(COMMAND "${SHLIBDEPS}" -O ${binaries} WORKING_DIRECTORY "${SCRATCH}/shlibdeps"
+                  RESULT_VARIABLE status OUTPUT_VARIABLE found ERROR_VARIABLE errors)
+  if(NOT status EQUAL 0 OR NOT found MATCHES "^shlibs:Depends=([^\n]*)")
+    string(APPEND failures "dpkg-shlibdeps ended with status ${status}: ${found}${errors}\n")
+  else()
+    set(found "${CMAKE_MATCH_1}")
+    foreach(field found depends)
+      string(REGEX REPLACE " *\\([^)]*\\)" "" names "${${field}}")
+      string(REPLACE ", " ";" names "${names}")
+      list(SORT names)
+      set(${field}_names ${names})
+    endforeach()
+    if(NOT found_names STREQUAL depends_names)
+      string(APPEND failures "dpkg-shlibdeps finds the packages [${found}]; Depends names [${depends}]\n")
+    endif()
+  endif()
+else()
+  message(FATAL_ERROR "give -DPART=build, install or depends")
+endif()
+
+if(failures)
+  message(FATAL_ERROR "${failures}")
+endif()
