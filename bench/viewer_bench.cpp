@@ -226,6 +226,32 @@ void benchmarkDecode(benchmark::State& st, void (*build)(State&)) {
     st.counters["png_bytes"] = static_cast<double>(png.size());
 }
 
+// A sample plate of the project, as a load puts it into the buffer.
+void loadSample(State& s, const char* name) {
+    std::ifstream in(std::string(QUORVAN_SAMPLES_DIR) + "/" + name, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() < 6 || bytes.size() > s.plate.bytes.size()) return; // the frame alone
+    std::copy(bytes.begin(), bytes.end(), s.plate.bytes.begin());
+    s.plate.appendIndex = static_cast<uint16_t>(bytes.size() - 6);
+    s.plate.streamBytes = static_cast<uint16_t>(bytes.size() - 5);
+}
+void buildSidStarSample(State& s) { loadSample(s, "BRWSID.KDR"); }
+void buildAirportSample(State& s) { loadSample(s, "BRWAPT.KDR"); }
+void buildApproachSample(State& s) { loadSample(s, "BRWILS27.KDR"); }
+
+void BM_ReplaySidStarSample(benchmark::State& st) { benchmarkReplay(st, buildSidStarSample); }
+void BM_DecodePngSidStarSample(benchmark::State& st) { benchmarkDecode(st, buildSidStarSample); }
+void BM_ReplayAirportSample(benchmark::State& st) { benchmarkReplay(st, buildAirportSample); }
+void BM_DecodePngAirportSample(benchmark::State& st) { benchmarkDecode(st, buildAirportSample); }
+void BM_ReplayApproachSample(benchmark::State& st) { benchmarkReplay(st, buildApproachSample); }
+void BM_DecodePngApproachSample(benchmark::State& st) { benchmarkDecode(st, buildApproachSample); }
+BENCHMARK(BM_ReplaySidStarSample)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DecodePngSidStarSample)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReplayAirportSample)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DecodePngAirportSample)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReplayApproachSample)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DecodePngApproachSample)->Unit(benchmark::kMicrosecond);
+
 void BM_ReplayRealisticPlate(benchmark::State& st) { benchmarkReplay(st, buildRealisticPlate); }
 void BM_DecodePngRealisticPlate(benchmark::State& st) { benchmarkDecode(st, buildRealisticPlate); }
 void BM_ReplayRandomLinePlate(benchmark::State& st) { benchmarkReplay(st, buildRandomLinePlate); }
