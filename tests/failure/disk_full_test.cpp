@@ -25,6 +25,8 @@ struct LimitCase {
     rlim_t limit; // bytes a file may hold
 };
 
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.what; }
+
 class SaveOverLimit : public testing::TestWithParam<LimitCase> {};
 
 TEST_P(SaveOverLimit, ShowsDiskErrorLeavesNoFileAndKeepsThePlate) {

@@ -122,7 +122,15 @@ Bytes textRecord(uint16_t x, uint16_t y, uint16_t page, uint8_t colour, const st
 
 std::map<std::string, Bytes> filesIn(const fs::path& dir) {
     std::map<std::string, Bytes> files;
-    for (const auto& e : fs::directory_iterator(dir)) files[e.path().filename().string()] = readWhole(e.path());
+    for (const auto& e : fs::directory_iterator(dir)) {
+        const std::string name = e.path().filename().string();
+        if (e.is_regular_file() && !e.is_symlink()) {
+            files[name] = readWhole(e.path());
+        } else {
+            const std::string mark = "<not a regular file>";
+            files[name] = Bytes(mark.begin(), mark.end());
+        }
+    }
     return files;
 }
 

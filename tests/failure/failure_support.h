@@ -51,7 +51,8 @@ Bytes plateFile(uint16_t kind, const std::vector<Bytes>& records);
 Bytes lineRecord(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, uint8_t colour);
 Bytes textRecord(uint16_t x, uint16_t y, uint16_t page, uint8_t colour, const std::string& chars);
 
-// Names and contents of the files in `dir`, hidden ones included.
+// Names and contents of the files in `dir`, hidden ones included; anything but a regular file
+// holds "<not a regular file>".
 std::map<std::string, Bytes> filesIn(const std::filesystem::path& dir);
 Bytes readWhole(const std::filesystem::path& file);
 void writeWhole(const std::filesystem::path& file, const Bytes& bytes);

@@ -50,6 +50,8 @@ std::vector<QuitCase> quitCases() {
     };
 }
 
+void PrintTo(const QuitCase& c, std::ostream* os) { *os << c.where; }
+
 class QuitRequest : public testing::TestWithParam<QuitCase> {};
 
 TEST_P(QuitRequest, EndsCleanlyAndKeepsTheUnsavedPlate) {
@@ -82,6 +84,8 @@ struct TakenCase {
     std::vector<int> taken; // n of the UNSAVEDn.KDR that exist
     int expected;           // the n the plate is kept as; 0: none is free
 };
+
+void PrintTo(const TakenCase& c, std::ostream* os) { *os << c.what; }
 
 class QuitWithNamesTaken : public testing::TestWithParam<TakenCase> {};
 

@@ -44,6 +44,8 @@ struct VanishCase {
     const char* menuKey; // F5 LOAD, F4 DISPLAY
 };
 
+void PrintTo(const VanishCase& c, std::ostream* os) { *os << c.menuKey << " " << c.sabotage.what; }
+
 class FileGoneAtTheRead : public testing::TestWithParam<VanishCase> {};
 
 // Keys: 0 past the title, 1 F1, 2 to 6 the line, 7 the main menu, 8 the menu row, 9 ENTER at
@@ -68,7 +70,8 @@ TEST_P(FileGoneAtTheRead, ShowsReadErrorAndKeepsThePlate) {
     EXPECT_EQ(machine.keysRead(), 18u);
     ASSERT_TRUE(afterSave.count("KEPT.KDR"));
     EXPECT_EQ(afterSave.at("KEPT.KDR"), drawnPlate());
-    fs::permissions(file, fs::perms::owner_all, std::error_code());
+    std::error_code ignored; // a directory left by a sabotage is removed with the folder
+    fs::permissions(file, fs::perms::owner_all, ignored);
 }
 
 std::vector<VanishCase> vanishCases() {
