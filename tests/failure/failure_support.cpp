@@ -37,18 +37,27 @@ KeyPress ProbeMachine::readKey() {
 }
 
 int runEditor(ProbeMachine& machine, std::string& errors) {
-    std::fflush(stderr);
-    char path[] = "/tmp/quorvan-stderr-XXXXXX";
-    const int fd = mkstemp(path);
-    const int kept = dup(2);
-    dup2(fd, 2);
+    // Standard error into a file while the editor runs, put back however the run ends.
+    struct Capture {
+        char path[32] = "/tmp/quorvan-stderr-XXXXXX";
+        int fd = -1, kept = -1;
+        Capture() {
+            std::fflush(stderr);
+            fd = mkstemp(path);
+            kept = dup(2);
+            dup2(fd, 2);
+        }
+        ~Capture() {
+            std::fflush(stderr);
+            dup2(kept, 2);
+            close(kept);
+            close(fd);
+            unlink(path);
+        }
+    } capture;
     const int status = runPlateEditor(machine);
     std::fflush(stderr);
-    dup2(kept, 2);
-    close(kept);
-    close(fd);
-    const Bytes text = readWhole(path);
-    unlink(path);
+    const Bytes text = readWhole(capture.path);
     errors.assign(text.begin(), text.end());
     return status;
 }

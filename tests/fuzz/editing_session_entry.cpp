@@ -136,14 +136,15 @@ const std::vector<Folder>& seedFolders() {
 // ESC; 0x80..0x89 F1..F10; 0x8A..0x93 the arrows, Home, End, PgUp, PgDn, Ins, Del;
 // 0x94..0x9D Shift+F1..F10; 0xA0..0xAB an arrow (Up, Down, Left, Right) 8, 64 or 512 times;
 // 0xFF the raw character and scan code of the next two bytes; any other byte is its own
-// character code with scan code 0.
+// character code with scan code 0. At most kMaxKeys keys: a session stays a few seconds long.
+constexpr size_t kMaxKeys = 10000;
 std::vector<KeyPress> decodeKeys(const uint8_t* data, size_t size) {
     static constexpr NamedKey kMoves[] = {NamedKey::Up, NamedKey::Down, NamedKey::Left, NamedKey::Right};
     static constexpr NamedKey kNamed[] = {NamedKey::Up,   NamedKey::Down, NamedKey::Left, NamedKey::Right, NamedKey::Home,
                                           NamedKey::End,  NamedKey::PgUp, NamedKey::PgDn, NamedKey::Ins,   NamedKey::Del};
     static constexpr int kRepeats[] = {8, 64, 512};
     std::vector<KeyPress> keys;
-    for (size_t i = 0; i < size; ++i) {
+    for (size_t i = 0; i < size && keys.size() < kMaxKeys; ++i) {
         const uint8_t b = data[i];
         if (b >= 0x20 && b <= 0x7E) {
             keys.push_back(*keyPressForCharacter(static_cast<char>(b)));
@@ -189,9 +190,9 @@ std::string plateInvariants(const State& s) {
     if (p.undoCount > kUndoCapacity) return "undoCount past the stack";
     for (uint16_t i = 0; i < p.undoCount; ++i) {
         const uint16_t at = p.undoStack[i];
-        const std::string entry = "undo entry " + std::to_string(i) + " (" + std::to_string(at) + ")";
-        if (at >= p.appendIndex) return entry + " not below appendIndex " + std::to_string(p.appendIndex);
-        if (i > 0 && at <= p.undoStack[i - 1]) return entry + " not above the one before";
+        auto entry = [&] { return "undo entry " + std::to_string(i) + " (" + std::to_string(at) + ")"; };
+        if (at >= p.appendIndex) return entry() + " not below appendIndex " + std::to_string(p.appendIndex);
+        if (i > 0 && at <= p.undoStack[i - 1]) return entry() + " not above the one before";
         const bool top = i + 1 == p.undoCount;
         const size_t next = top ? p.appendIndex : p.undoStack[i + 1];
         size_t size = 0;
@@ -200,9 +201,9 @@ std::string plateInvariants(const State& s) {
             size = 10 + static_cast<size_t>(s.editor.typedCount);
         } else {
             size = recordSizeAt(st, kStreamCapacity, at);
-            if (size == 0) return entry + " is no record start";
+            if (size == 0) return entry() + " is no record start";
         }
-        if (at + size != next) return entry + ": its record does not end where the next begins";
+        if (at + size != next) return entry() + ": its record does not end where the next begins";
     }
     return {};
 }
@@ -378,9 +379,10 @@ std::string runEditingSession(const uint8_t* data, size_t size) {
 
     machine.state = nullptr;
     bool kept = false;
+    // Records drawn since the last save, load or new plate; an empty plate holds none.
     const bool unsaved = [&] {
         closeOpenTextRecord(*state);
-        return state->plate.unsavedRecords;
+        return state->plate.unsavedRecords && state->plate.appendIndex != 0;
     }();
     std::string firstFree;
     for (char n = '1'; n <= '9' && firstFree.empty(); ++n) {
@@ -402,7 +404,8 @@ std::string runEditingSession(const uint8_t* data, size_t size) {
             fail(failures, "with all nine names taken the quit request did not say so: " + message);
     } else if (!kept || made != 1 || watch.newFiles().back() != firstFree ||
                message.find(firstFree) == std::string::npos) {
-        fail(failures, "the unsaved plate was not kept as " + firstFree + ": " + message);
+        fail(failures, "the unsaved plate was not kept as " + firstFree + " (kept " + std::to_string(kept) + ", " +
+                           std::to_string(made) + " files made): " + message);
     }
     return failures;
 }

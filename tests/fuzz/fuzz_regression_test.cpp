@@ -32,46 +32,43 @@ const Target kTargets[] = {
 #endif
 };
 
-struct Input {
-    std::string name; // for the test's name: kind, target, file
+// One test per target and folder; the files are listed when the test runs, so that a file
+// newly kept there is run without a rebuild.
+struct Folder {
+    std::string name; // kind and target, for the test's name
     Entry entry;
-    fs::path file;
+    fs::path dir;
 };
 
-std::string testName(const std::string& s) {
-    std::string out;
-    for (char c : s) out += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    return out;
-}
-
-std::vector<Input> inputs() {
-    std::vector<Input> all;
-    for (const char* kind : {"regressions", "corpus"}) {
-        for (const Target& t : kTargets) {
-            const fs::path dir = fs::path(QUORVAN_FUZZ_DIR) / kind / t.directory;
-            if (!fs::is_directory(dir)) continue;
-            std::vector<fs::path> files;
-            for (const auto& e : fs::directory_iterator(dir))
-                if (e.is_regular_file()) files.push_back(e.path());
-            std::sort(files.begin(), files.end());
-            for (const auto& f : files)
-                all.push_back({testName(std::string(kind) + "_" + t.directory + "_" + f.filename().string()), t.entry, f});
-        }
-    }
+std::vector<Folder> folders() {
+    std::vector<Folder> all;
+    for (const char* kind : {"regressions", "corpus"})
+        for (const Target& t : kTargets)
+            all.push_back({std::string(kind) + "_" + t.directory, t.entry, fs::path(QUORVAN_FUZZ_DIR) / kind / t.directory});
     return all;
 }
 
-class FuzzInput : public testing::TestWithParam<Input> {};
+class FuzzInputs : public testing::TestWithParam<Folder> {};
 
-TEST_P(FuzzInput, PassesEveryCheck) {
-    Bytes data;
-    ASSERT_TRUE(readBytes(GetParam().file, data)) << GetParam().file;
-    const std::string failures = GetParam().entry(data.data(), data.size());
-    EXPECT_EQ(failures, "") << GetParam().file;
+void PrintTo(const Folder& f, std::ostream* os) { *os << f.name; }
+
+TEST_P(FuzzInputs, PassEveryCheck) {
+    const Folder& f = GetParam();
+    if (!fs::is_directory(f.dir)) return; // nothing kept for this target yet
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(f.dir))
+        if (e.is_regular_file()) files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.string());
+        Bytes data;
+        ASSERT_TRUE(readBytes(file, data));
+        EXPECT_EQ(f.entry(data.data(), data.size()), "");
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kept, FuzzInput, testing::ValuesIn(inputs()),
-                         [](const testing::TestParamInfo<Input>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Kept, FuzzInputs, testing::ValuesIn(folders()),
+                         [](const testing::TestParamInfo<Folder>& info) { return info.param.name; });
 
 // An empty input passes every target.
 TEST(FuzzEntries, EmptyInputsPass) {

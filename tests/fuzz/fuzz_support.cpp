@@ -19,6 +19,7 @@ public:
     ScratchRoot() {
         std::error_code ignored;
         fs::path base = "/dev/shm";
+        if (const char* given = std::getenv("QUORVAN_FUZZ_SCRATCH")) base = given;
         if (!fs::is_directory(base, ignored) || access(base.c_str(), W_OK) != 0) base = fs::temp_directory_path();
         std::string pattern = (base / "quorvan-fuzz-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) std::abort();

@@ -11,8 +11,8 @@ namespace quorvan::fuzz {
 
 using Bytes = std::vector<uint8_t>;
 
-// A directory of this process under /dev/shm (or the temporary directory), created empty on
-// the first call for each name and removed when the process ends.
+// A directory of this process under $QUORVAN_FUZZ_SCRATCH, /dev/shm or the temporary directory,
+// created empty on the first call for each name and removed when the process ends normally.
 std::filesystem::path scratchDirectory(const std::string& name);
 // Removes everything inside `dir`.
 void emptyDirectory(const std::filesystem::path& dir);

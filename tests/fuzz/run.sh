@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets (clang++, libFuzzer, AddressSanitizer + UndefinedBehaviorSanitizer) in
+# a build of their own and runs every target for SECONDS seconds (default 60), all at once.
+#
+#   tests/fuzz/run.sh [SECONDS] [TARGET...]      TARGET: plate_file user_symbols title_decoder
+#                                               editing_session (default: every target built)
+# Environment:
+#   QUORVAN_FUZZ_BUILD  build directory               (default: build/fuzz)
+#   QUORVAN_FUZZ_WORK   corpora grown and findings    (default: build/fuzz-work)
+#   QUORVAN_FUZZ_FORKS  worker processes per target   (default: 1; more uses libFuzzer's -fork)
+#   QUORVAN_FUZZ_FORKS_<target>  the same for one target
+#
+# Every finding (crash, sanitizer report, failed check, timeout, out-of-memory) is written to
+# WORK/<target>/ and makes the script exit with status 1 after all targets have run. Keep it
+# under tests/fuzz/regressions/<target>/ once its cause is fixed: ctest then runs it.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+seconds=${1:-60}
+shift || true
+build=${QUORVAN_FUZZ_BUILD:-$root/build/fuzz}
+work=${QUORVAN_FUZZ_WORK:-$root/build/fuzz-work}
+forks=${QUORVAN_FUZZ_FORKS:-1}
+jobs=$(nproc 2>/dev/null || echo 2)
+
+# The whole build is instrumented. The top-level CMakeLists.txt adds the flags itself when it
+# knows QUORVAN_FUZZ; otherwise they are given here.
+instrument=(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=vptr -fno-sanitize-recover=undefined
+            -fno-omit-frame-pointer)
+flags=()
+if ! grep -q 'QUORVAN_FUZZ' "$root/CMakeLists.txt"; then
+    flags=("-DCMAKE_CXX_FLAGS=${instrument[*]}" "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined")
+fi
+generator=()
+command -v ninja >/dev/null && generator=(-G Ninja)
+# Tools that run during the build (the title picture's encoder) are instrumented too.
+export ASAN_OPTIONS=detect_leaks=0
+cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQUORVAN_FUZZ=ON -DQUORVAN_BENCH=OFF "${flags[@]}" >/dev/null
+cmake --build "$build" -j "$jobs" --target fuzzers
+
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+    for t in plate_file user_symbols title_decoder editing_session; do
+        [ -x "$build/tests/fuzz/fuzz_$t" ] && targets+=("$t")
+    done
+fi
+
+max_len() {
+    case $1 in
+    plate_file) echo 13000 ;;      # past the 12,006 bytes of a plate buffer
+    user_symbols) echo 600 ;;      # past the 454 bytes read
+    title_decoder) echo 16384 ;;   # the title picture is about 6,000
+    editing_session) echo 2048 ;;
+    esac
+}
+dictionary() {
+    case $1 in
+    plate_file | user_symbols) echo "$here/plate.dict" ;;
+    title_decoder) echo "$here/title.dict" ;;
+    editing_session) echo "$here/session.dict" ;;
+    esac
+}
+
+# Scratch folders of the fuzzing processes; those of processes that did not end normally go too.
+scratch_base=/dev/shm
+[ -d "$scratch_base" ] && [ -w "$scratch_base" ] || scratch_base=${TMPDIR:-/tmp}
+QUORVAN_FUZZ_SCRATCH=$(mktemp -d "$scratch_base/quorvan-fuzz-run-XXXXXX")
+export QUORVAN_FUZZ_SCRATCH
+trap 'rm -rf "$QUORVAN_FUZZ_SCRATCH"' EXIT
+
+export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=1:allocator_may_return_null=1
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+pids=()
+for t in "${targets[@]}"; do
+    mkdir -p "$work/$t/corpus" "$work/$t/findings"
+    seeds=("$here/corpus/$t")
+    [ -d "$here/regressions/$t" ] && seeds+=("$here/regressions/$t")
+    n="QUORVAN_FUZZ_FORKS_$t"
+    n=${!n:-$forks}
+    fork=()
+    [ "$n" -gt 1 ] && fork=(-fork="$n")
+    (
+        cd "$work/$t"
+        "$build/tests/fuzz/fuzz_$t" "${fork[@]}" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 \
+            -max_len="$(max_len "$t")" -dict="$(dictionary "$t")" -print_final_stats=1 \
+            -artifact_prefix="$work/$t/findings/" corpus "${seeds[@]}" >log.txt 2>&1
+    ) &
+    pids+=($!)
+done
+
+status=0
+for i in "${!targets[@]}"; do
+    t=${targets[$i]}
+    if wait "${pids[$i]}"; then result=ok; else result=FAILED; status=1; fi
+    log="$work/$t/log.txt"
+    # One process prints its totals at the end; with -fork the last status line holds them.
+    execs=$(awk '/stat::number_of_executed_units/ {n = $2} /^#[0-9]+: cov/ {sub(/^#/, "", $1); sub(/:$/, "", $1); n = $1} END {print n + 0}' "$log")
+    time=$(awk '/^INFO: exiting: / {t = $NF; sub(/s$/, "", t)} END {print t + 0}' "$log")
+    rate=$(awk -v n="$execs" -v t="$time" '/stat::average_exec_per_sec/ {r = $2} END {print r ? r : (t > 0 ? int(n / t) : 0)}' "$log")
+    printf '%-16s %-7s %12s executions %8s exec/s\n' "$t" "$result" "${execs:-0}" "${rate:-0}"
+    if [ "$result" != ok ]; then
+        ls "$work/$t/findings" | sed 's/^/    finding: /' || true
+        grep -hE 'ERROR|check failed|SUMMARY' -A3 "$log" | head -20 | sed 's/^/    /' || true
+    fi
+done
+exit $status
