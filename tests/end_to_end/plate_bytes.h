@@ -123,4 +123,35 @@ inline int inkedPixels(const PixelAt& at, int left, int top, int right, int bott
     return n;
 }
 
+struct PageText {
+    uint16_t page;
+    uint16_t y;
+    uint8_t colour;
+    const char* text;
+};
+
+// Page 0 text in the route panel, page-tagged text in the page area, each page its own row.
+inline const PageText kPageTexts[] = {
+    {0, 100, 2, "ROUTE TEXT 0"},
+    {1, 547, 3, "PAGE ONE"},
+    {3, 556, 4, "PAGE THREE"},
+    {5, 565, 5, "PAGE FIVE"},
+};
+
+// A plate of `kind` holding the texts above.
+inline std::string pagedPlate(uint16_t kind) {
+    PlateBytes p(kind);
+    for (const auto& t : kPageTexts) p.text(t.page == 0 ? 10 : 4, t.y, t.page, t.colour, t.text);
+    return p.withEnd();
+}
+
+// How many pixels the text inks in the plate font.
+inline int inkOf(const std::string& text) {
+    int n = 0;
+    for (char c : text)
+        for (int row = 0; row < 7; ++row)
+            for (int k = 0; k < 5; ++k) n += glyphInk(static_cast<uint8_t>(c), row, k);
+    return n;
+}
+
 } // namespace quorvan::test

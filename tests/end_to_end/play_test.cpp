@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include "support/png_read.h"
+#include "support/plate_tool_run.h"
 #include "support/test_state.h"
 
 namespace quorvan {
@@ -14,26 +15,9 @@ namespace {
 using test::PalettePicture;
 using test::TemporaryDirectory;
 
-struct ToolRun {
-    int status;
-    std::string errors;
-};
-
-std::string quoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-// Runs plate-tool with the arguments, in `dir`.
-ToolRun plateTool(const TemporaryDirectory& dir, const std::string& arguments) {
-    const char* tool = QUORVAN_PLATE_TOOL;
-    const std::string errors = dir.file("stderr.txt");
-    const std::string command = "cd " + quoted(dir.path().string()) + " && " + quoted(tool) + " " + arguments +
-                                " 2>" + quoted(errors) + " >/dev/null";
-    const int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, test::readFile(errors)};
-}
+using test::plateTool;
+using test::quoted;
+using test::ToolRun;
 
 TEST(PlayEditor, MainMenuShowsAndF10EndsTheProgram) {
     TemporaryDirectory dir;

@@ -11,6 +11,7 @@
 
 #include "end_to_end/plate_bytes.h"
 #include "support/png_read.h"
+#include "support/plate_tool_run.h"
 #include "support/test_state.h"
 
 namespace quorvan {
@@ -19,29 +20,15 @@ namespace {
 namespace fs = std::filesystem;
 using test::PalettePicture;
 using test::PixelAt;
+using test::inkOf;
+using test::kPageTexts;
+using test::pagedPlate;
 using test::PlateBytes;
 using test::TemporaryDirectory;
 
-struct ToolRun {
-    int status;
-    std::string errors;
-};
-
-std::string quoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-// Runs plate-tool with the arguments, in `dir`.
-ToolRun plateTool(const TemporaryDirectory& dir, const std::string& arguments) {
-    const char* tool = QUORVAN_PLATE_TOOL;
-    const std::string errors = dir.file("stderr.txt");
-    const std::string command = "cd " + quoted(dir.path().string()) + " && " + quoted(tool) + " " + arguments +
-                                " 2>" + quoted(errors) + " >/dev/null";
-    const int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, test::readFile(errors)};
-}
+using test::plateTool;
+using test::quoted;
+using test::ToolRun;
 
 PixelAt pixelsOf(const PalettePicture& p) {
     return [&p](int x, int y) -> uint8_t {
@@ -159,32 +146,6 @@ TEST(Render, EditorAndViewerPicturesDifferExactlyWhereSymbolsThreeAndFourStand) 
 // ---------------------------------------------------------------------------------------------
 // Options.
 
-struct PageText {
-    uint16_t page, y;
-    uint8_t colour;
-    const char* text;
-};
-
-const PageText kPageTexts[] = {
-    {0, 100, 2, "ROUTE TEXT 0"},
-    {1, 547, 3, "PAGE ONE"},
-    {3, 556, 4, "PAGE THREE"},
-    {5, 565, 5, "PAGE FIVE"},
-};
-
-std::string pagedPlate(uint16_t kind) {
-    PlateBytes p(kind);
-    for (const auto& t : kPageTexts) p.text(t.page == 0 ? 10 : 4, t.y, t.page, t.colour, t.text);
-    return p.withEnd();
-}
-
-int inkOf(const std::string& text) {
-    int n = 0;
-    for (char c : text)
-        for (int row = 0; row < 7; ++row)
-            for (int k = 0; k < 5; ++k) n += test::glyphInk(static_cast<uint8_t>(c), row, k);
-    return n;
-}
 
 TEST(Render, PageOptionShowsThatTextPageOfASidStarPlate) {
     TemporaryDirectory dir;

@@ -21,6 +21,9 @@ namespace fs = std::filesystem;
 using test::expectSymbolCell;
 using test::expectTextCells;
 using test::PixelAt;
+using test::inkOf;
+using test::kPageTexts;
+using test::pagedPlate;
 using test::PlateBytes;
 using test::TemporaryDirectory;
 
@@ -357,34 +360,6 @@ TEST_F(Viewer, UserSymbolsShowOnlyWhereUserShpIsPresent) {
 // ---------------------------------------------------------------------------------------------
 // Text pages of a SID/STAR plate.
 
-struct PageText {
-    uint16_t page;
-    uint16_t y;
-    uint8_t colour;
-    const char* text;
-};
-
-// Page 0 text in the route panel, page-tagged text in the page area, each page its own row.
-const PageText kPageTexts[] = {
-    {0, 100, 2, "ROUTE TEXT 0"},
-    {1, 547, 3, "PAGE ONE"},
-    {3, 556, 4, "PAGE THREE"},
-    {5, 565, 5, "PAGE FIVE"},
-};
-
-std::string pagedPlate(uint16_t kind) {
-    PlateBytes p(kind);
-    for (const auto& t : kPageTexts) p.text(t.page == 0 ? 10 : 4, t.y, t.page, t.colour, t.text);
-    return p.withEnd();
-}
-
-int inkOf(const std::string& text) {
-    int n = 0;
-    for (char c : text)
-        for (int row = 0; row < 7; ++row)
-            for (int k = 0; k < 5; ++k) n += test::glyphInk(static_cast<uint8_t>(c), row, k);
-    return n;
-}
 
 // The page area shows the page-tagged text of `page` and nothing else; page 0's text stands.
 void expectPageShown(const PixelAt& at, uint16_t page) {

@@ -1,0 +1,34 @@
+#pragma once
+// Running the plate-tool binary from a test. The including test target defines
+// QUORVAN_PLATE_TOOL as the binary's path.
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "support/test_state.h"
+
+namespace quorvan::test {
+
+struct ToolRun {
+    int status;
+    std::string errors; // what it wrote on standard error
+};
+
+// The string in single quotes for the shell.
+inline std::string quoted(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// Runs plate-tool with the arguments, in `dir`.
+inline ToolRun plateTool(const TemporaryDirectory& dir, const std::string& arguments) {
+    const std::string errors = dir.file("stderr.txt");
+    const std::string command = "cd " + quoted(dir.path().string()) + " && " + quoted(QUORVAN_PLATE_TOOL) + " " +
+                                arguments + " 2>" + quoted(errors) + " >/dev/null";
+    const int raw = std::system(command.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(errors)};
+}
+
+} // namespace quorvan::test
