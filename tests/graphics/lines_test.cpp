@@ -8,7 +8,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <random>
 #include <set>
 #include <utility>
@@ -268,42 +267,22 @@ TEST(DrawLine, DamagedLinesBelowThePictureWriteNothingThere) {
 // ---------------------------------------------------------------------------------------------
 // drawLine's faster walks against drawLinePlain, the reference
 
-// Two pictures of the same random colours, one drawn by drawLine and one by drawLinePlain.
-struct TwoPictures {
-    TestState fast, plain;
-    explicit TwoPictures(std::mt19937& random) {
-        std::uniform_int_distribution<int> colour(0, 15);
-        for (auto& p : fast.machine.video.pixels) p = static_cast<uint8_t>(colour(random));
-        plain.machine.video.pixels = fast.machine.video.pixels;
+// One line, with the same cells, drawn by drawLine into the fast picture and by drawLinePlain
+// into the plain one; a failure when the pen or the dot phase come out different.
+testing::AssertionResult drawBoth(test::TwoPictures& t, uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2,
+                                  uint8_t colour, uint8_t style, uint8_t phase) {
+    for (TestState* one : {&t.fast, &t.plain}) {
+        setLine(one->s(), x1, y1, x2, y2, colour, style);
+        one->s().graphics.dotPhase = phase;
     }
-    // One line, with the same cells, drawn into both; false with a message when they differ.
-    testing::AssertionResult draw(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, uint8_t colour,
-                                  uint8_t style, uint8_t phase) {
-        for (TestState* t : {&fast, &plain}) {
-            setLine(t->s(), x1, y1, x2, y2, colour, style);
-            t->s().graphics.dotPhase = phase;
-        }
-        drawLine(fast.s());
-        drawLinePlain(plain.s());
-        const auto& a = fast.s();
-        const auto& b = plain.s();
-        if (a.shared.penX != b.shared.penX || a.shared.penY != b.shared.penY ||
-            a.graphics.dotPhase != b.graphics.dotPhase)
-            return testing::AssertionFailure() << "pen or dot phase differ";
-        return testing::AssertionSuccess();
-    }
-    testing::AssertionResult samePixels() const {
-        const auto& a = fast.machine.video.pixels;
-        const auto& b = plain.machine.video.pixels;
-        if (std::memcmp(a.data(), b.data(), a.size()) == 0) return testing::AssertionSuccess();
-        for (size_t i = 0; i < a.size(); ++i)
-            if (a[i] != b[i])
-                return testing::AssertionFailure() << "first difference at (" << i % kScreenWidth << ", "
-                                                   << i / kScreenWidth << "): " << int(a[i]) << " against "
-                                                   << int(b[i]);
-        return testing::AssertionSuccess();
-    }
-};
+    drawLine(t.fast.s());
+    drawLinePlain(t.plain.s());
+    const auto& a = t.fast.s();
+    const auto& b = t.plain.s();
+    if (a.shared.penX != b.shared.penX || a.shared.penY != b.shared.penY || a.graphics.dotPhase != b.graphics.dotPhase)
+        return testing::AssertionFailure() << "pen or dot phase differ";
+    return testing::AssertionSuccess();
+}
 
 TEST(DrawLine, MatchesThePlainWalkOnRandomLines) {
     struct Case {
@@ -321,7 +300,7 @@ TEST(DrawLine, MatchesThePlainWalkOnRandomLines) {
     std::mt19937 random(12);
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.kind);
-        TwoPictures t(random);
+        test::TwoPictures t(random);
         std::uniform_int_distribution<int> x(0, kScreenWidth - 1), y(0, kVideoRows - 1), any(0, 65535),
             offset(-c.maxLength, c.maxLength), colour(0, 255), style(0, 3), phase(0, 1);
         for (int i = 0; i < c.lines; ++i) {
@@ -335,7 +314,7 @@ TEST(DrawLine, MatchesThePlainWalkOnRandomLines) {
                 y2 = any(random) % 2 ? any(random) : y2;
             }
             const uint8_t lineStyle = style(random) == 0 ? 1 : 0; // a quarter dotted
-            ASSERT_TRUE(t.draw(uint16_t(x1), uint16_t(y1), uint16_t(x2), uint16_t(y2), uint8_t(colour(random)),
+            ASSERT_TRUE(drawBoth(t, uint16_t(x1), uint16_t(y1), uint16_t(x2), uint16_t(y2), uint8_t(colour(random)),
                                lineStyle, uint8_t(phase(random))))
                 << "line " << i << " from (" << x1 << ", " << y1 << ") to (" << x2 << ", " << y2 << ")";
             if (i % 50 == 49 || i + 1 == c.lines) {
@@ -362,9 +341,9 @@ TEST(DrawLine, MatchesThePlainWalkAtThePictureEdgesAndOnEveryOctant) {
     std::mt19937 random(3);
     for (uint8_t style : {0, 1}) {
         SCOPED_TRACE(testing::Message() << "style " << int(style));
-        TwoPictures t(random);
+        test::TwoPictures t(random);
         for (const auto& l : lines) {
-            ASSERT_TRUE(t.draw(uint16_t(l[0]), uint16_t(l[1]), uint16_t(l[2]), uint16_t(l[3]), 9, style, 1));
+            ASSERT_TRUE(drawBoth(t, uint16_t(l[0]), uint16_t(l[1]), uint16_t(l[2]), uint16_t(l[3]), 9, style, 1));
             ASSERT_TRUE(t.samePixels()) << "line from (" << l[0] << ", " << l[1] << ") to (" << l[2] << ", "
                                         << l[3] << ")";
         }
