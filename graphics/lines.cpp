@@ -8,60 +8,109 @@ namespace quorvan {
 
 namespace {
 
-// One row's run of n positions from p, in the line's x direction.
-inline void rowRun(uint8_t* p, int32_t sx, int32_t n, uint8_t ink) {
-    std::memset(sx > 0 ? p : p - (n - 1), ink, static_cast<size_t>(n));
-}
-
-// One column's run of n positions from p, rowStep apart.
-inline void columnRun(uint8_t* p, int32_t rowStep, int32_t n, uint8_t ink) {
-    for (int32_t i = 0; i < n; ++i) p[i * rowStep] = ink;
-}
-
-// A solid staircase with both ends in the picture, drawn a row or a column at a time. It
-// visits the same positions as the error-term walk of drawLinePlain: that walk steps in x while
-// f >= 0 and in y while f < 0, so a line with dx >= dy meets each of its dy + 1 rows in one run
-// and takes a single y step between runs (a steeper line is the same with rows and columns
-// swapped). With dx = q * dy + r, a run of that walk holds q + 1 or q + 2 positions, the longer
-// one when the remainder carried from run to run reaches dy; the last run ends on the end.
-// Every position is inked, so the order of the runs does not matter, only their extent.
-void solidStaircase(uint8_t* p, int32_t dx, int32_t dy, int32_t sx, int32_t rowStep, uint8_t ink) {
-    int32_t left = dx + dy + 1; // positions still to draw
-    if (dx == 0) return columnRun(p, rowStep, left, ink);
-    if (dy == 0) return rowRun(p, sx, left, ink);
-    if (dx >= dy) {
-        // Row 0 is the start and one x step; every later row starts one y step below the
-        // last position of the row above.
-        const int32_t q = dx / dy, r = dx % dy;
-        int32_t run = 2, carried = 0;
-        for (int32_t row = 0; row < dy; ++row) {
-            rowRun(p, sx, run, ink);
-            p += (run - 1) * sx + rowStep;
-            left -= run;
-            carried += r;
-            const int32_t carry = carried >= dy;
-            carried -= dy & -carry;
-            run = q + 1 + carry;
-        }
-        rowRun(p, sx, left, ink);
+// A run's q + 1 positions from offset `at`, `step` apart, and the one after them when `carry`
+// is 1. When it is 0 that store goes to the first position again, so a run's length costs no
+// branch. Q is q known when the code is made (short runs: stores in a row, no loop), or 0.
+template <int Q>
+inline void run(uint8_t* pixels, int32_t at, int32_t q, int32_t step, int32_t carry, uint8_t ink) {
+    if constexpr (Q > 0) {
+        for (int32_t i = 0; i <= Q; ++i) pixels[at + i * step] = ink;
     } else {
+        for (int32_t i = 0; i <= q; ++i) pixels[at + i * step] = ink;
+    }
+    pixels[at + ((q + 1) * step & -carry)] = ink;
+}
+
+// Rows 1 to dy - 1 of a line with dx >= dy, from the offset of row 1's first position; gives
+// the offset of the last row's first position. Row runs hold q + 1 or q + 2 positions.
+template <int Q>
+int32_t shallowRows(uint8_t* pixels, int32_t at, int32_t dy, int32_t q, int32_t r, int32_t sx, int32_t rowStep,
+                    uint8_t ink) {
+    int32_t carried = 0;
+    for (int32_t row = 1; row < dy; ++row) {
+        carried += r;
+        const int32_t carry = carried >= dy;
+        carried -= dy & -carry;
+        if constexpr (Q > 0) {
+            run<Q>(pixels, at, Q, sx, carry, ink);
+        } else {
+            std::memset(pixels + (sx > 0 ? at : at - q), ink, static_cast<size_t>(q + 1));
+            pixels[at + ((q + 1) * sx & -carry)] = ink;
+        }
+        at += (q + carry) * sx + rowStep; // a y step below the run's last position
+    }
+    return at;
+}
+
+// Columns 1 to dx - 1 of a line with dy > dx, from the offset of column 1's first position;
+// gives the offset of the last column's first position. The first of these columns holds the
+// walk's first (dy - 1) / dx + 1 y steps and the x step: q + 2 positions unless r is 0.
+template <int Q>
+int32_t steepColumns(uint8_t* pixels, int32_t at, int32_t dx, int32_t dy, int32_t q, int32_t r, int32_t sx,
+                     int32_t rowStep, uint8_t ink) {
+    int32_t carry = r != 0, carried = (dy - 1) % dx;
+    for (int32_t column = 1; column < dx; ++column) {
+        run<Q>(pixels, at, q, rowStep, carry, ink);
+        at += (q + carry) * rowStep + sx; // an x step beside the run's last position
+        carried += r;
+        carry = carried >= dx;
+        carried -= dx & -carry;
+    }
+    return at;
+}
+
+// A solid staircase with both ends in the picture, drawn a row or a column at a time, from
+// offset `at` of the picture to offset `end`. It visits the same positions as the error-term
+// walk of drawLinePlain: that walk steps in x while f >= 0 and in y while f < 0, so a line with
+// dx >= dy meets each of its dy + 1 rows in one run and takes a single y step between runs (a
+// steeper line is the same with rows and columns swapped). With dx = q * dy + r, a run after
+// the first holds q + 1 or q + 2 positions, the longer one when the remainder carried from run
+// to run reaches dy; the last run ends on the end. Every position is inked, so the order of the
+// runs does not matter, only their extent.
+void solidStaircase(uint8_t* pixels, int32_t at, int32_t dx, int32_t dy, int32_t sx, int32_t rowStep, uint8_t ink) {
+    const int32_t end = at + dy * rowStep + dx * sx;
+    if (dx >= dy) {
+        if (dy > 0) {
+            // Row 0 is the start and one x step; every later row starts one y step below the
+            // last position of the row above.
+            pixels[at] = ink;
+            pixels[at + sx] = ink;
+            at += sx + rowStep;
+            const int32_t q = dx / dy, r = dx % dy;
+            switch (q) {
+            case 1: at = shallowRows<1>(pixels, at, dy, q, r, sx, rowStep, ink); break;
+            case 2: at = shallowRows<2>(pixels, at, dy, q, r, sx, rowStep, ink); break;
+            case 3: at = shallowRows<3>(pixels, at, dy, q, r, sx, rowStep, ink); break;
+            case 4: at = shallowRows<4>(pixels, at, dy, q, r, sx, rowStep, ink); break;
+            default: at = shallowRows<0>(pixels, at, dy, q, r, sx, rowStep, ink); break;
+            }
+        }
+        // The last row, or the whole of a horizontal line.
+        const int32_t low = at < end ? at : end;
+        std::memset(pixels + low, ink, static_cast<size_t>((at < end ? end - at : at - end) + 1));
+        return;
+    }
+    if (dx > 0) {
         // Column 0 is the start alone (the first step is in x); every later column starts one
         // x step beside the last position of the column before.
-        *p = ink;
-        p += sx;
-        left -= 1;
+        pixels[at] = ink;
+        at += sx;
         const int32_t q = dy / dx, r = dy % dx;
-        int32_t run = (dy - 1) / dx + 2, carried = (dy - 1) % dx;
-        for (int32_t column = 1; column < dx; ++column) {
-            columnRun(p, rowStep, run, ink);
-            p += (run - 1) * rowStep + sx;
-            left -= run;
-            carried += r;
-            const int32_t carry = carried >= dx;
-            carried -= dx & -carry;
-            run = q + 1 + carry;
+        switch (q) {
+        case 1: at = steepColumns<1>(pixels, at, dx, dy, q, r, sx, rowStep, ink); break;
+        case 2: at = steepColumns<2>(pixels, at, dx, dy, q, r, sx, rowStep, ink); break;
+        case 3: at = steepColumns<3>(pixels, at, dx, dy, q, r, sx, rowStep, ink); break;
+        case 4: at = steepColumns<4>(pixels, at, dx, dy, q, r, sx, rowStep, ink); break;
+        case 5: at = steepColumns<5>(pixels, at, dx, dy, q, r, sx, rowStep, ink); break;
+        case 6: at = steepColumns<6>(pixels, at, dx, dy, q, r, sx, rowStep, ink); break;
+        case 7: at = steepColumns<7>(pixels, at, dx, dy, q, r, sx, rowStep, ink); break;
+        default: at = steepColumns<0>(pixels, at, dx, dy, q, r, sx, rowStep, ink); break;
         }
-        columnRun(p, rowStep, left, ink);
+    }
+    // The last column, or the whole of a vertical line.
+    for (;; at += rowStep) {
+        pixels[at] = ink;
+        if (at == end) return;
     }
 }
 
@@ -125,7 +174,8 @@ void drawLine(State& s) {
     // Both ends in the picture, so every position between them is: no per-pixel test. The
     // pixels, the pen and the dot phase come out as drawLinePlain leaves them.
     const Staircase st = staircaseOf(x, y, endX, endY);
-    uint8_t* p = s.machine.video.pixels.data() + y * kScreenWidth + x;
+    uint8_t* const pixels = s.machine.video.pixels.data();
+    const int32_t start = y * kScreenWidth + x;
     const int32_t rowStep = st.sy * kScreenWidth;
     const uint8_t ink = c.drawColour & 0x0F;
     // Every step moves one coordinate by one: the line visits |dx| + |dy| + 1 positions, and
@@ -133,11 +183,12 @@ void drawLine(State& s) {
     const uint32_t positions = static_cast<uint32_t>(st.dx + st.dy + 1);
     uint8_t phase = g.dotPhase;
     if (g.lineStyle == 0) {
-        solidStaircase(p, st.dx, st.dy, st.sx, rowStep, ink);
+        solidStaircase(pixels, start, st.dx, st.dy, st.sx, rowStep, ink);
         phase = static_cast<uint8_t>(phase ^ (positions & 1));
     } else {
         // Dotted: the error-term walk one position at a time, the choice between a step in
         // y and one in x taken without a branch, so a staircase of any slope costs the same.
+        uint8_t* p = pixels + start;
         int32_t f = st.f;
         for (uint32_t i = 0;; ++i) {
             if (phase == 1) *p = ink;
