@@ -8,38 +8,46 @@ namespace quorvan {
 
 namespace {
 
-// A run's q + 1 positions from offset `at`, `step` apart, and the one after them when `carry`
-// is 1. When it is 0 that store goes to the first position again, so a run's length costs no
-// branch. Q is q known when the code is made (short runs: stores in a row, no loop), or 0.
+// A run's q + 1 positions from offset `at`, `step` apart, and the one after them where `longer`
+// is all ones. Where it is 0 that store goes to the first position again, so a run's length
+// costs no branch. Q is q when known as the code is made (stores in a row, no loop), else 0.
 template <int Q>
-inline void run(uint8_t* pixels, int32_t at, int32_t q, int32_t step, int32_t carry, uint8_t ink) {
+inline void run(uint8_t* pixels, int32_t at, int32_t q, int32_t step, int32_t longer, uint8_t ink) {
     if constexpr (Q > 0) {
         for (int32_t i = 0; i <= Q; ++i) pixels[at + i * step] = ink;
     } else {
         for (int32_t i = 0; i <= q; ++i) pixels[at + i * step] = ink;
     }
-    pixels[at + ((q + 1) * step & -carry)] = ink;
+    pixels[at + ((q + 1) * step & longer)] = ink;
 }
 
 // Rows 1 to dy - 1 of a line with dx >= dy, from the offset of row 1's first position; gives
-// the offset of the last row's first position. Row runs hold q + 1 or q + 2 positions.
-template <int Q>
-int32_t shallowRows(uint8_t* pixels, int32_t at, int32_t dy, int32_t q, int32_t r, int32_t sx, int32_t rowStep,
-                    uint8_t ink) {
+// the offset of the last row's first position. Row runs hold q + 1 or q + 2 positions. SX is
+// the x direction, known as the code is made so that the stores of a short run can merge.
+template <int Q, int SX>
+int32_t shallowRows(uint8_t* pixels, int32_t at, int32_t dy, int32_t q, int32_t r, int32_t rowStep, uint8_t ink) {
+    const int32_t toNextRow = q * SX + rowStep; // a y step below the run's last position
     int32_t carried = 0;
     for (int32_t row = 1; row < dy; ++row) {
         carried += r;
-        const int32_t carry = carried >= dy;
-        carried -= dy & -carry;
+        const int32_t longer = -static_cast<int32_t>(carried >= dy);
+        carried -= dy & longer;
         if constexpr (Q > 0) {
-            run<Q>(pixels, at, Q, sx, carry, ink);
+            run<Q>(pixels, at, Q, SX, longer, ink);
         } else {
-            std::memset(pixels + (sx > 0 ? at : at - q), ink, static_cast<size_t>(q + 1));
-            pixels[at + ((q + 1) * sx & -carry)] = ink;
+            std::memset(pixels + (SX > 0 ? at : at - q), ink, static_cast<size_t>(q + 1));
+            pixels[at + ((q + 1) * SX & longer)] = ink;
         }
-        at += (q + carry) * sx + rowStep; // a y step below the run's last position
+        at += toNextRow + (SX & longer);
     }
     return at;
+}
+
+template <int Q>
+int32_t shallowRows(uint8_t* pixels, int32_t at, int32_t dy, int32_t q, int32_t r, int32_t sx, int32_t rowStep,
+                    uint8_t ink) {
+    return sx > 0 ? shallowRows<Q, 1>(pixels, at, dy, q, r, rowStep, ink)
+                  : shallowRows<Q, -1>(pixels, at, dy, q, r, rowStep, ink);
 }
 
 // Columns 1 to dx - 1 of a line with dy > dx, from the offset of column 1's first position;
@@ -48,13 +56,14 @@ int32_t shallowRows(uint8_t* pixels, int32_t at, int32_t dy, int32_t q, int32_t 
 template <int Q>
 int32_t steepColumns(uint8_t* pixels, int32_t at, int32_t dx, int32_t dy, int32_t q, int32_t r, int32_t sx,
                      int32_t rowStep, uint8_t ink) {
-    int32_t carry = r != 0, carried = (dy - 1) % dx;
+    const int32_t toNextColumn = q * rowStep + sx; // an x step beside the run's last position
+    int32_t longer = r != 0 ? -1 : 0, carried = (dy - 1) % dx;
     for (int32_t column = 1; column < dx; ++column) {
-        run<Q>(pixels, at, q, rowStep, carry, ink);
-        at += (q + carry) * rowStep + sx; // an x step beside the run's last position
+        run<Q>(pixels, at, q, rowStep, longer, ink);
+        at += toNextColumn + (rowStep & longer);
         carried += r;
-        carry = carried >= dx;
-        carried -= dx & -carry;
+        longer = -static_cast<int32_t>(carried >= dx);
+        carried -= dx & longer;
     }
     return at;
 }
