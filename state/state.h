@@ -56,6 +56,7 @@ struct PlateCells {
     bool unsavedRecords = false;
     // A load reads here first, so that a refused file leaves the plate as it was.
     std::array<uint8_t, kPlateBufferSize + 1> scratch{};
+    uint16_t readLength = 0; // bytes of an admitted file in scratch, 0 when none was admitted
 
     uint8_t* stream() { return bytes.data() + kHeaderSize; }
     const uint8_t* stream() const { return bytes.data() + kHeaderSize; }
