@@ -51,8 +51,8 @@ struct PlateCells {
     std::array<char, kNameSize> loadName{};
     std::array<char, kNameSize> saveName{};
     uint16_t loadHandle = 0, saveHandle = 0;
-    // Records drawn since the plate was last saved, loaded or emptied: a quit request saves
-    // them before the program ends.
+    // Records drawn since the plate was last saved, loaded or emptied: they are kept in a file
+    // before a quit request, a new plate, a LOAD or a DISPLAY takes the plate away.
     bool unsavedRecords = false;
     // A load reads here first, so that a refused file leaves the plate as it was.
     std::array<uint8_t, kPlateBufferSize + 1> scratch{};
