@@ -366,7 +366,7 @@ private:
             if (!broken.empty()) stop("after key " + std::to_string(next_) + ": " + broken);
         }
         const size_t filesMade = watch_.newFiles().size();
-        const bool nameWasFree = !watch_.firstFreeUnsaved().empty();
+        const bool nameWasFree = rescue_.somethingToKeep && !watch_.firstFreeUnsaved().empty();
         if (watch_.changed()) checkFolder(s, editing);
         const std::string lost = rescue_.afterKey(s, watch_.newFiles().size() != filesMade, nameWasFree);
         if (!lost.empty()) stop("after key " + std::to_string(next_) + ": " + lost);
