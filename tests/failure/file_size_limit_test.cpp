@@ -93,10 +93,10 @@ TEST_P(RescueOverLimit, SaysSoOnStandardErrorLeavesNoFileAndGoesOn) {
     const size_t rescueKey = kKeysToMenu + c.rescueKey;
     const std::string failures = inChild([&]() -> std::string {
         signal(SIGXFSZ, SIG_IGN);
-        rlimit original{};
-        getrlimit(RLIMIT_FSIZE, &original);
+        rlimit normal{};
+        getrlimit(RLIMIT_FSIZE, &normal);
         // Room for the message on standard error (a file here), not for the plate.
-        rlimit small = original;
+        rlimit small = normal;
         small.rlim_cur = 100;
 
         std::string found;
@@ -105,7 +105,7 @@ TEST_P(RescueOverLimit, SaysSoOnStandardErrorLeavesNoFileAndGoesOn) {
             if (setrlimit(RLIMIT_FSIZE, &small) != 0) found += "setrlimit failed; ";
         };
         machine.before[rescueKey + 1] = [&] {
-            setrlimit(RLIMIT_FSIZE, &original);
+            setrlimit(RLIMIT_FSIZE, &normal);
             const auto files = filesIn(dir.path());
             if (files.size() != 1 || !files.count("OLD.KDR")) found += "a file was left behind; ";
         };
