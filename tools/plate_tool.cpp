@@ -37,17 +37,23 @@ void printUsage(FILE* out) {
                  "\n"
                  "play runs the program headless in DIR (default: the current directory) with the keys of\n"
                  "the script, reading and writing its files there. Exit status: 0 when the program ended by\n"
-                 "itself, 3 when the script ran out while it waited for a key, 2 for a bad argument or script.\n"
+                 "itself, 3 when the script ran out while it waited for a key, 2 for a bad argument or script\n"
+                 "(or a key script file that cannot be read or is longer than 4 MiB).\n"
                  "\n"
                  "dump shows what a plate file holds, record by record (--json: as one JSON document).\n"
                  "Exit status: 0 for a sound plate, 1 for a damaged one (dumped as far as it goes), 2 for a\n"
-                 "file that is not a plate.\n"
+                 "file that is not a plate (or is longer than the 12006 bytes a plate file holds) or cannot be\n"
+                 "read.\n"
                  "\n"
                  "render writes the picture the viewer (or the editor's DISPLAY) shows of a plate file, rows\n"
                  "0 to 750 (--window: the shown 640 x 480 window), as an 8-bit palette PNG. --page N shows\n"
                  "text page N of a SID/STAR plate. With several files, -o names a directory. -j N renders N\n"
                  "files at a time (default: the number of cores). Exit status 2 when a file is not a plate\n"
-                 "file.\n");
+                 "file or cannot be read, or a picture cannot be written.\n"
+                 "\n"
+                 "Every file named is read only if it is a regular file (not a folder, device, FIFO or socket),\n"
+                 "and no further than the bytes it can hold. A wrong option or file gets one line saying so,\n"
+                 "and a wrong option the command's usage line after it.\n");
 }
 
 // The usage line of each command, shown after an error in how it was called.

@@ -31,4 +31,15 @@ inline ToolRun plateTool(const TemporaryDirectory& dir, const std::string& argum
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(errors)};
 }
 
+// As plateTool, but stopped after `seconds` (and killed 5 seconds later): a run that does not
+// end in time gives status 124 or 137. Standard input is empty.
+inline ToolRun plateToolWithin(const TemporaryDirectory& dir, const std::string& arguments, int seconds) {
+    const std::string errors = dir.file("stderr.txt");
+    const std::string command = "cd " + quoted(dir.path().string()) + " && timeout -k 5 " + std::to_string(seconds) +
+                                " " + quoted(QUORVAN_PLATE_TOOL) + " " + arguments + " 2>" + quoted(errors) +
+                                " >/dev/null </dev/null";
+    const int raw = std::system(command.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(errors)};
+}
+
 } // namespace quorvan::test
