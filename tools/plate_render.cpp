@@ -1,5 +1,7 @@
 #include "tools/plate_render.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -75,6 +77,12 @@ bool renderPlate(const std::string& plate, const std::string& png, const RenderO
             error = symbols.error;
             return false;
         }
+    }
+    // A FIFO or a device as the picture's name would block the write or feed a device.
+    struct stat target {};
+    if (::stat(png.c_str(), &target) == 0 && !S_ISREG(target.st_mode)) {
+        error = plate + ": cannot write '" + png + "': it is not a regular file";
+        return false;
     }
     ScratchDirectory scratch;
     if (scratch.path().empty() || !writeWhole(scratch.path() / "PLATE.KDR", bytes) ||

@@ -111,6 +111,8 @@ const BadInput kCases[] = {
      "plate-tool: cannot read the symbol file 'pipe': is a FIFO (named pipe)", nullptr, 10},
     {"KeyScriptIsAFifo", fifo, "play editor --keys pipe", 2,
      "plate-tool: play: cannot read the key script 'pipe': is a FIFO (named pipe)", nullptr, 10},
+    {"RenderIntoAFifo", [](const fs::path& d) { sound(d), fifo(d); }, "render P.KDR -o pipe", 2,
+     "plate-tool: P.KDR: cannot write 'pipe': it is not a regular file", nullptr, 10},
     {"DumpOfASocket", socketFile, "dump sock", 2, "plate-tool: cannot read the plate file 'sock': is a socket", nullptr, 10},
     // Missing and unreadable files.
     {"DumpOfAMissingFile", nullptr, "dump NONE.KDR", 2, "plate-tool: cannot read the plate file 'NONE.KDR': no such file"},
