@@ -223,11 +223,11 @@ int render(int argc, char** argv) {
     auto work = [&]() {
         for (size_t k = next++; k < plates.size(); k = next++) {
             const std::string& plate = plates[k];
-            std::string png = out;
-            if (intoDirectory)
-                png = (std::filesystem::path(out) / std::filesystem::path(plate).filename()).replace_extension(".png").string();
-            std::string error;
             try {
+                std::string png = out;
+                if (intoDirectory)
+                    png = (std::filesystem::path(out) / std::filesystem::path(plate).filename()).replace_extension(".png").string();
+                std::string error;
                 if (!quorvan::renderPlate(plate, png, options, error)) errors[k] = error.empty() ? plate + ": cannot render" : error;
             } catch (const std::bad_alloc&) {
                 errors[k] = plate + ": cannot render: out of memory";
