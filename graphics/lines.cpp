@@ -1,5 +1,6 @@
 #include "graphics/lines.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "graphics/screen.h"
@@ -8,15 +9,20 @@ namespace quorvan {
 
 namespace {
 
+// Offsets into the picture in the machine's own width, so that they index without widening.
+using Offset = std::ptrdiff_t;
+// v >> kSignShift is all ones when v < 0, else 0: the longer run's mask without a branch.
+constexpr int kSignShift = sizeof(Offset) * 8 - 1;
+
 // A run's q + 1 positions from offset `at`, `step` apart, and the one after them where `longer`
 // is all ones. Where it is 0 that store goes to the first position again, so a run's length
 // costs no branch. Q is q when known as the code is made (stores in a row, no loop), else 0.
 template <int Q>
-inline void run(uint8_t* pixels, int32_t at, int32_t q, int32_t step, int32_t longer, uint8_t ink) {
+inline void run(uint8_t* pixels, Offset at, Offset q, Offset step, Offset longer, uint8_t ink) {
     if constexpr (Q > 0) {
-        for (int32_t i = 0; i <= Q; ++i) pixels[at + i * step] = ink;
+        for (Offset i = 0; i <= Q; ++i) pixels[at + i * step] = ink;
     } else {
-        for (int32_t i = 0; i <= q; ++i) pixels[at + i * step] = ink;
+        for (Offset i = 0; i <= q; ++i) pixels[at + i * step] = ink;
     }
     pixels[at + ((q + 1) * step & longer)] = ink;
 }
@@ -25,12 +31,12 @@ inline void run(uint8_t* pixels, int32_t at, int32_t q, int32_t step, int32_t lo
 // the offset of the last row's first position. Row runs hold q + 1 or q + 2 positions. SX is
 // the x direction, known as the code is made so that the stores of a short run can merge.
 template <int Q, int SX>
-int32_t shallowRows(uint8_t* pixels, int32_t at, int32_t dy, int32_t q, int32_t r, int32_t rowStep, uint8_t ink) {
-    const int32_t toNextRow = q * SX + rowStep; // a y step below the run's last position
-    int32_t carried = 0;
-    for (int32_t row = 1; row < dy; ++row) {
+Offset shallowRows(uint8_t* pixels, Offset at, Offset dy, Offset q, Offset r, Offset rowStep, uint8_t ink) {
+    const Offset toNextRow = q * SX + rowStep; // a y step below the run's last position
+    Offset carried = 0;
+    for (Offset row = 1; row < dy; ++row) {
         carried += r;
-        const int32_t longer = -static_cast<int32_t>(carried >= dy);
+        const Offset longer = (dy - 1 - carried) >> kSignShift; // the carried remainder reached dy
         carried -= dy & longer;
         if constexpr (Q > 0) {
             run<Q>(pixels, at, Q, SX, longer, ink);
@@ -44,8 +50,8 @@ int32_t shallowRows(uint8_t* pixels, int32_t at, int32_t dy, int32_t q, int32_t 
 }
 
 template <int Q>
-int32_t shallowRows(uint8_t* pixels, int32_t at, int32_t dy, int32_t q, int32_t r, int32_t sx, int32_t rowStep,
-                    uint8_t ink) {
+Offset shallowRows(uint8_t* pixels, Offset at, Offset dy, Offset q, Offset r, Offset sx, Offset rowStep,
+                   uint8_t ink) {
     return sx > 0 ? shallowRows<Q, 1>(pixels, at, dy, q, r, rowStep, ink)
                   : shallowRows<Q, -1>(pixels, at, dy, q, r, rowStep, ink);
 }
@@ -54,15 +60,15 @@ int32_t shallowRows(uint8_t* pixels, int32_t at, int32_t dy, int32_t q, int32_t 
 // gives the offset of the last column's first position. The first of these columns holds the
 // walk's first (dy - 1) / dx + 1 y steps and the x step: q + 2 positions unless r is 0.
 template <int Q>
-int32_t steepColumns(uint8_t* pixels, int32_t at, int32_t dx, int32_t dy, int32_t q, int32_t r, int32_t sx,
-                     int32_t rowStep, uint8_t ink) {
-    const int32_t toNextColumn = q * rowStep + sx; // an x step beside the run's last position
-    int32_t longer = r != 0 ? -1 : 0, carried = (dy - 1) % dx;
-    for (int32_t column = 1; column < dx; ++column) {
+Offset steepColumns(uint8_t* pixels, Offset at, Offset dx, Offset dy, Offset q, Offset r, Offset sx,
+                    Offset rowStep, uint8_t ink) {
+    const Offset toNextColumn = q * rowStep + sx; // an x step beside the run's last position
+    Offset longer = r != 0 ? -1 : 0, carried = (dy - 1) % dx;
+    for (Offset column = 1; column < dx; ++column) {
         run<Q>(pixels, at, q, rowStep, longer, ink);
         at += toNextColumn + (rowStep & longer);
         carried += r;
-        longer = -static_cast<int32_t>(carried >= dx);
+        longer = (dx - 1 - carried) >> kSignShift; // the carried remainder reached dx
         carried -= dx & longer;
     }
     return at;
@@ -76,8 +82,8 @@ int32_t steepColumns(uint8_t* pixels, int32_t at, int32_t dx, int32_t dy, int32_
 // the first holds q + 1 or q + 2 positions, the longer one when the remainder carried from run
 // to run reaches dy; the last run ends on the end. Every position is inked, so the order of the
 // runs does not matter, only their extent.
-void solidStaircase(uint8_t* pixels, int32_t at, int32_t dx, int32_t dy, int32_t sx, int32_t rowStep, uint8_t ink) {
-    const int32_t end = at + dy * rowStep + dx * sx;
+void solidStaircase(uint8_t* pixels, Offset at, Offset dx, Offset dy, Offset sx, Offset rowStep, uint8_t ink) {
+    const Offset end = at + dy * rowStep + dx * sx;
     if (dx >= dy) {
         if (dy > 0) {
             // Row 0 is the start and one x step; every later row starts one y step below the
@@ -85,7 +91,7 @@ void solidStaircase(uint8_t* pixels, int32_t at, int32_t dx, int32_t dy, int32_t
             pixels[at] = ink;
             pixels[at + sx] = ink;
             at += sx + rowStep;
-            const int32_t q = dx / dy, r = dx % dy;
+            const Offset q = dx / dy, r = dx % dy;
             switch (q) {
             case 1: at = shallowRows<1>(pixels, at, dy, q, r, sx, rowStep, ink); break;
             case 2: at = shallowRows<2>(pixels, at, dy, q, r, sx, rowStep, ink); break;
@@ -95,7 +101,7 @@ void solidStaircase(uint8_t* pixels, int32_t at, int32_t dx, int32_t dy, int32_t
             }
         }
         // The last row, or the whole of a horizontal line.
-        const int32_t low = at < end ? at : end;
+        const Offset low = at < end ? at : end;
         std::memset(pixels + low, ink, static_cast<size_t>((at < end ? end - at : at - end) + 1));
         return;
     }
@@ -104,7 +110,7 @@ void solidStaircase(uint8_t* pixels, int32_t at, int32_t dx, int32_t dy, int32_t
         // x step beside the last position of the column before.
         pixels[at] = ink;
         at += sx;
-        const int32_t q = dy / dx, r = dy % dx;
+        const Offset q = dy / dx, r = dy % dx;
         switch (q) {
         case 1: at = steepColumns<1>(pixels, at, dx, dy, q, r, sx, rowStep, ink); break;
         case 2: at = steepColumns<2>(pixels, at, dx, dy, q, r, sx, rowStep, ink); break;
