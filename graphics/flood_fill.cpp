@@ -5,6 +5,7 @@
 
 #include "document/plate_buffer.h"
 #include "graphics/cursors.h"
+#include "graphics/pixel_rows.h"
 #include "graphics/screen.h"
 
 namespace quorvan {
@@ -24,7 +25,6 @@ uint64_t eightPixels(const uint8_t* p) {
     return v;
 }
 void storeEight(uint8_t* p, uint64_t v) { std::memcpy(p, &v, sizeof v); }
-constexpr uint64_t inkInEveryByte(uint8_t ink) { return uint64_t{ink} * 0x0101010101010101ull; }
 
 // From x rightward over the empty pixels of the row; returns the column of the boundary.
 // Eight pixels at a time: a word with a coloured pixel ends the run at its lowest such byte,

@@ -1,6 +1,7 @@
 #pragma once
 // Eight pixels of a row at a time: a bitmap byte (bit 7 the leftmost pixel) inked over a row
-// of the picture in one load and one store, for the glyph and symbol blits.
+// of the picture in one load and one store, for the glyph and symbol blits; the ink in all
+// eight bytes of a word, for those and the fill's runs.
 #include <array>
 #include <bit>
 #include <cstdint>
