@@ -8,12 +8,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "document/given_plate.h"
 #include "editor/main_loop.h"
 #include "platform/headless/headless_machine.h"
 #include "platform/headless/png_snapshot.h"
@@ -29,16 +31,20 @@ constexpr int kExitScriptEnded = 3;
 
 void printUsage(FILE* out) {
     std::fprintf(out,
-                 "Usage: plate-tool play editor|viewer [--dir DIR] (--keys SCRIPT-FILE | --keys-text SCRIPT)\n"
+                 "Usage: plate-tool play editor|viewer [--dir DIR] [PLATE] (--keys SCRIPT-FILE | --keys-text SCRIPT)\n"
                  "                  [--final-shot FILE.png]\n"
                  "       plate-tool dump PLATE.KDR [--json]\n"
                  "       plate-tool render PLATE.KDR... -o OUT.png|DIR [--as viewer|editor] [--page N]\n"
                  "                  [--symbols USER.SHP] [--window] [-j N]\n"
                  "       plate-tool --help | --version\n"
                  "\n"
-                 "play runs the program headless in DIR (default: the current directory) with the keys of\n"
-                 "the script, reading and writing its files there. Exit status: 0 when the program ended by\n"
-                 "itself, 3 when the script ran out while it waited for a key, 2 for a bad argument or script.\n"
+                 "play runs the program headless in DIR (default: the current directory, or PLATE's folder)\n"
+                 "with the keys of the script, reading and writing its files there; given PLATE, it starts\n"
+                 "on it as plate-viewer PLATE and plate-editor PLATE do. In the script, snap FILE.png (the\n"
+                 "shown window) and shot FILE.png (rows 0 to 750) take the picture when the program next\n"
+                 "waits for a key: at the title, once the fade is over. Exit status: 0 when the program\n"
+                 "ended by itself, 3 when the script ran out while it waited for a key, 2 for a bad\n"
+                 "argument, script or PLATE.\n"
                  "\n"
                  "dump shows what a plate file holds, record by record (--json: as one JSON document).\n"
                  "Exit status: 0 for a sound plate, 1 for a damaged one (dumped as far as it goes), 2 for a\n"
@@ -61,14 +67,20 @@ int play(int argc, char** argv) {
     if (argc < 1) return usageError("play: which program? (editor or viewer)");
     const std::string program = argv[0];
     if (program != "editor" && program != "viewer") return usageError("play: unknown program '" + program + "'");
-    std::string dir = ".", script, finalShot;
-    bool haveScript = false;
+    std::string dir = ".", script, finalShot, plate;
+    bool haveScript = false, haveDir = false;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
+        if (!option.starts_with("-") && !option.empty()) {
+            if (!plate.empty()) return usageError("play: one plate file at most, not also '" + option + "'");
+            plate = option;
+            continue;
+        }
         if (i + 1 >= argc) return usageError("play: " + option + " needs a value");
         const std::string value = argv[++i];
         if (option == "--dir") {
             dir = value;
+            haveDir = true;
         } else if (option == "--keys") {
             std::ifstream in(value, std::ios::binary);
             if (!in) return usageError("play: cannot read the key script '" + value + "'");
@@ -89,11 +101,23 @@ int play(int argc, char** argv) {
     const quorvan::ScriptParse parsed = quorvan::parseKeyScript(script);
     if (!parsed.error.empty()) return usageError("bad key script: " + parsed.error);
 
-    quorvan::HeadlessMachine machine(dir, parsed.events);
-    if (!machine.dos.directoryOpen()) return usageError("play: cannot open the directory '" + dir + "'");
+    // As the programs take PLATE: its folder is the one they work in unless --dir names another.
+    if (!plate.empty() && !haveDir) dir = quorvan::folderOfPlate(plate);
+    auto files = std::make_unique<quorvan::DiskFiles>(dir);
+    if (!files->directoryOpen()) return usageError("play: cannot open the directory '" + dir + "'");
+    if (!plate.empty()) {
+        const std::string reason = quorvan::admitGivenPlate(*files, plate);
+        if (!reason.empty()) {
+            std::fprintf(stderr, "plate-tool: '%s': %s\n", plate.c_str(), reason.c_str());
+            return kExitBadUsage;
+        }
+    }
+    const char* firstPlate = plate.empty() ? nullptr : quorvan::kGivenPlateName;
+    quorvan::HeadlessMachine machine(std::move(files), parsed.events);
     int status = 0;
     try {
-        status = program == "editor" ? quorvan::runPlateEditor(machine) : quorvan::runPlateViewer(machine);
+        status = program == "editor" ? quorvan::runPlateEditor(machine, firstPlate)
+                                     : quorvan::runPlateViewer(machine, firstPlate);
     } catch (const quorvan::ScriptEnded&) {
         status = kExitScriptEnded;
         if (!finalShot.empty() && !quorvan::writePlatePng(machine.video, finalShot)) {
