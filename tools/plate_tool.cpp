@@ -22,6 +22,7 @@
 #include "platform/version.h"
 #include "tools/plate_dump.h"
 #include "tools/plate_render.h"
+#include "tools/plate_thumbnail.h"
 #include "viewer/viewer_loop.h"
 
 namespace {
@@ -36,6 +37,7 @@ void printUsage(FILE* out) {
                  "       plate-tool dump PLATE.KDR [--json]\n"
                  "       plate-tool render PLATE.KDR... -o OUT.png|DIR [--as viewer|editor] [--page N]\n"
                  "                  [--symbols USER.SHP] [--window] [-j N]\n"
+                 "       plate-tool thumbnail [-s SIZE] PLATE OUT.png\n"
                  "       plate-tool --help | --version\n"
                  "\n"
                  "play runs the program headless in DIR (default: the current directory, or PLATE's folder)\n"
@@ -54,7 +56,12 @@ void printUsage(FILE* out) {
                  "0 to 750 (--window: the shown 640 x 480 window), as an 8-bit palette PNG. --page N shows\n"
                  "text page N of a SID/STAR plate. With several files, -o names a directory. -j N renders N\n"
                  "files at a time (default: the number of cores). Exit status 2 when a file is not a plate\n"
-                 "file.\n");
+                 "file.\n"
+                 "\n"
+                 "thumbnail writes the viewer's picture of the plate, rows 0 to 750, scaled down to fit\n"
+                 "SIZE x SIZE (default 256, never enlarged) with its aspect kept, each pixel the average of\n"
+                 "those it covers, as an RGBA PNG: the thumbnailer of file managers. Exit status 1, and no\n"
+                 "file, when PLATE cannot be read or is not a sound plate file; 2 for a bad argument.\n");
 }
 
 int usageError(const std::string& message) {
@@ -238,12 +245,38 @@ int render(int argc, char** argv) {
     return status;
 }
 
+int thumbnail(int argc, char** argv) {
+    int size = 256;
+    std::vector<std::string> files;
+    for (int i = 0; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "-s" && i + 1 < argc) {
+            const std::string n = argv[++i];
+            const auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), size);
+            if (ec != std::errc() || end != n.data() + n.size() || size < 1 || size > 4096)
+                return usageError("thumbnail: -s takes a size in pixels, 1 to 4096");
+        } else if (!a.starts_with("-") || a == "-") {
+            files.push_back(a);
+        } else {
+            return usageError("thumbnail: unexpected argument '" + a + "'");
+        }
+    }
+    if (files.size() != 2) return usageError("thumbnail: give the plate file and the picture's name");
+    std::string error;
+    if (!quorvan::writePlateThumbnail(files[0], size, files[1], error)) {
+        std::fprintf(stderr, "plate-tool: '%s': %s\n", files[0].c_str(), error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "play") == 0) return play(argc - 2, argv + 2);
     if (argc >= 2 && std::strcmp(argv[1], "dump") == 0) return dump(argc - 2, argv + 2);
     if (argc >= 2 && std::strcmp(argv[1], "render") == 0) return render(argc - 2, argv + 2);
+    if (argc >= 2 && std::strcmp(argv[1], "thumbnail") == 0) return thumbnail(argc - 2, argv + 2);
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         printUsage(stdout);
         return 0;

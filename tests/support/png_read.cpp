@@ -34,4 +34,28 @@ bool readPalettePng(const std::string& path, PalettePicture& picture) {
     return ok;
 }
 
+bool readRgbaPng(const std::string& path, RgbaFile& picture) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return false;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    bool ok = png != nullptr && info != nullptr;
+    if (ok && setjmp(png_jmpbuf(png))) ok = false;
+    if (ok) {
+        png_init_io(png, file);
+        png_read_info(png, info);
+        ok = png_get_color_type(png, info) == PNG_COLOR_TYPE_RGB_ALPHA && png_get_bit_depth(png, info) == 8;
+    }
+    if (ok) {
+        picture.width = static_cast<int>(png_get_image_width(png, info));
+        picture.height = static_cast<int>(png_get_image_height(png, info));
+        picture.rgba.assign(static_cast<size_t>(picture.width) * picture.height * 4, 0);
+        for (int y = 0; y < picture.height; ++y)
+            png_read_row(png, &picture.rgba[static_cast<size_t>(y) * picture.width * 4], nullptr);
+    }
+    png_destroy_read_struct(png ? &png : nullptr, info ? &info : nullptr, nullptr);
+    std::fclose(file);
+    return ok;
+}
+
 } // namespace quorvan::test

@@ -17,4 +17,12 @@ struct PalettePicture {
 // False when the file is missing or is not an 8-bit palette PNG.
 bool readPalettePng(const std::string& path, PalettePicture& picture);
 
+struct RgbaFile {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba; // row by row, four bytes a pixel
+};
+
+// False when the file is missing or is not an 8-bit RGBA PNG.
+bool readRgbaPng(const std::string& path, RgbaFile& picture);
+
 } // namespace quorvan::test
