@@ -1,6 +1,7 @@
 #include "document/given_plate.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "document/plate_buffer.h"
@@ -30,6 +31,21 @@ std::string folderOfPlate(const std::string& path) {
     if (slash == std::string::npos) return ".";
     if (slash == 0) return "/";
     return path.substr(0, slash);
+}
+
+std::unique_ptr<DiskFiles> openProgramFiles(const char* program, const ProgramOptions& options) {
+    const bool plateGiven = !options.plate.empty();
+    const std::string directory = plateGiven && !options.directoryGiven ? folderOfPlate(options.plate) : options.directory;
+    auto files = std::make_unique<DiskFiles>(directory);
+    if (!files->directoryOpen()) {
+        std::fprintf(stderr, "%s: cannot open the directory '%s'\n", program, directory.c_str());
+        return nullptr;
+    }
+    if (!plateGiven) return files;
+    const std::string reason = admitGivenPlate(*files, options.plate);
+    if (reason.empty()) return files;
+    std::fprintf(stderr, "%s: '%s': %s\n", program, options.plate.c_str(), reason.c_str());
+    return nullptr;
 }
 
 } // namespace quorvan

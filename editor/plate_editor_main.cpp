@@ -1,7 +1,3 @@
-#include <cstdio>
-#include <memory>
-#include <string>
-
 #include "document/given_plate.h"
 #include "editor/main_loop.h"
 #include "platform/program_options.h"
@@ -15,19 +11,9 @@ int main(int argc, char** argv) {
         "and opens it for editing, working in PLATE's folder unless --dir names another.",
         options);
     if (status >= 0) return status;
-    if (!options.plate.empty() && !options.directoryGiven) options.directory = quorvan::folderOfPlate(options.plate);
-    auto files = std::make_unique<quorvan::DiskFiles>(options.directory);
-    if (!files->directoryOpen()) {
-        std::fprintf(stderr, "plate-editor: cannot open the directory '%s'\n", options.directory.c_str());
-        return 2;
-    }
-    if (!options.plate.empty()) {
-        const std::string reason = quorvan::admitGivenPlate(*files, options.plate);
-        if (!reason.empty()) {
-            std::fprintf(stderr, "plate-editor: '%s': %s\n", options.plate.c_str(), reason.c_str());
-            return 2;
-        }
-    }
+    auto files = quorvan::openProgramFiles("plate-editor", options);
+    if (!files) return 2;
+    const bool plateGiven = !options.plate.empty();
     quorvan::SdlMachine machine(std::move(files), "plate-editor");
-    return quorvan::runPlateEditor(machine, options.plate.empty() ? nullptr : quorvan::kGivenPlateName);
+    return quorvan::runPlateEditor(machine, plateGiven ? quorvan::kGivenPlateName : nullptr);
 }

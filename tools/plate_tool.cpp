@@ -74,20 +74,21 @@ int play(int argc, char** argv) {
     if (argc < 1) return usageError("play: which program? (editor or viewer)");
     const std::string program = argv[0];
     if (program != "editor" && program != "viewer") return usageError("play: unknown program '" + program + "'");
-    std::string dir = ".", script, finalShot, plate;
-    bool haveScript = false, haveDir = false;
+    quorvan::ProgramOptions options; // as the programs take them: --dir DIR and PLATE
+    std::string script, finalShot;
+    bool haveScript = false;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         if (!option.starts_with("-") && !option.empty()) {
-            if (!plate.empty()) return usageError("play: one plate file at most, not also '" + option + "'");
-            plate = option;
+            if (!options.plate.empty()) return usageError("play: one plate file at most, not also '" + option + "'");
+            options.plate = option;
             continue;
         }
         if (i + 1 >= argc) return usageError("play: " + option + " needs a value");
         const std::string value = argv[++i];
         if (option == "--dir") {
-            dir = value;
-            haveDir = true;
+            options.directory = value;
+            options.directoryGiven = true;
         } else if (option == "--keys") {
             std::ifstream in(value, std::ios::binary);
             if (!in) return usageError("play: cannot read the key script '" + value + "'");
@@ -108,18 +109,9 @@ int play(int argc, char** argv) {
     const quorvan::ScriptParse parsed = quorvan::parseKeyScript(script);
     if (!parsed.error.empty()) return usageError("bad key script: " + parsed.error);
 
-    // As the programs take PLATE: its folder is the one they work in unless --dir names another.
-    if (!plate.empty() && !haveDir) dir = quorvan::folderOfPlate(plate);
-    auto files = std::make_unique<quorvan::DiskFiles>(dir);
-    if (!files->directoryOpen()) return usageError("play: cannot open the directory '" + dir + "'");
-    if (!plate.empty()) {
-        const std::string reason = quorvan::admitGivenPlate(*files, plate);
-        if (!reason.empty()) {
-            std::fprintf(stderr, "plate-tool: '%s': %s\n", plate.c_str(), reason.c_str());
-            return kExitBadUsage;
-        }
-    }
-    const char* firstPlate = plate.empty() ? nullptr : quorvan::kGivenPlateName;
+    auto files = quorvan::openProgramFiles("plate-tool", options);
+    if (!files) return kExitBadUsage;
+    const char* firstPlate = options.plate.empty() ? nullptr : quorvan::kGivenPlateName;
     quorvan::HeadlessMachine machine(std::move(files), parsed.events);
     int status = 0;
     try {
