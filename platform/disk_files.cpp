@@ -38,7 +38,7 @@ std::string DiskFiles::admitHostFile(const char* dosName, const std::string& pat
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return std::string("cannot open it: ") + std::strerror(errno);
     struct stat st{};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, O_RDONLY) != 0) {
         const bool directory = S_ISDIR(st.st_mode);
         close(fd);
         return directory ? "it is a directory" : "it is not a regular file";
@@ -110,11 +110,12 @@ bool DiskFiles::openFile(const char* name, uint16_t& handle) {
         handle = keepFile(f);
         return true;
     }
-    if (dirFd_ < 0) return false;
-    f.fd = openat(dirFd_, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    // Not blocking, so that a FIFO under a plate's or user.shp's name cannot stop the program
+    // in the open; it is refused below as any file that is not a normal one.
+    f.fd = openat(dirFd_, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (f.fd < 0) return false;
     struct stat st{};
-    if (fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(f.fd, F_SETFL, O_RDONLY) != 0) {
         close(f.fd);
         return false;
     }

@@ -5,8 +5,10 @@
 #include <memory>
 
 #include "document/given_plate.h"
+#include "document/plate_buffer.h"
 #include "platform/headless/headless_machine.h"
 #include "platform/headless/png_snapshot.h"
+#include "tools/input_file.h"
 #include "tools/plate_dump.h"
 #include "viewer/viewer_loop.h"
 
@@ -83,24 +85,33 @@ RgbaPicture averagePlateRows(const VideoMemory& video, int width, int height) {
 }
 
 bool writePlateThumbnail(const std::string& plate, int size, const std::string& png, std::string& error) {
-    // The viewer over the plate's own folder, as plate-viewer PLATE shows it (a user.shp
-    // beside the plate draws its symbols). The plate is read once, at most 12,007 bytes.
-    auto files = std::make_unique<DiskFiles>(folderOfPlate(plate));
-    error = admitGivenPlate(*files, plate);
-    if (!error.empty()) return false;
-    std::vector<uint8_t> bytes(kPlateBufferSize + 1);
-    uint16_t handle = 0, bytesRead = 0;
-    if (!files->openFile(kGivenPlateName, handle) ||
-        !files->readFile(handle, bytes.data(), static_cast<uint16_t>(bytes.size()), bytesRead) ||
-        !files->closeFile(handle)) {
-        error = "cannot read it";
+    const InputFile file = readInputFile(plate, kPlateFileMost, "plate file");
+    if (!file.ok()) {
+        error = file.error;
         return false;
     }
-    bytes.resize(bytesRead);
+    const std::string name = quotedFileName(plate);
+    if (file.longer || file.bytes.size() < kHeaderSize + 1u) {
+        error = name + ": not a plate file: " +
+                (file.longer ? "longer than 12,006 bytes" : std::to_string(file.bytes.size()) + " bytes, fewer than 6");
+        return false;
+    }
+    if (!checkMagic(file.bytes.data())) {
+        error = name + ": not a plate file: it does not begin with \"KDR\"";
+        return false;
+    }
     std::string dumped;
-    if (dumpPlate(bytes, false, dumped) != DumpStatus::Sound) {
+    if (dumpPlate(file.bytes, false, dumped) != DumpStatus::Sound) {
         // A picture of the records before the damage would look like a whole plate.
-        error = "a damaged plate file (plate-tool dump shows where)";
+        error = name + ": a damaged plate file (plate-tool dump shows where)";
+        return false;
+    }
+    // The viewer over the plate's own folder, as plate-viewer PLATE shows it: a user.shp beside
+    // the plate draws its symbols.
+    auto files = std::make_unique<DiskFiles>(folderOfPlate(plate));
+    const std::string reason = admitGivenPlate(*files, plate);
+    if (!reason.empty()) {
+        error = name + ": " + reason;
         return false;
     }
 

@@ -147,7 +147,7 @@ std::string playCommand(const std::string& plate) {
 const Runner kRunners[] = {
     {"plate-viewer", viewerCommand},
     {"plate-editor", editorCommand},
-    {"plate-tool", playCommand},
+    {"plate-tool: play", playCommand},
 };
 
 TEST(GivenPlate, AFileThatIsNoPlateIsRefusedInOneLineBeforeAnythingOpens) {
@@ -179,7 +179,7 @@ TEST(GivenPlate, AnUnreadableFileIsRefused) {
     ASSERT_EQ(chmod(dir.file("locked.kdr").c_str(), 0), 0);
     const ToolRun run = plateTool(dir, "play viewer locked.kdr --keys-text Esc");
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.errors, "plate-tool: 'locked.kdr': cannot open it: Permission denied\n");
+    EXPECT_EQ(run.errors, "plate-tool: play: 'locked.kdr': cannot open it: Permission denied\n");
 }
 
 // The smallest plate and the largest are plates.

@@ -130,21 +130,24 @@ struct FailureCase {
 TEST(Thumbnail, AFileThatIsNoSoundPlateGetsStatusOneAndNoPicture) {
     const std::string ils = test::readFile(sample("BRWILS27.KDR"));
     const FailureCase cases[] = {
-        {"a missing file", "missing.kdr out.png", 1, "'missing.kdr': cannot open it: No such file or directory"},
-        {"a text file", "notes.kdr out.png", 1, "'notes.kdr': not a plate file: it does not begin with \"KDR\""},
-        {"a cut record", "cut.kdr out.png", 1, "'cut.kdr': a damaged plate file"},
-        {"a directory", ". out.png", 1, "'.': it is a directory"},
+        {"a missing file", "missing.kdr out.png", 1,
+         "plate-tool: cannot read the plate file 'missing.kdr': no such file"},
+        {"a text file", "notes.kdr out.png", 1, "plate-tool: 'notes.kdr': not a plate file: it does not begin with \"KDR\""},
+        {"a header alone", "header.kdr out.png", 1, "plate-tool: 'header.kdr': not a plate file: 5 bytes, fewer than 6"},
+        {"a cut record", "cut.kdr out.png", 1, "plate-tool: 'cut.kdr': a damaged plate file"},
+        {"a folder", ". out.png", 1, "plate-tool: cannot read the plate file '.': is a folder"},
         {"a picture that cannot be written", "BRWILS27.KDR no-such-dir/out.png", 1, "cannot write"},
-        {"a size of 0", "-s 0 BRWILS27.KDR out.png", 2, "-s takes a size"},
-        {"no size after -s", "BRWILS27.KDR out.png -s", 2, "unexpected argument '-s'"},
+        {"a size of 0", "-s 0 BRWILS27.KDR out.png", 2, "thumbnail: -s takes a size in pixels, 1 to 4096, not '0'"},
+        {"no size after -s", "BRWILS27.KDR out.png -s", 2, "thumbnail: -s takes a size in pixels, 1 to 4096, but none"},
         {"a third file", "BRWILS27.KDR out.png more.png", 2, "thumbnail: give the plate file"},
-        {"an unknown option", "--big BRWILS27.KDR out.png", 2, "unexpected argument '--big'"},
+        {"an unknown option", "--big BRWILS27.KDR out.png", 2, "thumbnail: unknown option '--big'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TemporaryDirectory dir;
         test::writeFile(dir.file("notes.kdr"), "Some notes, not a plate.\n");
         test::writeFile(dir.file("cut.kdr"), ils.substr(0, 100));
+        test::writeFile(dir.file("header.kdr"), ils.substr(0, 5));
         test::writeFile(dir.file("BRWILS27.KDR"), ils);
         const ToolRun run = plateTool(dir, "thumbnail " + c.arguments);
         EXPECT_EQ(run.status, c.status);
