@@ -1,8 +1,8 @@
 #include "platform/headless/headless_machine.h"
 
-#include "platform/headless/png_snapshot.h"
-
 #include <algorithm>
+
+#include "platform/headless/png_snapshot.h"
 
 namespace quorvan {
 
