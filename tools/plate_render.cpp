@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 #include "editor/main_loop.h"
@@ -54,6 +55,15 @@ bool renderPlate(const std::string& plate, const std::string& png, const RenderO
         error = "cannot read the file";
         return false;
     }
+    auto video = std::make_unique<VideoMemory>();
+    if (!renderPlateBytes(bytes, options, *video, error)) return false;
+    const bool written = options.shownWindow ? writeShownWindowPng(*video, png) : writePlatePng(*video, png);
+    if (!written) error = "cannot write '" + png + "'";
+    return written;
+}
+
+bool renderPlateBytes(const std::vector<char>& bytes, const RenderOptions& options, VideoMemory& video,
+                      std::string& error) {
     if (bytes.size() < 5) {
         error = "not a plate file: shorter than its 5-byte header";
         return false;
@@ -105,9 +115,8 @@ bool renderPlate(const std::string& plate, const std::string& png, const RenderO
         error = "the program ended before it showed the plate";
         return false;
     }
-    const bool written = options.shownWindow ? writeShownWindowPng(machine.video, png) : writePlatePng(machine.video, png);
-    if (!written) error = "cannot write '" + png + "'";
-    return written;
+    video = machine.video;
+    return true;
 }
 
 } // namespace quorvan

@@ -2,6 +2,9 @@
 // Pictures of plate files as the viewer or the editor's DISPLAY shows them, made by running
 // the program itself on the scripted back end.
 #include <string>
+#include <vector>
+
+#include "platform/video_memory.h"
 
 namespace quorvan {
 
@@ -15,5 +18,9 @@ struct RenderOptions {
 // Writes the picture of `plate` to `png`. False with `error` naming the reason when the file
 // is not a plate file or a picture cannot be made.
 bool renderPlate(const std::string& plate, const std::string& png, const RenderOptions& options, std::string& error);
+
+// The same for the bytes of a plate file already read: `video` gets what the program showed.
+bool renderPlateBytes(const std::vector<char>& bytes, const RenderOptions& options, VideoMemory& video,
+                      std::string& error);
 
 } // namespace quorvan

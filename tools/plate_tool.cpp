@@ -18,6 +18,7 @@
 #include "platform/headless/headless_machine.h"
 #include "platform/headless/png_snapshot.h"
 #include "platform/version.h"
+#include "tools/plate_diff.h"
 #include "tools/plate_dump.h"
 #include "tools/plate_render.h"
 #include "viewer/viewer_loop.h"
@@ -32,6 +33,7 @@ void printUsage(FILE* out) {
                  "Usage: plate-tool play editor|viewer [--dir DIR] (--keys SCRIPT-FILE | --keys-text SCRIPT)\n"
                  "                  [--final-shot FILE.png]\n"
                  "       plate-tool dump PLATE.KDR [--json]\n"
+                 "       plate-tool diff OLD.KDR NEW.KDR [--json] [-o DIFF.png [--page N|all]]\n"
                  "       plate-tool render PLATE.KDR... -o OUT.png|DIR [--as viewer|editor] [--page N]\n"
                  "                  [--symbols USER.SHP] [--window] [-j N]\n"
                  "       plate-tool --help | --version\n"
@@ -43,6 +45,13 @@ void printUsage(FILE* out) {
                  "dump shows what a plate file holds, record by record (--json: as one JSON document).\n"
                  "Exit status: 0 for a sound plate, 1 for a damaged one (dumped as far as it goes), 2 for a\n"
                  "file that is not a plate.\n"
+                 "\n"
+                 "diff shows what changed from OLD to NEW, record by record: - removed, + added, ~ a text\n"
+                 "changed in place, = a run of records the same (--json: as one JSON document). -o writes a\n"
+                 "picture of the change: red what only OLD shows, green what only NEW shows, yellow ink of\n"
+                 "another colour, grey the same; --page N compares text page N, --page all writes one\n"
+                 "picture per page that differs (DIFF-p1.png ...). Exit status: 0 the same, 1 different,\n"
+                 "2 for a file that is not a plate, cannot be read, or is damaged.\n"
                  "\n"
                  "render writes the picture the viewer (or the editor's DISPLAY) shows of a plate file, rows\n"
                  "0 to 750 (--window: the shown 640 x 480 window), as an 8-bit palette PNG. --page N shows\n"
@@ -220,6 +229,11 @@ int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "play") == 0) return play(argc - 2, argv + 2);
     if (argc >= 2 && std::strcmp(argv[1], "dump") == 0) return dump(argc - 2, argv + 2);
     if (argc >= 2 && std::strcmp(argv[1], "render") == 0) return render(argc - 2, argv + 2);
+    if (argc >= 2 && std::strcmp(argv[1], "diff") == 0) {
+        std::string usage;
+        const int status = quorvan::runPlateDiff(argc - 2, argv + 2, usage);
+        return usage.empty() ? status : usageError(usage);
+    }
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         printUsage(stdout);
         return 0;
