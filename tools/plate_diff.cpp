@@ -126,6 +126,13 @@ std::string sideJson(const Side& s) {
 DiffStatus diffPlateRecords(const std::vector<uint8_t>& oldFile, const std::vector<uint8_t>& newFile, bool json,
                             std::string& out, std::string& trouble, const std::string& oldName,
                             const std::string& newName) {
+    out.clear();
+    for (const auto* file : {&oldFile, &newFile})
+        if (file->size() < static_cast<size_t>(kHeaderSize) || (*file)[0] != 'K' || (*file)[1] != 'D' ||
+            (*file)[2] != 'R') {
+            trouble = (file == &oldFile ? oldName : newName) + ": not a plate file";
+            return DiffStatus::Trouble;
+        }
     const Side before(oldFile), after(newFile);
     const std::vector<Edit> edits = editScript(before, after);
     size_t removed = 0, added = 0, changed = 0, same = 0;
@@ -140,7 +147,6 @@ DiffStatus diffPlateRecords(const std::vector<uint8_t>& oldFile, const std::vect
     const auto& o = before.walk.records;
     const auto& n = after.walk.records;
 
-    out.clear();
     if (json) {
         out += "{\"old\": " + sideJson(before) + ",\n \"new\": " + sideJson(after) + ",\n \"same\": " +
                (differ ? "false" : "true") + ", \"kindChanged\": " + (kindChanged ? "true" : "false") +
@@ -323,6 +329,7 @@ bool writeDiffPictures(const std::vector<uint8_t>& oldFile, const std::vector<ui
     auto diff = std::make_unique<VideoMemory>();
     const int first = page == 0 ? 1 : page;
     const int last = page == 0 ? (paged ? 5 : 1) : page;
+    bool written = false;
     for (int p = first; p <= last; ++p) {
         std::string why;
         if (!renderSide(oldFile, p, *before, why)) {
@@ -340,7 +347,9 @@ bool writeDiffPictures(const std::vector<uint8_t>& oldFile, const std::vector<ui
             error = "cannot write '" + name + "'";
             return false;
         }
+        written = true;
     }
+    if (!written) std::fprintf(stderr, "plate-tool: the pictures of the two plates are the same: no picture written\n");
     return true;
 }
 
@@ -370,7 +379,7 @@ int runPlateDiff(int argc, char** argv, std::string& usage) {
                 return usage = "diff: --page takes 1 to 5 or all", 2;
             }
             pageGiven = true;
-        } else if (!a.starts_with("-") || a == "-") {
+        } else if (!a.starts_with("-")) {
             files.push_back(a);
         } else {
             return usage = "diff: unexpected argument '" + a + "'", 2;

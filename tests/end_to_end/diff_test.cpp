@@ -150,6 +150,14 @@ TEST(Diff, PictureShowsTheAddedLineGreenAndSwappedRed) {
     EXPECT_EQ(pixelsOfColour(q, 12), line);
     EXPECT_TRUE(pixelsOfColour(q, 10).empty());
 
+    // Only the records changed, not the picture: --page all writes nothing and says so.
+    writeFile(dir.file("TWICE.KDR"), PlateBytes(1).withoutEnd() + old.substr(5, old.size() - 6) +
+                                         old.substr(5, old.size() - 6) + "\xFF");
+    const DiffRun twice = diff(dir, "OLD.KDR TWICE.KDR -o TWICE.png --page all");
+    EXPECT_EQ(twice.status, 1) << twice.errors;
+    EXPECT_EQ(twice.errors, "plate-tool: the pictures of the two plates are the same: no picture written\n");
+    EXPECT_FALSE(fs::exists(dir.path() / "TWICE-p1.png"));
+
     // A plate against itself: nothing but black and dimmed.
     const DiffRun same = diff(dir, "OLD.KDR OLD.KDR -o SAME.png");
     EXPECT_EQ(same.status, 0) << same.errors;

@@ -155,6 +155,17 @@ TEST(PlateDiff, ADamagedPlateIsComparedAsFarAsItGoesAndIsTrouble) {
     EXPECT_EQ(trouble, "A.KDR is damaged (text record at 17 cut off by the end of file): compared as far as it goes");
 }
 
+TEST(PlateDiff, BytesWithoutTheMagicAreTrouble) {
+    std::string out = "left over", trouble;
+    EXPECT_EQ(diffPlateRecords(bytes("KDR\x00"), plate(0, "F"), false, out, trouble, "A.KDR", "B.KDR"),
+              DiffStatus::Trouble);
+    EXPECT_EQ(trouble, "A.KDR: not a plate file");
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(diffPlateRecords(plate(0, "F"), bytes("GIF89a"), true, out, trouble, "A.KDR", "B.KDR"),
+              DiffStatus::Trouble);
+    EXPECT_EQ(trouble, "B.KDR: not a plate file");
+}
+
 TEST(PlateDiff, JsonHoldsTheSameEdits) {
     std::string out, trouble;
     EXPECT_EQ(diffPlateRecords(plate(0, "LT"), plate(1, "U"), true, out, trouble), DiffStatus::Differ);
