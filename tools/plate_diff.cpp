@@ -5,12 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "document/plate_buffer.h"
 #include "graphics/plate_font.h"
@@ -105,14 +107,12 @@ std::vector<Edit> editScript(const Side& before, const Side& after) {
 
 std::string kindText(uint16_t kind) { return std::to_string(kind) + " (" + plateKindName(kind) + ")"; }
 
-// The line of a text record changed in place, without its count: "  text x 4 y 547 page 1 colour 3".
-std::string textPlace(const DumpRecord& r) {
-    char position[16];
-    std::snprintf(position, sizeof position, "%6u  ", r.position);
-    std::string out = position + std::string(r.type);
-    for (const auto& f : r.fields)
-        if (std::strcmp(f.name, "count") != 0) out += " " + std::string(f.name) + " " + std::to_string(f.value);
-    return out;
+// A text record changed in place as dump shows it, without its count and characters:
+// "    17  text x 4 y 547 page 1 colour 3".
+std::string textPlace(DumpRecord r) {
+    std::erase_if(r.fields, [](const DumpField& f) { return std::strcmp(f.name, "count") == 0; });
+    r.hasText = false;
+    return recordLine(r);
 }
 
 std::string sideJson(const Side& s) {
