@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -200,6 +202,44 @@ TEST(PlateDiff, TwoFullPlatesWithNothingInCommon) {
     std::string out, trouble;
     EXPECT_EQ(diffPlateRecords(bytes(a.withEnd()), bytes(b.withEnd()), false, out, trouble), DiffStatus::Differ);
     EXPECT_TRUE(out.ends_with("1090 removed, 2000 added, 0 text changed, 0 the same\n")) << out.substr(out.size() - 80);
+}
+
+// Random revisions of a random plate: the script accounts for every record of both plates and
+// is never longer than the edits that made the revision.
+TEST(PlateDiff, RandomRevisionsAreAccountedForAndNoLongerThanTheirEdits) {
+    std::mt19937 random(5);
+    auto below = [&random](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
+    const std::string letters = "LKMFTUVWX";
+    for (int trial = 0; trial < 200; ++trial) {
+        std::string before;
+        for (size_t n = 1 + below(40); n > 0; --n) before += letters[below(letters.size())];
+        std::string after = before;
+        size_t cost = 0;
+        for (size_t edits = below(8); edits > 0; --edits) {
+            const size_t at = below(after.size() + 1);
+            switch (below(3)) {
+            case 0:
+                if (at < after.size()) after.erase(at, 1), cost += 1;
+                break;
+            case 1: after.insert(at, 1, letters[below(letters.size())]), cost += 1; break;
+            default:
+                if (at < after.size()) after[at] = letters[below(letters.size())], cost += 2;
+            }
+        }
+        SCOPED_TRACE(before + " -> " + after);
+        std::string out, trouble;
+        const DiffStatus status = diffPlateRecords(plate(0, before), plate(0, after), false, out, trouble);
+        EXPECT_EQ(status, before == after ? DiffStatus::Same : DiffStatus::Differ);
+        const std::string summary = out.substr(out.rfind('\n', out.size() - 2) + 1);
+        size_t removed = 0, added = 0, changed = 0, same = 0;
+        ASSERT_EQ(std::sscanf(summary.c_str(), "%zu removed, %zu added, %zu text changed, %zu the same", &removed,
+                              &added, &changed, &same),
+                  4)
+            << out;
+        EXPECT_EQ(removed + changed + same, before.size());
+        EXPECT_EQ(added + changed + same, after.size());
+        EXPECT_LE(removed + added + 2 * changed, cost);
+    }
 }
 
 struct PixelCase {
