@@ -109,15 +109,14 @@ BENCHMARK(BM_DiffRecordsNothingInCommon)->Unit(benchmark::kMillisecond);
 
 void BM_DiffPictureOfARevision(benchmark::State& state) {
     const auto records = randomRecords(1);
-    const Bytes a = plateFile(records), b = plateFile(revised(records));
-    const std::vector<char> before(a.begin(), a.end()), after(b.begin(), b.end());
+    const Bytes before = plateFile(records), after = plateFile(revised(records));
     auto oldPicture = std::make_unique<VideoMemory>();
     auto newPicture = std::make_unique<VideoMemory>();
     auto diff = std::make_unique<VideoMemory>();
     std::string error;
     for (auto _ : state) {
-        if (!renderPlateBytes(before, RenderOptions{}, *oldPicture, error) ||
-            !renderPlateBytes(after, RenderOptions{}, *newPicture, error)) {
+        if (!renderPlateBytes("OLD.KDR", before, nullptr, RenderOptions{}, *oldPicture, error) ||
+            !renderPlateBytes("NEW.KDR", after, nullptr, RenderOptions{}, *newPicture, error)) {
             state.SkipWithError(error.c_str());
             break;
         }

@@ -1,23 +1,21 @@
 #include "tools/plate_diff.h"
 
 #include <dtl/dtl.hpp>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "document/plate_buffer.h"
 #include "graphics/plate_font.h"
 #include "platform/headless/png_snapshot.h"
 #include "state/state.h"
+#include "tools/input_file.h"
 #include "tools/plate_dump.h"
 #include "tools/plate_render.h"
 
@@ -259,46 +257,21 @@ void composeDiffPicture(const VideoMemory& oldPicture, const VideoMemory& newPic
 
 namespace {
 
-// At most one byte more than a plate buffer holds, from a regular file only.
+// The plate file at `path`, read as every plate-tool command reads it; false with `error` set
+// to one line naming it when it is not a plate file that the programs could hold.
 bool readPlateFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        error = std::string("cannot read it: ") + std::strerror(errno);
-        return false;
-    }
-    struct stat info {};
-    bool ok = ::fstat(fd, &info) == 0;
-    if (!ok) {
-        error = std::string("cannot read it: ") + std::strerror(errno);
-    } else if (S_ISDIR(info.st_mode)) {
-        error = "is a folder, not a plate file";
-        ok = false;
-    } else if (!S_ISREG(info.st_mode)) {
-        error = "is not a regular file";
-        ok = false;
-    }
-    bytes.assign(kPlateBufferSize + 1, 0);
-    size_t got = 0;
-    while (ok && got < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            error = std::string("cannot read it: ") + std::strerror(errno);
-            ok = false;
-        }
-        if (n <= 0) break;
-        got += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    bytes.resize(got);
-    if (!ok) return false;
-    if (bytes.size() < static_cast<size_t>(kHeaderSize)) {
-        error = "not a plate file: shorter than its 5-byte header";
-    } else if (bytes[0] != 'K' || bytes[1] != 'D' || bytes[2] != 'R') {
-        error = "not a plate file: it does not begin with \"KDR\"";
-    } else if (bytes.size() > static_cast<size_t>(kPlateBufferSize)) {
-        error = "longer than the 12006 bytes a plate holds";
+    InputFile file = readInputFile(path, kPlateFileMost, "plate file");
+    if (!file.ok()) {
+        error = file.error;
+    } else if (file.longer) {
+        error = path + ": not a plate file: longer than the " + std::to_string(kPlateFileMost) +
+                " bytes a plate file holds";
+    } else if (file.bytes.size() < static_cast<size_t>(kHeaderSize)) {
+        error = path + ": not a plate file: shorter than its 5-byte header";
+    } else if (file.bytes[0] != 'K' || file.bytes[1] != 'D' || file.bytes[2] != 'R') {
+        error = path + ": not a plate file: it does not begin with \"KDR\"";
     } else {
+        bytes = std::move(file.bytes);
         return true;
     }
     return false;
@@ -312,16 +285,10 @@ std::string pagePictureName(const std::string& picture, int page) {
     return p.string();
 }
 
-bool renderSide(const std::vector<uint8_t>& file, int page, VideoMemory& video, std::string& error) {
-    RenderOptions options;
-    options.page = page;
-    const std::vector<char> bytes(file.begin(), file.end());
-    return renderPlateBytes(bytes, options, video, error);
-}
 
 // Writes the pictures asked for; false with `error` set when one cannot be made.
-bool writeDiffPictures(const std::vector<uint8_t>& oldFile, const std::vector<uint8_t>& newFile,
-                       const std::string& picture, int page, std::string& error) {
+bool writeDiffPictures(const std::string& oldName, const std::vector<uint8_t>& oldFile, const std::string& newName,
+                       const std::vector<uint8_t>& newFile, const std::string& picture, int page, std::string& error) {
     // Only SID/STAR plates have text pages.
     const bool paged = (oldFile[3] == 0 && oldFile[4] == 0) || (newFile[3] == 0 && newFile[4] == 0);
     auto before = std::make_unique<VideoMemory>();
@@ -331,15 +298,11 @@ bool writeDiffPictures(const std::vector<uint8_t>& oldFile, const std::vector<ui
     const int last = page == 0 ? (paged ? 5 : 1) : page;
     bool written = false;
     for (int p = first; p <= last; ++p) {
-        std::string why;
-        if (!renderSide(oldFile, p, *before, why)) {
-            error = "cannot render the old plate: " + why;
+        RenderOptions options;
+        options.page = p;
+        if (!renderPlateBytes(oldName, oldFile, nullptr, options, *before, error) ||
+            !renderPlateBytes(newName, newFile, nullptr, options, *after, error))
             return false;
-        }
-        if (!renderSide(newFile, p, *after, why)) {
-            error = "cannot render the new plate: " + why;
-            return false;
-        }
         if (page == 0 && !platePicturesDiffer(*before, *after)) continue;
         composeDiffPicture(*before, *after, paged ? p : 0, *diff);
         const std::string name = page == 0 ? pagePictureName(picture, p) : picture;
@@ -367,22 +330,23 @@ int runPlateDiff(int argc, char** argv, std::string& usage) {
         if (a == "--json") {
             json = true;
         } else if (a == "-o") {
-            if (!hasValue) return usage = "diff: -o takes the name of the picture to write", 2;
+            if (!hasValue) return usage = "diff: -o takes the name of the picture to write, but none was given", 2;
             picture = argv[++i];
         } else if (a == "--page") {
-            const std::string value = hasValue ? argv[++i] : "";
+            if (!hasValue) return usage = "diff: --page takes 1 to 5 or all, but none was given", 2;
+            const std::string value = argv[++i];
             if (value == "all") {
                 page = 0;
             } else if (value.size() == 1 && value[0] >= '1' && value[0] <= '5') {
                 page = value[0] - '0';
             } else {
-                return usage = "diff: --page takes 1 to 5 or all", 2;
+                return usage = "diff: --page takes 1 to 5 or all, not " + quotedFileName(value), 2;
             }
             pageGiven = true;
         } else if (!a.starts_with("-")) {
             files.push_back(a);
         } else {
-            return usage = "diff: unexpected argument '" + a + "'", 2;
+            return usage = "diff: unexpected argument " + quotedFileName(a), 2;
         }
     }
     if (files.size() != 2) return usage = "diff: give the old plate file and the new one", 2;
@@ -392,7 +356,7 @@ int runPlateDiff(int argc, char** argv, std::string& usage) {
     for (int k = 0; k < 2; ++k) {
         std::string error;
         if (!readPlateFile(files[k], bytes[k], error)) {
-            std::fprintf(stderr, "plate-tool: %s: %s\n", files[k].c_str(), error.c_str());
+            std::fprintf(stderr, "plate-tool: %s\n", error.c_str());
             return static_cast<int>(DiffStatus::Trouble);
         }
     }
@@ -403,7 +367,7 @@ int runPlateDiff(int argc, char** argv, std::string& usage) {
     if (!trouble.empty()) std::fprintf(stderr, "plate-tool: %s\n", trouble.c_str());
     if (!picture.empty()) {
         std::string error;
-        if (!writeDiffPictures(bytes[0], bytes[1], picture, page, error)) {
+        if (!writeDiffPictures(files[0], bytes[0], files[1], bytes[1], picture, page, error)) {
             std::fprintf(stderr, "plate-tool: %s\n", error.c_str());
             return static_cast<int>(DiffStatus::Trouble);
         }

@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <utility>
 
@@ -67,6 +68,7 @@ TEST(Diff, ExitStatusAndMessages) {
     writeFile(dir.file("BROKEN.KDR"), PlateBytes(1).fill(20, 21, 5).withoutEnd() + "\x09\xFF");
     writeFile(dir.file("LONG.KDR"), PlateBytes(1).withoutEnd() + std::string(12002, '\xFF'));
     fs::create_directory(dir.path() / "FOLDER");
+    ASSERT_EQ(mkfifo(dir.file("PIPE").c_str(), 0600), 0);
     const StatusCase cases[] = {
         {"the same file", "A.KDR A.KDR", 0, ""},
         {"two files with the same records", "A.KDR A2.KDR", 0, ""},
@@ -74,17 +76,22 @@ TEST(Diff, ExitStatusAndMessages) {
         {"not a plate", "A.KDR NOTKDR.KDR", 2, "plate-tool: NOTKDR.KDR: not a plate file: it does not begin with \"KDR\""},
         {"shorter than a header", "SHORT.KDR A.KDR", 2,
          "plate-tool: SHORT.KDR: not a plate file: shorter than its 5-byte header"},
-        {"longer than a plate", "A.KDR LONG.KDR", 2, "plate-tool: LONG.KDR: longer than the 12006 bytes a plate holds"},
+        {"longer than a plate", "A.KDR LONG.KDR", 2, "plate-tool: LONG.KDR: not a plate file: longer than the 12006 bytes a plate file holds"},
         {"a damaged stream", "A.KDR BROKEN.KDR", 2,
          "plate-tool: BROKEN.KDR is damaged (unknown type byte 9 at 6): compared as far as it goes"},
-        {"a folder", "FOLDER A.KDR", 2, "plate-tool: FOLDER: is a folder, not a plate file"},
-        {"a missing file", "A.KDR GONE.KDR", 2, "plate-tool: GONE.KDR: cannot read it: No such file or directory"},
+        {"a folder", "FOLDER A.KDR", 2, "plate-tool: cannot read the plate file 'FOLDER': is a folder"},
+        {"a FIFO, never waited on", "PIPE A.KDR", 2, "plate-tool: cannot read the plate file 'PIPE': is a FIFO (named pipe)"},
+        {"a device that never ends", "A.KDR /dev/zero", 2,
+         "plate-tool: cannot read the plate file '/dev/zero': is a device"},
+        {"a missing file", "A.KDR GONE.KDR", 2, "plate-tool: cannot read the plate file 'GONE.KDR': no such file"},
         {"one file", "A.KDR", 2, "plate-tool: diff: give the old plate file and the new one"},
         {"three files", "A.KDR A.KDR A.KDR", 2, "plate-tool: diff: give the old plate file and the new one"},
-        {"a bad page", "A.KDR B.KDR -o D.png --page 6", 2, "plate-tool: diff: --page takes 1 to 5 or all"},
+        {"a bad page", "A.KDR B.KDR -o D.png --page 6", 2, "plate-tool: diff: --page takes 1 to 5 or all, not '6'"},
+        {"a page without a value", "A.KDR B.KDR -o D.png --page", 2,
+         "plate-tool: diff: --page takes 1 to 5 or all, but none was given"},
         {"a page without a picture", "A.KDR B.KDR --page 2", 2,
          "plate-tool: diff: --page needs a picture to write (-o DIFF.png)"},
-        {"-o without a name", "A.KDR B.KDR -o", 2, "plate-tool: diff: -o takes the name of the picture to write"},
+        {"-o without a name", "A.KDR B.KDR -o", 2, "plate-tool: diff: -o takes the name of the picture to write, but none was given"},
         {"an unknown option", "A.KDR B.KDR --colour", 2, "plate-tool: diff: unexpected argument '--colour'"},
     };
     for (const auto& c : cases) {
