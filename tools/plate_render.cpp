@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 #include "editor/main_loop.h"
@@ -48,8 +49,7 @@ bool writeWhole(const fs::path& path, const std::vector<char>& bytes) {
 
 } // namespace
 
-bool renderPlate(const std::string& plate, const std::string& png, const RenderOptions& options, std::string& error) {
-    std::vector<char> bytes;
+bool readPlateFile(const std::string& plate, std::vector<char>& bytes, std::string& error) {
     if (!readWhole(plate, bytes)) {
         error = "cannot read the file";
         return false;
@@ -62,6 +62,11 @@ bool renderPlate(const std::string& plate, const std::string& png, const RenderO
         error = "not a plate file: it does not begin with \"KDR\"";
         return false;
     }
+    return true;
+}
+
+bool renderPlatePicture(const std::vector<char>& bytes, const RenderOptions& options,
+                        std::unique_ptr<PlatePicture>& picture, std::string& error) {
     // The editor would show " -READ ERR- " instead of the plate: no picture of it to give.
     if (options.asEditor && (bytes.size() < 6 || bytes.size() > 12006)) {
         error = "the editor refuses a plate file of " + std::to_string(bytes.size()) + " bytes (it takes 6 to 12006)";
@@ -105,7 +110,18 @@ bool renderPlate(const std::string& plate, const std::string& png, const RenderO
         error = "the program ended before it showed the plate";
         return false;
     }
-    const bool written = options.shownWindow ? writeShownWindowPng(machine.video, png) : writePlatePng(machine.video, png);
+    picture = std::make_unique<PlatePicture>();
+    picture->video = machine.video;
+    picture->firstRow = options.shownWindow ? firstShownRow(machine.video) : 0;
+    picture->rows = options.shownWindow ? kShownRows : kPlateRows;
+    return true;
+}
+
+bool renderPlate(const std::string& plate, const std::string& png, const RenderOptions& options, std::string& error) {
+    std::vector<char> bytes;
+    std::unique_ptr<PlatePicture> picture;
+    if (!readPlateFile(plate, bytes, error) || !renderPlatePicture(bytes, options, picture, error)) return false;
+    const bool written = writeSnapshotPng(picture->video, picture->firstRow, picture->rows, png, options.scale);
     if (!written) error = "cannot write '" + png + "'";
     return written;
 }

@@ -1,7 +1,11 @@
 #pragma once
 // Pictures of plate files as the viewer or the editor's DISPLAY shows them, made by running
 // the program itself on the scripted back end.
+#include <memory>
 #include <string>
+#include <vector>
+
+#include "platform/video_memory.h"
 
 namespace quorvan {
 
@@ -10,7 +14,26 @@ struct RenderOptions {
     int page = 1;           // SID/STAR text page, 1 to 5
     std::string userSymbols;// a user.shp to put beside the plate, or empty
     bool shownWindow = false; // the 640 x 480 window instead of rows 0..750
+    int scale = 1;          // PNG pixels per picture pixel, across and down
 };
+
+// What the program showed: its video memory and the rows of it that make the picture.
+struct PlatePicture {
+    VideoMemory video;
+    int firstRow = 0;
+    int rows = 0;
+    uint8_t at(int x, int y) const { return loadPixel(video, x, firstRow + y); }
+    uint32_t argb(uint8_t colour) const { return shownArgb(video, colour); }
+};
+
+// The bytes of a plate file. False with `error` naming the reason when the file cannot be
+// read or is not a plate file.
+bool readPlateFile(const std::string& plate, std::vector<char>& bytes, std::string& error);
+
+// Runs the program on the plate's bytes. False with `error` naming the reason when it has
+// no picture of them.
+bool renderPlatePicture(const std::vector<char>& bytes, const RenderOptions& options,
+                        std::unique_ptr<PlatePicture>& picture, std::string& error);
 
 // Writes the picture of `plate` to `png`. False with `error` naming the reason when the file
 // is not a plate file or a picture cannot be made.

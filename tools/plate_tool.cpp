@@ -2,6 +2,7 @@
 // scripted back end from a key script and writes the pictures it asks for.
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include "platform/version.h"
 #include "tools/plate_dump.h"
 #include "tools/plate_render.h"
+#include "tools/render_paper.h"
 #include "viewer/viewer_loop.h"
 
 namespace {
@@ -138,10 +140,29 @@ int dump(int argc, char** argv) {
     return static_cast<int>(status);
 }
 
+// "PDF" or "SVG" for an output of that kind, by its name's ending; empty for PNG.
+std::string paperKind(const std::string& out) {
+    std::string ending = std::filesystem::path(out).extension().string();
+    for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ending == ".pdf" ? "PDF" : ending == ".svg" ? "SVG" : "";
+}
+
+int reportFailures(const quorvan::RenderFailures& failures) {
+    for (const auto& [file, reason] : failures) {
+        if (file.empty()) {
+            std::fprintf(stderr, "plate-tool: %s\n", reason.c_str());
+        } else {
+            std::fprintf(stderr, "plate-tool: %s: %s\n", file.c_str(), reason.c_str());
+        }
+    }
+    return failures.empty() ? 0 : kExitBadUsage;
+}
+
 int render(int argc, char** argv) {
     std::vector<std::string> plates;
     std::string out;
     quorvan::RenderOptions options;
+    quorvan::BookletPages pages = quorvan::BookletPages::Shown;
     unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
     for (int i = 0; i < argc; ++i) {
         const std::string a = argv[i];
@@ -154,8 +175,18 @@ int render(int argc, char** argv) {
             options.asEditor = as == "editor";
         } else if (a == "--page" && hasValue) {
             const std::string page = argv[++i];
-            if (page.size() != 1 || page[0] < '1' || page[0] > '5') return usageError("render: --page takes 1 to 5");
+            if (page == "all") {
+                pages = quorvan::BookletPages::All;
+                continue;
+            }
+            if (page.size() != 1 || page[0] < '1' || page[0] > '5') return usageError("render: --page takes 1 to 5, or all");
             options.page = page[0] - '0';
+            pages = quorvan::BookletPages::Chosen;
+        } else if (a == "--scale" && hasValue) {
+            const std::string n = argv[++i];
+            const auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), options.scale);
+            if (ec != std::errc() || end != n.data() + n.size() || options.scale < 1 || options.scale > 16)
+                return usageError("render: --scale takes a whole number of pixels, 1 to 16");
         } else if (a == "--symbols" && hasValue) {
             options.userSymbols = argv[++i];
         } else if (a == "--window") {
@@ -175,6 +206,15 @@ int render(int argc, char** argv) {
     }
     if (plates.empty()) return usageError("render: which plate file?");
     if (out.empty()) return usageError("render: give the picture's name with -o");
+    if (!std::filesystem::is_directory(out)) {
+        const std::string kind = paperKind(out);
+        if (!kind.empty() && options.scale != 1) return usageError("render: --scale is for PNG pictures, not " + kind);
+        if (kind == "SVG" && plates.size() > 1) return usageError("render: an SVG picture holds one plate");
+        if (!kind.empty())
+            return reportFailures(kind == "PDF" ? quorvan::renderBooklet(plates, out, options, pages)
+                                                : quorvan::renderSvg(plates[0], out, options));
+    }
+    if (pages == quorvan::BookletPages::All) return usageError("render: --page all is for a PDF (-o OUT.pdf)");
     const bool intoDirectory = plates.size() > 1 || std::filesystem::is_directory(out);
 
     // Each render runs the program on its own machine in its own scratch directory, so the

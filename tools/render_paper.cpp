@@ -1,0 +1,71 @@
+#include "tools/render_paper.h"
+
+#include <filesystem>
+#include <memory>
+
+#include "platform/version.h"
+#include "tools/output_file.h"
+#include "tools/pdf_booklet.h"
+#include "tools/svg_picture.h"
+#include "tools/text_pages.h"
+
+namespace quorvan {
+
+std::string bookletPageTitle(const std::string& plate, bool withPage, int page) {
+    std::string title = std::filesystem::path(plate).filename().string();
+    if (withPage) title += " page " + std::to_string(page);
+    return title;
+}
+
+RenderFailures renderBooklet(const std::vector<std::string>& plates, const std::string& pdf,
+                             const RenderOptions& options, BookletPages pages) {
+    RenderFailures failures;
+    PdfBooklet booklet;
+    booklet.describe(std::filesystem::path(pdf).stem().string(), std::string("plate-tool (Quorvan) ") + QUORVAN_VERSION);
+    bool bookletSound = true;
+    for (const std::string& plate : plates) {
+        std::vector<char> bytes;
+        std::string error;
+        if (!readPlateFile(plate, bytes, error)) {
+            failures.emplace_back(plate, error);
+            continue;
+        }
+        const bool paged = hasTextPages(bytes);
+        std::vector<int> shown = {options.page};
+        if (paged && pages == BookletPages::All) {
+            shown = {1, 2, 3, 4, 5};
+        } else if (paged && pages == BookletPages::Shown) {
+            shown = {1};
+            for (int page : pagesHoldingText(bytes))
+                if (page != 1) shown.push_back(page);
+        } else if (!paged) {
+            shown = {1};
+        }
+        for (int page : shown) {
+            RenderOptions one = options;
+            one.page = page;
+            std::unique_ptr<PlatePicture> picture;
+            if (!renderPlatePicture(bytes, one, picture, error)) {
+                failures.emplace_back(plate, error);
+                break;
+            }
+            // Pages are rendered on even after a failure, to name every bad file.
+            if (failures.empty() && bookletSound) bookletSound = booklet.addPage(*picture, bookletPageTitle(plate, paged, page));
+        }
+    }
+    if (!failures.empty()) return failures;
+    std::string bytes, error;
+    if (!booklet.finish(bytes, error) || !writeWholeFile(pdf, bytes, error)) failures.emplace_back("", error);
+    return failures;
+}
+
+RenderFailures renderSvg(const std::string& plate, const std::string& svg, const RenderOptions& options) {
+    std::vector<char> bytes;
+    std::unique_ptr<PlatePicture> picture;
+    std::string error;
+    if (!readPlateFile(plate, bytes, error) || !renderPlatePicture(bytes, options, picture, error)) return {{plate, error}};
+    if (!writeWholeFile(svg, svgOfPicture(*picture), error)) return {{"", error}};
+    return {};
+}
+
+} // namespace quorvan
