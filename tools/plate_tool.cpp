@@ -209,6 +209,8 @@ int render(int argc, char** argv) {
     if (!std::filesystem::is_directory(out)) {
         const std::string kind = paperKind(out);
         if (!kind.empty() && options.scale != 1) return usageError("render: --scale is for PNG pictures, not " + kind);
+        if (kind != "PDF" && pages == quorvan::BookletPages::All)
+            return usageError("render: --page all is for a PDF (-o OUT.pdf)");
         if (kind == "SVG" && plates.size() > 1) return usageError("render: an SVG picture holds one plate");
         if (!kind.empty())
             return reportFailures(kind == "PDF" ? quorvan::renderBooklet(plates, out, options, pages)
