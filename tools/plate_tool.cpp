@@ -34,8 +34,8 @@ void printUsage(FILE* out) {
                  "Usage: plate-tool play editor|viewer [--dir DIR] (--keys SCRIPT-FILE | --keys-text SCRIPT)\n"
                  "                  [--final-shot FILE.png]\n"
                  "       plate-tool dump PLATE.KDR [--json]\n"
-                 "       plate-tool render PLATE.KDR... -o OUT.png|DIR [--as viewer|editor] [--page N]\n"
-                 "                  [--symbols USER.SHP] [--window] [-j N]\n"
+                 "       plate-tool render PLATE.KDR... -o OUT.png|DIR|OUT.pdf|OUT.svg [--as viewer|editor]\n"
+                 "                  [--page N|all] [--scale N] [--symbols USER.SHP] [--window] [-j N]\n"
                  "       plate-tool --help | --version\n"
                  "\n"
                  "play runs the program headless in DIR (default: the current directory) with the keys of\n"
@@ -49,8 +49,14 @@ void printUsage(FILE* out) {
                  "render writes the picture the viewer (or the editor's DISPLAY) shows of a plate file, rows\n"
                  "0 to 750 (--window: the shown 640 x 480 window), as an 8-bit palette PNG. --page N shows\n"
                  "text page N of a SID/STAR plate. With several files, -o names a directory. -j N renders N\n"
-                 "files at a time (default: the number of cores). Exit status 2 when a file is not a plate\n"
-                 "file.\n");
+                 "files at a time (default: the number of cores). --scale N makes each pixel a block of\n"
+                 "N x N pixels (1 to 16).\n"
+                 "-o OUT.pdf writes one PDF of all the plates, in the order given, on 5.5 x 8.5 in pages: a\n"
+                 "page for each plate, and for a SID/STAR plate one for text page 1 and for each other text\n"
+                 "page that holds text (--page all: all five; --page N: page N only); each page is named by\n"
+                 "its file and page in the PDF's outline and page labels. -o OUT.svg writes the picture of\n"
+                 "one plate as an SVG image, its pixels as rectangles.\n"
+                 "Exit status 2 when a file is not a plate file; no PDF is written then.\n");
 }
 
 int usageError(const std::string& message) {
