@@ -3,8 +3,10 @@
 // adapter's video memory and DAC, and the DOS file services. The program calls only this;
 // the window back end (sdl/) and the scripted back end (headless/) stand behind it.
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "platform/disk_files.h"
 #include "platform/dos_files.h"
 #include "platform/keyboard.h"
 #include "platform/video_memory.h"
@@ -16,14 +18,19 @@ namespace quorvan {
 struct QuitRequested {};
 
 class Machine {
+    std::unique_ptr<DosFiles> files_; // before `dos`, which refers to it
+
 public:
-    explicit Machine(const std::string& directory) : dos(directory) {}
+    // The DOS file services over `directory` of the host's disk.
+    explicit Machine(const std::string& directory) : Machine(std::make_unique<DiskFiles>(directory)) {}
+    // Or over any other folder: one kept in memory, or the browser's.
+    explicit Machine(std::unique_ptr<DosFiles> files) : files_(std::move(files)), dos(*files_) {}
     virtual ~Machine() = default;
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
 
     VideoMemory video;
-    DosFiles dos;
+    DosFiles& dos;
 
     // BIOS video services.
     void setVideoMode(uint8_t mode);

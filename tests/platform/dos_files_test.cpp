@@ -1,6 +1,6 @@
 // The DOS file services over a host directory: find first / find next, exclusive create with
 // upper-case names, open read-only, read, write, close.
-#include "platform/dos_files.h"
+#include "platform/disk_files.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ std::vector<std::string> filesIn(const fs::path& dir) {
 
 struct FindFixture {
     TemporaryDirectory dir;
-    DosFiles dos{dir.path().string()};
+    DiskFiles dos{dir.path().string()};
     std::array<uint8_t, kFindRecordSize> area{};
     FindFixture() { dos.setTransferArea(area.data()); }
 
@@ -115,7 +115,7 @@ TEST(DosCreate, WritesANewFileUnderTheUpperCaseName) {
     for (const Case c : {Case{"new.kdr", "NEW.KDR"}, Case{"MiXeD.kDr", "MIXED.KDR"}, Case{"UP.KDR", "UP.KDR"}}) {
         SCOPED_TRACE(c.asked);
         TemporaryDirectory dir;
-        DosFiles dos(dir.path().string());
+        DiskFiles dos(dir.path().string());
         uint16_t handle = 0;
         ASSERT_TRUE(dos.createFile(c.asked, handle));
         ASSERT_TRUE(dos.writeFile(handle, "abc", 3));
@@ -131,7 +131,7 @@ TEST(DosCreate, NeverReplacesAnExistingFile) {
         SCOPED_TRACE(asked);
         TemporaryDirectory dir;
         writeFile(dir.file("OLD.KDR"), "old");
-        DosFiles dos(dir.path().string());
+        DiskFiles dos(dir.path().string());
         uint16_t handle = 0;
         EXPECT_FALSE(dos.createFile(asked, handle));
         EXPECT_EQ(readFile(dir.file("OLD.KDR")), "old");
@@ -141,7 +141,7 @@ TEST(DosCreate, NeverReplacesAnExistingFile) {
 
 TEST(DosCreate, NeverReplacesAFileMadeWhileWriting) {
     TemporaryDirectory dir;
-    DosFiles dos(dir.path().string());
+    DiskFiles dos(dir.path().string());
     uint16_t handle = 0;
     ASSERT_TRUE(dos.createFile("RACE.KDR", handle));
     ASSERT_TRUE(dos.writeFile(handle, "mine", 4));
@@ -153,7 +153,7 @@ TEST(DosCreate, NeverReplacesAFileMadeWhileWriting) {
 
 TEST(DosCreate, ADiscardedFileLeavesNothingBehind) {
     TemporaryDirectory dir;
-    DosFiles dos(dir.path().string());
+    DiskFiles dos(dir.path().string());
     uint16_t handle = 0;
     ASSERT_TRUE(dos.createFile("GONE.KDR", handle));
     ASSERT_TRUE(dos.writeFile(handle, "half", 4));
@@ -164,7 +164,7 @@ TEST(DosCreate, ADiscardedFileLeavesNothingBehind) {
 TEST(DosCreate, AFileLeftOpenIsNotNamed) {
     TemporaryDirectory dir;
     {
-        DosFiles dos(dir.path().string());
+        DiskFiles dos(dir.path().string());
         uint16_t handle = 0;
         ASSERT_TRUE(dos.createFile("HALF.KDR", handle));
         ASSERT_TRUE(dos.writeFile(handle, "half", 4));
@@ -177,7 +177,7 @@ TEST(DosCreate, AFileLeftOpenIsNotNamed) {
 TEST(DosOpen, ReadsWhatTheFileHoldsAndNoMore) {
     TemporaryDirectory dir;
     writeFile(dir.file("R.KDR"), "0123456789");
-    DosFiles dos(dir.path().string());
+    DiskFiles dos(dir.path().string());
     uint16_t handle = 0;
     ASSERT_TRUE(dos.openFile("R.KDR", handle));
     char buffer[64] = {};
@@ -198,7 +198,7 @@ TEST(DosOpen, ReadsWhatTheFileHoldsAndNoMore) {
 TEST(DosOpen, IsReadOnly) {
     TemporaryDirectory dir;
     writeFile(dir.file("R.KDR"), "keep");
-    DosFiles dos(dir.path().string());
+    DiskFiles dos(dir.path().string());
     uint16_t handle = 0;
     ASSERT_TRUE(dos.openFile("R.KDR", handle));
     EXPECT_FALSE(dos.writeFile(handle, "xx", 2));
@@ -209,7 +209,7 @@ TEST(DosOpen, IsReadOnly) {
 TEST(DosOpen, FailsForAMissingFileOrADirectory) {
     TemporaryDirectory dir;
     fs::create_directory(dir.path() / "D.KDR");
-    DosFiles dos(dir.path().string());
+    DiskFiles dos(dir.path().string());
     uint16_t handle = 0;
     EXPECT_FALSE(dos.openFile("NONE.KDR", handle));
     EXPECT_FALSE(dos.openFile("D.KDR", handle));
@@ -219,7 +219,7 @@ TEST(DosOpen, HandlesAreDistinctWhileOpen) {
     TemporaryDirectory dir;
     writeFile(dir.file("A.KDR"), "a");
     writeFile(dir.file("B.KDR"), "b");
-    DosFiles dos(dir.path().string());
+    DiskFiles dos(dir.path().string());
     uint16_t a = 0, b = 0;
     ASSERT_TRUE(dos.openFile("A.KDR", a));
     ASSERT_TRUE(dos.openFile("B.KDR", b));
