@@ -7,13 +7,6 @@
 
 namespace quorvan {
 
-int bookletPictureLeft(int pictureWidth) {
-    return (static_cast<int>(kBookletPageWidth) * 2 - pictureWidth * kBookletHalfPointsPerPixel) / 2;
-}
-int bookletPictureTop(int pictureRows) {
-    return (static_cast<int>(kBookletPageHeight) * 2 - pictureRows * kBookletHalfPointsPerPixel) / 2;
-}
-
 struct PdfBooklet::Document {
     std::string bytes;
     bool writeFailed = false;
@@ -23,6 +16,9 @@ struct PdfBooklet::Document {
 };
 
 namespace {
+
+// Where a picture's top-left corner stands on the page, in half points: a pixel each.
+int halfPointsBefore(double pagePoints, int pixels) { return (static_cast<int>(pagePoints) * 2 - pixels) / 2; }
 
 cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
     auto* document = static_cast<std::string*>(closure);
@@ -75,8 +71,9 @@ bool PdfBooklet::addPage(const PlatePicture& picture, const std::string& title) 
     cairo_surface_t* image = imageOf(picture);
     cairo_t* cr = cairo_create(d.surface);
     if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS) {
-        cairo_translate(cr, bookletPictureLeft(kScreenWidth) / 2.0, bookletPictureTop(picture.rows) / 2.0);
-        cairo_scale(cr, kBookletHalfPointsPerPixel / 2.0, kBookletHalfPointsPerPixel / 2.0);
+        cairo_scale(cr, 0.5, 0.5);
+        cairo_translate(cr, halfPointsBefore(kBookletPageWidth, kScreenWidth),
+                        halfPointsBefore(kBookletPageHeight, picture.rows));
         cairo_set_source_surface(cr, image, 0, 0);
         // Pixels stay square blocks at any zoom, in print and on screen.
         cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);

@@ -10,12 +10,8 @@ namespace quorvan {
 // The page: 5.5 x 8.5 in, the size of a chart binder's leaves. A picture pixel is half a
 // point (1/144 in), so a 640 x 751 picture is 4.44 x 5.22 in, centred on the page to the half
 // point; at 144 dpi and its multiples every pixel is a whole block of device pixels.
-constexpr double kBookletPageWidth = 396;  // points
+constexpr double kBookletPageWidth = 396; // points
 constexpr double kBookletPageHeight = 612;
-constexpr int kBookletHalfPointsPerPixel = 1;
-// Where a picture's top-left corner stands, in half points from the page's top-left corner.
-int bookletPictureLeft(int pictureWidth);
-int bookletPictureTop(int pictureRows);
 
 class PdfBooklet {
 public:

@@ -212,17 +212,13 @@ int render(int argc, char** argv) {
     }
     if (plates.empty()) return usageError("render: which plate file?");
     if (out.empty()) return usageError("render: give the picture's name with -o");
-    if (!std::filesystem::is_directory(out)) {
-        const std::string kind = paperKind(out);
-        if (!kind.empty() && options.scale != 1) return usageError("render: --scale is for PNG pictures, not " + kind);
-        if (kind != "PDF" && pages == quorvan::BookletPages::All)
-            return usageError("render: --page all is for a PDF (-o OUT.pdf)");
-        if (kind == "SVG" && plates.size() > 1) return usageError("render: an SVG picture holds one plate");
-        if (!kind.empty())
-            return reportFailures(kind == "PDF" ? quorvan::renderBooklet(plates, out, options, pages)
-                                                : quorvan::renderSvg(plates[0], out, options));
-    }
-    if (pages == quorvan::BookletPages::All) return usageError("render: --page all is for a PDF (-o OUT.pdf)");
+    const std::string kind = std::filesystem::is_directory(out) ? "" : paperKind(out);
+    if (!kind.empty() && options.scale != 1) return usageError("render: --scale is for PNG pictures, not " + kind);
+    if (kind != "PDF" && pages == quorvan::BookletPages::All)
+        return usageError("render: --page all is for a PDF (-o OUT.pdf)");
+    if (kind == "SVG" && plates.size() > 1) return usageError("render: an SVG picture holds one plate");
+    if (kind == "PDF") return reportFailures(quorvan::renderBooklet(plates, out, options, pages));
+    if (kind == "SVG") return reportFailures(quorvan::renderSvg(plates[0], out, options));
     const bool intoDirectory = plates.size() > 1 || std::filesystem::is_directory(out);
 
     // Each render runs the program on its own machine in its own scratch directory, so the

@@ -65,10 +65,14 @@ std::string svgOfPicture(const PlatePicture& picture) {
     for (uint8_t colour = 1; colour < 16; ++colour) {
         if (blocks[colour].empty()) continue;
         svg += "<path fill=\"" + hexColour(picture.argb(colour)) + "\" d=\"";
+        // Each rectangle starts with a move from where the one before it started (a path's
+        // first move counts from 0, 0), which keeps the numbers short.
         char step[64];
+        int x = 0, y = 0;
         for (const Block& b : blocks[colour]) {
-            std::snprintf(step, sizeof step, "M%d %dh%dv%dh-%dz", b.x, b.y, b.width, b.height, b.width);
+            std::snprintf(step, sizeof step, "m%d %dh%dv%dh-%dz", b.x - x, b.y - y, b.width, b.height, b.width);
             svg += step;
+            x = b.x, y = b.y;
         }
         svg += "\"/>\n";
     }
