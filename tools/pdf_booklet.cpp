@@ -56,7 +56,8 @@ PdfBooklet::PdfBooklet() : document_(std::make_unique<Document>()) {
 
 PdfBooklet::~PdfBooklet() { cairo_surface_destroy(document_->surface); }
 
-void PdfBooklet::describe(const std::string& title, const std::string& creator) {
+void PdfBooklet::describe(const std::string& title, const std::string& creator, const std::string& made) {
+    if (!made.empty()) cairo_pdf_surface_set_metadata(document_->surface, CAIRO_PDF_METADATA_CREATE_DATE, made.c_str());
     cairo_pdf_surface_set_metadata(document_->surface, CAIRO_PDF_METADATA_TITLE, wellFormedUtf8(title).c_str());
     cairo_pdf_surface_set_metadata(document_->surface, CAIRO_PDF_METADATA_CREATOR, wellFormedUtf8(creator).c_str());
 }

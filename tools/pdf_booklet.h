@@ -20,8 +20,9 @@ public:
     PdfBooklet(const PdfBooklet&) = delete;
     PdfBooklet& operator=(const PdfBooklet&) = delete;
 
-    // The document's title and the program that made it, for its metadata.
-    void describe(const std::string& title, const std::string& creator);
+    // The document's title, the program that made it and, unless empty, the time it was
+    // made (as "YYYY-MM-DDThh:mm:ssZ"; otherwise now), for its metadata.
+    void describe(const std::string& title, const std::string& creator, const std::string& made);
     // A page with the picture, named `title` in the outline and by its page label. False
     // when the page cannot be made; the booklet then takes no more pages.
     bool addPage(const PlatePicture& picture, const std::string& title);

@@ -1,7 +1,11 @@
 #include "tools/render_paper.h"
 
+#include <charconv>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 
 #include "platform/version.h"
 #include "tools/output_file.h"
@@ -10,6 +14,27 @@
 #include "tools/text_pages.h"
 
 namespace quorvan {
+
+namespace {
+
+// SOURCE_DATE_EPOCH, the agreed way to make the same files again to the byte, as a date;
+// empty when it is not set or not a number of seconds.
+std::string sourceDate() {
+    const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
+    if (epoch == nullptr) return "";
+    const std::string_view text(epoch);
+    long long seconds = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    if (ec != std::errc() || end != text.data() + text.size() || seconds < 0 || seconds > 253402300799) return "";
+    const std::time_t when = static_cast<std::time_t>(seconds);
+    std::tm utc{};
+    if (gmtime_r(&when, &utc) == nullptr) return "";
+    char date[32];
+    std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return date;
+}
+
+} // namespace
 
 std::string bookletPageTitle(const std::string& plate, bool withPage, int page) {
     std::string title = std::filesystem::path(plate).filename().string();
@@ -21,7 +46,8 @@ RenderFailures renderBooklet(const std::vector<std::string>& plates, const std::
                              const RenderOptions& options, BookletPages pages) {
     RenderFailures failures;
     PdfBooklet booklet;
-    booklet.describe(std::filesystem::path(pdf).stem().string(), std::string("plate-tool (Quorvan) ") + QUORVAN_VERSION);
+    booklet.describe(std::filesystem::path(pdf).stem().string(), std::string("plate-tool (Quorvan) ") + QUORVAN_VERSION,
+                     sourceDate());
     bool bookletSound = true;
     for (const std::string& plate : plates) {
         std::vector<char> bytes;

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -279,6 +280,52 @@ TEST(Booklet, APlateThatCannotBeRenderedMeansNoBookletAndEachBadFileNamedOnce) {
     int files = 0;
     for (const auto& entry : fs::directory_iterator(dir.path())) files += entry.path().filename().string()[0] == '.';
     EXPECT_EQ(files, 0);
+}
+
+// SOURCE_DATE_EPOCH sets the date the PDF says it was made, so that the same plates make the
+// same file to the byte; without it, the date is now.
+TEST(Booklet, SourceDateEpochMakesTheSameFileToTheByte) {
+    if (!haveProgram("pdfinfo")) GTEST_SKIP() << "pdfinfo is missing (Debian package poppler-utils)";
+    TemporaryDirectory dir;
+    test::writeFile(dir.file("SID.KDR"), test::pagedPlate(0));
+    const struct {
+        const char* epoch;
+        const char* date; // as pdfinfo -isodates gives it; nullptr: today's
+    } cases[] = {
+        {"1700000000", "2023-11-14T22:13:20Z"},
+        {"0", "1970-01-01T00:00:00Z"},
+        {"soon", nullptr},
+        {"", nullptr},
+    };
+    char began[32];
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    std::strftime(began, sizeof began, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("SOURCE_DATE_EPOCH=") + c.epoch);
+        ::setenv("SOURCE_DATE_EPOCH", c.epoch, 1);
+        ::setenv("TZ", "UTC", 1);
+        const ToolRun first = plateTool(dir, "render SID.KDR -o book.pdf");
+        const std::string bytes = test::readFile(dir.file("book.pdf"));
+        const ToolRun second = plateTool(dir, "render SID.KDR -o book.pdf");
+        ::unsetenv("SOURCE_DATE_EPOCH");
+        ::unsetenv("TZ");
+        ASSERT_EQ(first.status, 0) << first.errors;
+        ASSERT_EQ(second.status, 0) << second.errors;
+        int status = 0;
+        const std::string info = run(dir, "pdfinfo -isodates book.pdf", status);
+        ASSERT_EQ(status, 0) << info;
+        if (c.date != nullptr) {
+            EXPECT_NE(info.find(std::string("CreationDate:    ") + c.date + "\n"), std::string::npos) << info;
+            EXPECT_TRUE(bytes == test::readFile(dir.file("book.pdf"))) << "the two files differ";
+        } else {
+            // Made now (told in UTC, as TZ is set for the runs): not before the test began.
+            const size_t at = info.find("CreationDate:    ");
+            ASSERT_NE(at, std::string::npos) << info;
+            EXPECT_GE(info.substr(at + 17, 20), began) << info;
+        }
+    }
 }
 
 TEST(Booklet, AnOutputThatCannotBeWrittenIsOneLineAndStatusTwo) {
