@@ -34,6 +34,17 @@ std::string sourceDate() {
     return date;
 }
 
+// The text pages a booklet shows of a plate file: one picture for a plate without pages.
+std::vector<int> bookletPagesOf(const std::vector<char>& bytes, const RenderOptions& options, BookletPages pages) {
+    if (!hasTextPages(bytes)) return {1};
+    if (pages == BookletPages::All) return {1, 2, 3, 4, 5};
+    if (pages == BookletPages::Chosen) return {options.page};
+    std::vector<int> shown = {1};
+    for (int page : pagesHoldingText(bytes))
+        if (page != 1) shown.push_back(page);
+    return shown;
+}
+
 } // namespace
 
 std::string bookletPageTitle(const std::string& plate, bool withPage, int page) {
@@ -44,40 +55,26 @@ std::string bookletPageTitle(const std::string& plate, bool withPage, int page) 
 
 RenderFailures renderBooklet(const std::vector<std::string>& plates, const std::string& pdf,
                              const RenderOptions& options, BookletPages pages) {
-    RenderFailures failures;
+    // One page after another: cairo's compression of each page's picture takes longer than
+    // the program run that makes it, so making pictures side by side would gain little.
     PdfBooklet booklet;
     booklet.describe(std::filesystem::path(pdf).stem().string(), std::string("plate-tool (Quorvan) ") + QUORVAN_VERSION,
                      sourceDate());
-    bool bookletSound = true;
+    RenderFailures failures;
     for (const std::string& plate : plates) {
         std::vector<char> bytes;
         std::string error;
-        if (!readPlateFile(plate, bytes, error)) {
-            failures.emplace_back(plate, error);
-            continue;
-        }
-        const bool paged = hasTextPages(bytes);
-        std::vector<int> shown = {options.page};
-        if (paged && pages == BookletPages::All) {
-            shown = {1, 2, 3, 4, 5};
-        } else if (paged && pages == BookletPages::Shown) {
-            shown = {1};
-            for (int page : pagesHoldingText(bytes))
-                if (page != 1) shown.push_back(page);
-        } else if (!paged) {
-            shown = {1};
-        }
-        for (int page : shown) {
+        bool sound = readPlateFile(plate, bytes, error);
+        for (int page : sound ? bookletPagesOf(bytes, options, pages) : std::vector<int>{}) {
             RenderOptions one = options;
             one.page = page;
             std::unique_ptr<PlatePicture> picture;
-            if (!renderPlatePicture(bytes, one, picture, error)) {
-                failures.emplace_back(plate, error);
-                break;
-            }
-            // Pages are rendered on even after a failure, to name every bad file.
-            if (failures.empty() && bookletSound) bookletSound = booklet.addPage(*picture, bookletPageTitle(plate, paged, page));
+            sound = renderPlatePicture(bytes, one, picture, error);
+            if (!sound) break;
+            // After a failure the files are still rendered, to name every one that fails.
+            if (failures.empty()) booklet.addPage(*picture, bookletPageTitle(plate, hasTextPages(bytes), page));
         }
+        if (!sound) failures.emplace_back(plate, error);
     }
     if (!failures.empty()) return failures;
     std::string bytes, error;
