@@ -9,15 +9,35 @@
 #include <cstring>
 #include <filesystem>
 
+#include "tools/input_file.h"
+
 namespace quorvan {
 
+namespace {
+
+// The reason for a failed write, as a user would say it.
+std::string reasonFor(int error) {
+    if (error == ENOENT) return "no such folder";
+    std::string text = std::strerror(error);
+    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
+    return text;
+}
+
+} // namespace
+
 bool writeWholeFile(const std::string& path, const std::string& bytes, std::string& error) {
+    // Only a regular file is replaced: not a folder, a device, a FIFO or a socket.
+    struct stat existing {};
+    if (::stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+        error = "cannot write " + quotedFileName(path) + ": it is not a regular file";
+        return false;
+    }
     const std::filesystem::path target(path);
     std::string temporary =
         (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
     const int fd = mkstemp(temporary.data());
     if (fd < 0) {
-        error = "cannot write '" + path + "': " + std::strerror(errno);
+        error = "cannot write " + quotedFileName(path) + ": " + reasonFor(errno);
         return false;
     }
     // mkstemp makes the file for its owner only; a picture is as readable as any new file.
@@ -39,7 +59,7 @@ bool writeWholeFile(const std::string& path, const std::string& bytes, std::stri
     if (failure == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) failure = errno;
     if (failure != 0) {
         unlink(temporary.c_str());
-        error = "cannot write '" + path + "': " + std::strerror(failure);
+        error = "cannot write " + quotedFileName(path) + ": " + reasonFor(failure);
         return false;
     }
     return true;

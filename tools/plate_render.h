@@ -3,9 +3,9 @@
 // the program itself on the scripted back end.
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/video_memory.h"
+#include "tools/input_file.h"
 
 namespace quorvan {
 
@@ -26,17 +26,17 @@ struct PlatePicture {
     uint32_t argb(uint8_t colour) const { return shownArgb(video, colour); }
 };
 
-// The bytes of a plate file. False with `error` naming the reason when the file cannot be
-// read or is not a plate file.
-bool readPlateFile(const std::string& plate, std::vector<char>& bytes, std::string& error);
+// The first bytes of a plate file, as the programs read them. False with `error` set to one
+// line naming the file and the reason when it cannot be read or is not a plate file.
+bool readPlateFile(const std::string& plate, InputFile& file, std::string& error);
 
-// Runs the program on the plate's bytes. False with `error` naming the reason when it has
-// no picture of them.
-bool renderPlatePicture(const std::vector<char>& bytes, const RenderOptions& options,
+// Runs the program on the plate file's bytes. False with `error` set to one line naming the
+// file (`plate`) and the reason when the program has no picture of them.
+bool renderPlatePicture(const std::string& plate, const InputFile& file, const RenderOptions& options,
                         std::unique_ptr<PlatePicture>& picture, std::string& error);
 
-// Writes the picture of `plate` to `png`. False with `error` naming the reason when the file
-// is not a plate file or a picture cannot be made.
+// Writes the picture of `plate` to `png`. False with `error` set to one line naming the file
+// and the reason when it cannot be read, is not a plate file or a picture cannot be made.
 bool renderPlate(const std::string& plate, const std::string& png, const RenderOptions& options, std::string& error);
 
 } // namespace quorvan

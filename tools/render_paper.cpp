@@ -35,7 +35,7 @@ std::string sourceDate() {
 }
 
 // The text pages a booklet shows of a plate file: one picture for a plate without pages.
-std::vector<int> bookletPagesOf(const std::vector<char>& bytes, const RenderOptions& options, BookletPages pages) {
+std::vector<int> bookletPagesOf(const std::vector<uint8_t>& bytes, const RenderOptions& options, BookletPages pages) {
     if (!hasTextPages(bytes)) return {1};
     if (pages == BookletPages::All) return {1, 2, 3, 4, 5};
     if (pages == BookletPages::Chosen) return {options.page};
@@ -62,32 +62,32 @@ RenderFailures renderBooklet(const std::vector<std::string>& plates, const std::
                      sourceDate());
     RenderFailures failures;
     for (const std::string& plate : plates) {
-        std::vector<char> bytes;
+        InputFile file;
         std::string error;
-        bool sound = readPlateFile(plate, bytes, error);
-        for (int page : sound ? bookletPagesOf(bytes, options, pages) : std::vector<int>{}) {
+        bool sound = readPlateFile(plate, file, error);
+        for (int page : sound ? bookletPagesOf(file.bytes, options, pages) : std::vector<int>{}) {
             RenderOptions one = options;
             one.page = page;
             std::unique_ptr<PlatePicture> picture;
-            sound = renderPlatePicture(bytes, one, picture, error);
+            sound = renderPlatePicture(plate, file, one, picture, error);
             if (!sound) break;
             // After a failure the files are still rendered, to name every one that fails.
-            if (failures.empty()) booklet.addPage(*picture, bookletPageTitle(plate, hasTextPages(bytes), page));
+            if (failures.empty()) booklet.addPage(*picture, bookletPageTitle(plate, hasTextPages(file.bytes), page));
         }
-        if (!sound) failures.emplace_back(plate, error);
+        if (!sound) failures.push_back(error);
     }
     if (!failures.empty()) return failures;
     std::string bytes, error;
-    if (!booklet.finish(bytes, error) || !writeWholeFile(pdf, bytes, error)) failures.emplace_back("", error);
+    if (!booklet.finish(bytes, error) || !writeWholeFile(pdf, bytes, error)) failures.push_back(error);
     return failures;
 }
 
 RenderFailures renderSvg(const std::string& plate, const std::string& svg, const RenderOptions& options) {
-    std::vector<char> bytes;
+    InputFile file;
     std::unique_ptr<PlatePicture> picture;
     std::string error;
-    if (!readPlateFile(plate, bytes, error) || !renderPlatePicture(bytes, options, picture, error)) return {{plate, error}};
-    if (!writeWholeFile(svg, svgOfPicture(*picture), error)) return {{"", error}};
+    if (!readPlateFile(plate, file, error) || !renderPlatePicture(plate, file, options, picture, error)) return {error};
+    if (!writeWholeFile(svg, svgOfPicture(*picture), error)) return {error};
     return {};
 }
 

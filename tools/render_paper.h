@@ -1,7 +1,6 @@
 #pragma once
 // `plate-tool render` into a PDF booklet or an SVG picture.
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "tools/plate_render.h"
@@ -14,8 +13,9 @@ enum class BookletPages {
     All,       // all five text pages
 };
 
-// (file, reason) of each plate that could not be rendered, or ("", reason) for the output.
-using RenderFailures = std::vector<std::pair<std::string, std::string>>;
+// One line for each plate that could not be rendered, naming it and the reason, or for an
+// output that could not be written.
+using RenderFailures = std::vector<std::string>;
 
 // A PDF of the plates in the order given: one page for each plate's picture, and on a SID/STAR
 // plate one for each text page `pages` asks for. No PDF is written when a plate fails.

@@ -24,15 +24,15 @@ size_t recordSize(uint8_t type) {
 
 } // namespace
 
-bool hasTextPages(const std::vector<char>& plateFile) {
+bool hasTextPages(const std::vector<uint8_t>& plateFile) {
     return plateFile.size() >= kHeaderSize && plateFile[3] == 0 && plateFile[4] == 0;
 }
 
-std::vector<int> pagesHoldingText(const std::vector<char>& plateFile) {
+std::vector<int> pagesHoldingText(const std::vector<uint8_t>& plateFile) {
     if (!hasTextPages(plateFile)) return {};
     // The programs hold at most a whole plate buffer of the file.
     const size_t end = std::min(plateFile.size(), static_cast<size_t>(kPlateBufferSize));
-    auto byte = [&](size_t at) { return static_cast<uint8_t>(plateFile[at]); };
+    auto byte = [&](size_t at) { return plateFile[at]; };
     auto word = [&](size_t at) { return static_cast<uint16_t>(byte(at) | byte(at + 1) << 8); };
     std::array<bool, 6> holds{};
     for (size_t at = kHeaderSize; at < end && byte(at) != kEndByte;) {

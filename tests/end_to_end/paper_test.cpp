@@ -2,6 +2,7 @@
 // their titles, and pixels that come back exactly as the render's when read by other programs
 // (poppler's pdfinfo, pdftoppm and its C++ library; librsvg's rsvg-convert).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -273,7 +274,7 @@ TEST(Booklet, APlateThatCannotBeRenderedMeansNoBookletAndEachBadFileNamedOnce) {
     const ToolRun r = plateTool(dir, "render A.KDR BAD.KDR MISSING.KDR SHORT.KDR A.KDR -o out.pdf");
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.errors, "plate-tool: BAD.KDR: not a plate file: it does not begin with \"KDR\"\n"
-                        "plate-tool: MISSING.KDR: cannot read the file\n"
+                        "plate-tool: cannot read the plate file 'MISSING.KDR': no such file\n"
                         "plate-tool: SHORT.KDR: not a plate file: shorter than its 5-byte header\n");
     EXPECT_EQ(test::readFile(dir.file("out.pdf")), "kept") << "the file named by -o is left as it was";
     // Nothing is left beside it either.
@@ -331,12 +332,27 @@ TEST(Booklet, SourceDateEpochMakesTheSameFileToTheByte) {
 TEST(Booklet, AnOutputThatCannotBeWrittenIsOneLineAndStatusTwo) {
     TemporaryDirectory dir;
     test::writeFile(dir.file("A.KDR"), test::pagedPlate(1));
-    for (const char* out : {"nowhere/out.pdf", "nowhere/out.svg"}) {
-        SCOPED_TRACE(out);
-        const ToolRun r = plateTool(dir, std::string("render A.KDR -o ") + out);
+    ASSERT_EQ(::mkfifo(dir.file("fifo.pdf").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(dir.file("fifo.svg").c_str(), 0600), 0);
+    const struct {
+        const char* out;
+        const char* reason;
+    } cases[] = {
+        {"nowhere/out.pdf", "no such folder"},
+        {"nowhere/out.svg", "no such folder"},
+        // Neither waited on nor replaced.
+        {"fifo.pdf", "it is not a regular file"},
+        {"fifo.svg", "it is not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.out);
+        const ToolRun r = test::plateToolWithin(dir, std::string("render A.KDR -o ") + c.out, 30);
         EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(r.errors, std::string("plate-tool: cannot write '") + out + "': No such file or directory\n");
+        EXPECT_EQ(r.errors, std::string("plate-tool: cannot write '") + c.out + "': " + c.reason + "\n");
     }
+    struct stat fifo {};
+    ASSERT_EQ(::stat(dir.file("fifo.pdf").c_str(), &fifo), 0);
+    EXPECT_TRUE(S_ISFIFO(fifo.st_mode));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -442,22 +458,24 @@ TEST(PaperOptions, WrongOrMisplacedOptionsAreRefusedWithStatusTwoAndNoFile) {
         const char* message;
         const char* out;
     } cases[] = {
-        {"A.KDR -o out.png --scale 0", "--scale takes a whole number of pixels, 1 to 16", "out.png"},
-        {"A.KDR -o out.png --scale 17", "--scale takes a whole number of pixels, 1 to 16", "out.png"},
-        {"A.KDR -o out.png --scale 2x", "--scale takes a whole number of pixels, 1 to 16", "out.png"},
-        {"A.KDR -o out.png --scale -1", "--scale takes a whole number of pixels, 1 to 16", "out.png"},
+        {"A.KDR -o out.png --scale 0", "--scale takes a whole number of pixels, 1 to 16, not '0'", "out.png"},
+        {"A.KDR -o out.png --scale 17", "--scale takes a whole number of pixels, 1 to 16, not '17'", "out.png"},
+        {"A.KDR -o out.png --scale 2x", "--scale takes a whole number of pixels, 1 to 16, not '2x'", "out.png"},
+        {"A.KDR -o out.png --scale -1", "--scale takes a whole number of pixels, 1 to 16, not '-1'", "out.png"},
+        {"A.KDR -o out.png --scale", "--scale takes a whole number of pixels, 1 to 16, but none was given", "out.png"},
         {"A.KDR -o out.pdf --scale 2", "--scale is for PNG pictures, not PDF", "out.pdf"},
         {"A.KDR -o out.SVG --scale 2", "--scale is for PNG pictures, not SVG", "out.SVG"},
         {"A.KDR -o out.png --page all", "--page all is for a PDF (-o OUT.pdf)", "out.png"},
         {"A.KDR -o out.svg --page all", "--page all is for a PDF (-o OUT.pdf)", "out.svg"},
-        {"A.KDR -o out.pdf --page 6", "--page takes 1 to 5, or all", "out.pdf"},
-        {"A.KDR -o out.pdf --page", "unexpected argument '--page'", "out.pdf"},
+        {"A.KDR -o out.pdf --page 6", "--page takes a page number, 1 to 5, or all, not '6'", "out.pdf"},
+        {"A.KDR -o out.pdf --page", "--page takes a page number, 1 to 5, or all, but none was given", "out.pdf"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);
         const ToolRun r = plateTool(dir, std::string("render ") + c.arguments);
         EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(r.errors.rfind(std::string("plate-tool: render: ") + c.message + "\n", 0), 0u) << r.errors;
+        EXPECT_EQ(r.errors.rfind(std::string("plate-tool: render: ") + c.message + "\nUsage: plate-tool render ", 0), 0u)
+            << r.errors;
         EXPECT_FALSE(fs::exists(dir.path() / c.out));
     }
 }
