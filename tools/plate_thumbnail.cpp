@@ -1,16 +1,16 @@
 #include "tools/plate_thumbnail.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
 
-#include "document/given_plate.h"
 #include "document/plate_buffer.h"
-#include "platform/headless/headless_machine.h"
 #include "platform/headless/png_snapshot.h"
 #include "tools/input_file.h"
 #include "tools/plate_dump.h"
-#include "viewer/viewer_loop.h"
+#include "tools/plate_render.h"
 
 namespace quorvan {
 
@@ -85,49 +85,32 @@ RgbaPicture averagePlateRows(const VideoMemory& video, int width, int height) {
 }
 
 bool writePlateThumbnail(const std::string& plate, int size, const std::string& png, std::string& error) {
-    const InputFile file = readInputFile(plate, kPlateFileMost, "plate file");
-    if (!file.ok()) {
-        error = file.error;
-        return false;
-    }
-    const std::string name = quotedFileName(plate);
+    InputFile file;
+    if (!readPlateFile(plate, file, error)) return false;
     if (file.longer || file.bytes.size() < kHeaderSize + 1u) {
-        error = name + ": not a plate file: " +
+        error = plate + ": not a plate file: " +
                 (file.longer ? "longer than 12,006 bytes" : std::to_string(file.bytes.size()) + " bytes, fewer than 6");
-        return false;
-    }
-    if (!checkMagic(file.bytes.data())) {
-        error = name + ": not a plate file: it does not begin with \"KDR\"";
         return false;
     }
     std::string dumped;
     if (dumpPlate(file.bytes, false, dumped) != DumpStatus::Sound) {
         // A picture of the records before the damage would look like a whole plate.
-        error = name + ": a damaged plate file (plate-tool dump shows where)";
+        error = plate + ": a damaged plate file (plate-tool dump shows where)";
         return false;
     }
-    // The viewer over the plate's own folder, as plate-viewer PLATE shows it: a user.shp beside
-    // the plate draws its symbols.
-    auto files = std::make_unique<DiskFiles>(folderOfPlate(plate));
-    const std::string reason = admitGivenPlate(*files, plate);
-    if (!reason.empty()) {
-        error = name + ": " + reason;
+    // A FIFO or a device as the picture's name would block the write or feed a device.
+    struct stat target {};
+    if (::stat(png.c_str(), &target) == 0 && !S_ISREG(target.st_mode)) {
+        error = plate + ": cannot write '" + png + "': it is not a regular file";
         return false;
     }
-
-    HeadlessMachine machine(std::move(files), {});
-    try {
-        runPlateViewer(machine, kGivenPlateName);
-        error = "the viewer did not show the plate";
-        return false;
-    } catch (const ScriptEnded&) {
-        // Waiting for a key, the plate on the screen.
-    }
+    auto video = std::make_unique<VideoMemory>();
+    if (!renderPlateBytes(plate, file.bytes, nullptr, RenderOptions{}, *video, error)) return false;
     int width = 0, height = 0;
     fitInSquare(kScreenWidth, kPlateRows, size, width, height);
-    const RgbaPicture picture = averagePlateRows(machine.video, width, height);
+    const RgbaPicture picture = averagePlateRows(*video, width, height);
     if (!writeRgbaPng(picture.rgba.data(), picture.width, picture.height, png)) {
-        error = "cannot write '" + png + "'";
+        error = plate + ": cannot write '" + png + "'";
         return false;
     }
     return true;

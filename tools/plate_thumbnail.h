@@ -21,9 +21,9 @@ void fitInSquare(int width, int height, int size, int& fittedWidth, int& fittedH
 // Rows 0 to 750 of video memory in the shown colours, area-averaged to `width` x `height`.
 RgbaPicture averagePlateRows(const VideoMemory& video, int width, int height);
 
-// Writes the thumbnail of `plate` to `png`. False with `error` saying why (the file cannot be
-// read, is no plate file or a damaged one, or the picture cannot be written); no file is left
-// then.
+// Writes the thumbnail of `plate` to `png`: the picture plate-tool render makes of it. False
+// with `error` set to one line naming the file and why (it cannot be read, is no plate file or
+// a damaged one, or the picture cannot be written); no file is left then.
 bool writePlateThumbnail(const std::string& plate, int size, const std::string& png, std::string& error);
 
 } // namespace quorvan

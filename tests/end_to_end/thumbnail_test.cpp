@@ -19,13 +19,20 @@ namespace fs = std::filesystem;
 using test::PalettePicture;
 using test::plateTool;
 using test::quoted;
-using test::RgbaFile;
+using test::RgbaPicture;
 using test::TemporaryDirectory;
 using test::ToolRun;
 
 constexpr int kWidth = 640, kRows = 751; // the viewer's picture of a plate, rows 0 to 750
 
 std::string sample(const std::string& name) { return std::string(QUORVAN_SAMPLES_DIR) + "/" + name; }
+
+// 8 bits a channel, red, green, blue and alpha: the bit depth and colour type of the header.
+bool isRgbaPng(const std::string& path) {
+    const std::string bytes = test::readFile(path);
+    return bytes.size() > 25 && bytes.compare(1, 3, "PNG") == 0 && bytes.compare(12, 4, "IHDR") == 0 &&
+           bytes[24] == 8 && bytes[25] == 6;
+}
 
 // The colour of render pixel (x, y), channel k.
 double channel(const PalettePicture& p, int x, int y, int k) { return p.palette.at(p.at(x, y))[k]; }
@@ -61,8 +68,9 @@ TEST(Thumbnail, EverySampleAtEverySizeIsTheAreaAverageOfItsRender) {
             const ToolRun run = plateTool(dir, "thumbnail -s " + std::to_string(c.size) + " " + quoted(sample(name)) +
                                                    " thumb.png");
             ASSERT_EQ(run.status, 0) << run.errors;
-            RgbaFile thumb;
-            ASSERT_TRUE(test::readRgbaPng(dir.file("thumb.png"), thumb)) << "an RGBA PNG";
+            EXPECT_TRUE(isRgbaPng(dir.file("thumb.png")));
+            RgbaPicture thumb;
+            ASSERT_TRUE(test::readRgbaPng(dir.file("thumb.png"), thumb));
             ASSERT_EQ(thumb.width, c.width);
             ASSERT_EQ(thumb.height, c.height);
 
@@ -73,7 +81,7 @@ TEST(Thumbnail, EverySampleAtEverySizeIsTheAreaAverageOfItsRender) {
             std::set<uint32_t> colours;
             for (int oy = 0; oy < thumb.height; ++oy) {
                 for (int ox = 0; ox < thumb.width; ++ox) {
-                    const uint8_t* t = &thumb.rgba[(static_cast<size_t>(oy) * thumb.width + ox) * 4];
+                    const auto& t = thumb.at(ox, oy);
                     EXPECT_EQ(t[3], 255) << "opaque";
                     colours.insert(static_cast<uint32_t>(t[0] << 16 | t[1] << 8 | t[2]));
                     double sum[3] = {0, 0, 0};
@@ -92,7 +100,7 @@ TEST(Thumbnail, EverySampleAtEverySizeIsTheAreaAverageOfItsRender) {
                 for (int x = 0; x < kWidth; ++x) {
                     const int ox = std::min(thumb.width - 1, static_cast<int>((x + 0.5) / sx));
                     const int oy = std::min(thumb.height - 1, static_cast<int>((y + 0.5) / sy));
-                    const uint8_t* t = &thumb.rgba[(static_cast<size_t>(oy) * thumb.width + ox) * 4];
+                    const auto& t = thumb.at(ox, oy);
                     for (int k = 0; k < 3; ++k) backError += std::abs(t[k] - channel(full, x, y, k));
                 }
             }
@@ -114,7 +122,7 @@ TEST(Thumbnail, TheDefaultSizeIs256) {
     TemporaryDirectory dir;
     const ToolRun run = plateTool(dir, "thumbnail " + quoted(sample("BRWAPT.KDR")) + " 'a thumb.png'");
     ASSERT_EQ(run.status, 0) << run.errors;
-    RgbaFile thumb;
+    RgbaPicture thumb;
     ASSERT_TRUE(test::readRgbaPng(dir.file("a thumb.png"), thumb));
     EXPECT_EQ(thumb.width, 218);
     EXPECT_EQ(thumb.height, 256);
@@ -132,9 +140,10 @@ TEST(Thumbnail, AFileThatIsNoSoundPlateGetsStatusOneAndNoPicture) {
     const FailureCase cases[] = {
         {"a missing file", "missing.kdr out.png", 1,
          "plate-tool: cannot read the plate file 'missing.kdr': no such file"},
-        {"a text file", "notes.kdr out.png", 1, "plate-tool: 'notes.kdr': not a plate file: it does not begin with \"KDR\""},
-        {"a header alone", "header.kdr out.png", 1, "plate-tool: 'header.kdr': not a plate file: 5 bytes, fewer than 6"},
-        {"a cut record", "cut.kdr out.png", 1, "plate-tool: 'cut.kdr': a damaged plate file"},
+        {"a text file", "notes.kdr out.png", 1, "plate-tool: notes.kdr: not a plate file: it does not begin with \"KDR\""},
+        {"a header alone", "header.kdr out.png", 1, "plate-tool: header.kdr: not a plate file: 5 bytes, fewer than 6"},
+        {"one byte too long", "long.kdr out.png", 1, "plate-tool: long.kdr: not a plate file: longer than 12,006 bytes"},
+        {"a cut record", "cut.kdr out.png", 1, "plate-tool: cut.kdr: a damaged plate file"},
         {"a folder", ". out.png", 1, "plate-tool: cannot read the plate file '.': is a folder"},
         {"a picture that cannot be written", "BRWILS27.KDR no-such-dir/out.png", 1, "cannot write"},
         {"a size of 0", "-s 0 BRWILS27.KDR out.png", 2, "thumbnail: -s takes a size in pixels, 1 to 4096, not '0'"},
@@ -148,6 +157,7 @@ TEST(Thumbnail, AFileThatIsNoSoundPlateGetsStatusOneAndNoPicture) {
         test::writeFile(dir.file("notes.kdr"), "Some notes, not a plate.\n");
         test::writeFile(dir.file("cut.kdr"), ils.substr(0, 100));
         test::writeFile(dir.file("header.kdr"), ils.substr(0, 5));
+        test::writeFile(dir.file("long.kdr"), "KDR" + std::string(12004, '\xFF'));
         test::writeFile(dir.file("BRWILS27.KDR"), ils);
         const ToolRun run = plateTool(dir, "thumbnail " + c.arguments);
         EXPECT_EQ(run.status, c.status);
