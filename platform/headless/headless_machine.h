@@ -1,7 +1,10 @@
 #pragma once
 // The scripted back end: keys come from a script, the clock moves on at every poll so that
-// waits end at once, frames take no time, and pictures go to PNG files when the script says.
+// waits end at once, frames take no time, and pictures go to PNG files when the script says:
+// a snapshot command is carried out when the program next waits for a key (readKey), never at
+// a poll.
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,7 @@ struct ScriptEnded {};
 class HeadlessMachine : public Machine {
 public:
     explicit HeadlessMachine(const std::string& directory = ".", std::vector<ScriptEvent> script = {});
+    HeadlessMachine(std::unique_ptr<DosFiles> files, std::vector<ScriptEvent> script);
 
     void pushKey(KeyPress key) { script_.emplace_back(key); }
     void pushEvents(const std::vector<ScriptEvent>& events);

@@ -77,7 +77,8 @@ if(PART STREQUAL "install")
       usr/share/icons/hicolor/128x128/apps/quorvan.png usr/share/icons/hicolor/256x256/apps/quorvan.png
       usr/share/doc/quorvan/guide.md usr/share/doc/quorvan/images/brwapt.png
       usr/share/quorvan/samples/BRWSID.KDR usr/share/quorvan/samples/BRWAPT.KDR
-      usr/share/quorvan/samples/BRWILS27.KDR)
+      usr/share/quorvan/samples/BRWILS27.KDR usr/share/mime/packages/quorvan.xml
+      usr/share/thumbnailers/quorvan-plate.thumbnailer)
   foreach(file IN LISTS files)
     if(NOT EXISTS "${root}/${file}")
       string(APPEND failures "the package has no /${file}\n")
@@ -93,8 +94,8 @@ elseif(PART STREQUAL "depends")
     string(APPEND failures "Depends of the package: [${depends}], expected [${DEPENDS}]\n")
   endif()
 
-  # The shared libraries named in the programs: those of the five packages, and no other.
-  set(known libSDL2-2.0.so.0 libpng16.so.16 libstdc++.so.6 libgcc_s.so.1 libc.so.6 libm.so.6)
+  # The shared libraries named in the programs: those of the six packages, and no other.
+  set(known libSDL2-2.0.so.0 libpng16.so.16 libcairo.so.2 libstdc++.so.6 libgcc_s.so.1 libc.so.6 libm.so.6)
   foreach(program IN LISTS programs)
     execute_process(COMMAND "${OBJDUMP}" -p "${root}/usr/bin/${program}" OUTPUT_VARIABLE headers)
     string(REGEX MATCHALL "NEEDED +[^\n]+" needed "${headers}")
