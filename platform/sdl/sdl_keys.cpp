@@ -9,7 +9,7 @@ bool held(uint16_t modifiers, SDL_Keymod which) { return (modifiers & which) != 
 bool isEnter(SDL_Keycode key) { return key == SDLK_RETURN || key == SDLK_KP_ENTER; }
 
 Modifier functionKeyModifier(uint16_t modifiers) {
-    return functionKeyModifier(held(modifiers, KMOD_SHIFT), held(modifiers, KMOD_CTRL), held(modifiers, KMOD_ALT));
+    return quorvan::functionKeyModifier(held(modifiers, KMOD_SHIFT), held(modifiers, KMOD_CTRL), held(modifiers, KMOD_ALT));
 }
 
 std::optional<NamedKey> functionKey(SDL_Keycode key) {

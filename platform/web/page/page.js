@@ -38,6 +38,8 @@
     parked = { what, wakeUp };
     if (what === kWaitForFrame) requestAnimationFrame(wake);
   };
+  // True while the program waits for a key with none queued: what it shows is what it has.
+  Module.quorvanWaitingForKey = () => running && parked !== null && parked.what === kWaitForKey;
   Module.quorvanShow = function (rgba) {
     picture.data.set(rgba);
     context.putImageData(picture, 0, 0);
