@@ -36,6 +36,8 @@
   }
   Module.quorvanPark = function (what, wakeUp) {
     parked = { what, wakeUp };
+    // From the request of the page to the program's first wait for a key, for the tests.
+    if (what === kWaitForKey && Module.quorvanFirstKeyWait === undefined) Module.quorvanFirstKeyWait = performance.now();
     if (what === kWaitForFrame) requestAnimationFrame(wake);
   };
   // True while the program waits for a key with none queued: what it shows is what it has.
@@ -146,11 +148,16 @@
 
   // ---- The folder of plates ----
 
+  // The folder lives in memory and is copied to IndexedDB after every file saved or added.
+  // A program's fsync does not wait for that copy (the page copies the file once it has its
+  // name), so a save runs without a pause, even while the page is going away.
+  let folderMount = null;
   let syncing = false, syncAgain = false;
   function keepFolder() {
+    if (!folderMount) return;
     if (syncing) { syncAgain = true; return; }
     syncing = true;
-    FS.syncfs(false, (err) => {
+    IDBFS.syncfs(folderMount, false, (err) => {
       syncing = false;
       if (err) say('The plate files could not be kept in this browser.', true);
       if (syncAgain) { syncAgain = false; keepFolder(); }
@@ -231,7 +238,7 @@
     }
     if (added.length) { keepFolder(); listFiles(); }
     const text = [];
-    if (added.length) text.push('Added ' + added.join(', ') + '.');
+    if (added.length) text.push('Added ' + added.join(', ') + (program === 'viewer' ? ': the file select lists it from its next start.' : '.'));
     if (problems.length) text.push('Refused: ' + problems.join(' '));
     say(text.join(' '), problems.length > 0);
   }
@@ -278,9 +285,12 @@
   Module.preRun = Module.preRun || [];
   Module.preRun.push(() => {
     FS.mkdir(folder);
-    FS.mount(IDBFS, {}, folder);
+    const keptFolder = Object.create(IDBFS);
+    keptFolder.syncfs = (mount, populate, done) => done(null);
+    FS.mount(keptFolder, {}, folder);
+    folderMount = FS.lookupPath(folder).node.mount;
     addRunDependency('plates');
-    FS.syncfs(true, (err) => {
+    IDBFS.syncfs(folderMount, true, (err) => {
       if (err) say('This browser does not keep files for this page; plates last until it is closed.', true);
       fillFolder().catch(() => {}).then(() => removeRunDependency('plates'));
     });
