@@ -3,8 +3,9 @@
 'use strict';
 (function () {
   const params = new URLSearchParams(location.search);
-  const program = params.get('program') === 'editor' ? 'editor' : 'viewer';
-  const programName = 'plate-' + program;
+  const bench = params.has('bench');
+  const program = bench ? 'bench' : params.get('program') === 'editor' ? 'editor' : 'viewer';
+  const programName = bench ? 'The replay benchmark' : 'plate-' + program;
   const folder = '/plates';
   const samples = ['BRWAPT.KDR', 'BRWILS27.KDR', 'BRWSID.KDR'];
   const samplesMarker = folder + '/.samples-added';
@@ -280,7 +281,14 @@
   // ---- Start, end, leaving ----
 
   Module.arguments = [program];
-  Module.print = (text) => console.log(text);
+  // The benchmark's results, one line a plate: "replay NAME MICROSECONDS BYTES".
+  Module.quorvanBench = [];
+  Module.print = (text) => {
+    console.log(text);
+    if (!bench) return;
+    Module.quorvanBench.push(text);
+    say(Module.quorvanBench.map((line) => { const g = line.split(' '); return g[1] + ': ' + g[2] + ' µs'; }).join(', '));
+  };
   Module.printErr = (text) => { messages.push(text); console.warn(text); };
   Module.preRun = Module.preRun || [];
   Module.preRun.push(() => {
@@ -300,7 +308,7 @@
     listFiles();
     fit();
     running = true;
-    say(programName + ' is running. Type on the picture' + (program === 'editor' ? '.' : ': Space, Enter, Esc, the arrows.'));
+    if (!bench) say(programName + ' is running. Type on the picture' + (program === 'editor' ? '.' : ': Space, Enter, Esc, the arrows.'));
     canvas.focus({ preventScroll: true });
     document.title = programName + ' – Quorvan';
     Module.callMain(Module.arguments);
@@ -311,7 +319,7 @@
     $('ended-text').textContent = programName + ' has ended' + (status ? ' (status ' + status + ').' : '.');
     $('ended').hidden = false;
     const kept = messages.filter((m) => / kept as /.test(m));
-    say(kept.length ? kept.join(' ') : '');
+    if (!bench) say(kept.length ? kept.join(' ') : '');
     listFiles();
   };
   $('restart').addEventListener('click', () => location.reload());
