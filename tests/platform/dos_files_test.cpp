@@ -3,6 +3,7 @@
 #include "platform/disk_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -232,6 +233,18 @@ TEST(DosOpen, HandlesAreDistinctWhileOpen) {
     EXPECT_EQ(c, 'a');
     EXPECT_TRUE(dos.closeFile(a));
     EXPECT_TRUE(dos.closeFile(b));
+}
+
+// Opening a FIFO for reading would wait for a writer: the program would hang at a LOAD, a
+// DISPLAY or the reading of user.shp.
+TEST(DosOpen, RefusesAFifoAtOnce) {
+    TemporaryDirectory dir;
+    ASSERT_EQ(mkfifo(dir.file("P.KDR").c_str(), 0644), 0);
+    ASSERT_EQ(mkfifo(dir.file("user.shp").c_str(), 0644), 0);
+    DiskFiles dos(dir.path().string());
+    uint16_t handle = 0;
+    EXPECT_FALSE(dos.openFile("P.KDR", handle));
+    EXPECT_FALSE(dos.openFile("user.shp", handle));
 }
 
 // ---------------------------------------------------------------------------------------------
