@@ -385,6 +385,11 @@ class PageTest(unittest.TestCase):
         _, native_files, _ = native_play('editor', sample_files(), keys + ' Esc F6 "UNSAVED1" Enter F10')
         self.assertEqual(self.folder_file('UNSAVED1.KDR'), native_files['UNSAVED1.KDR'])
 
+    def test_a_named_plate_opens_first(self):
+        self.open('program=viewer&plate=brwils27.kdr')
+        native, _, _ = native_play('viewer', sample_files(), 'Space Enter snap ils')
+        self.assertSamePictures(self.play('snap ils'), native)
+
     def test_bench_page_times_every_sample(self):
         self.open('bench', wait_for_key=False)
         self.wait_until("return !document.getElementById('ended').hidden", timeout=120)

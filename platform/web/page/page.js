@@ -312,7 +312,21 @@
     canvas.focus({ preventScroll: true });
     document.title = programName + ' – Quorvan';
     Module.callMain(Module.arguments);
+    openNamedPlate();
   };
+  // &plate=NAME: the keys a reader would press to open it, from the program's start: the
+  // file select lists the plate files in the order of their names, and Space steps to the next.
+  function openNamedPlate() {
+    const wanted = (params.get('plate') || '').toUpperCase();
+    if (!wanted || bench) return;
+    const plates = folderNames().filter((n) => n.toUpperCase().endsWith('.KDR'));
+    const at = plates.findIndex((n) => n.toUpperCase() === wanted);
+    if (at < 0) { say(params.get('plate') + ' is not among the plate files here.', true); return; }
+    const keys = program === 'editor' ? [' ', 'F5'] : []; // past the title, then LOAD
+    for (let i = 0; i < at; ++i) keys.push(' ');
+    keys.push('Enter');
+    for (const k of keys) sendKey(k, '', 0);
+  }
   Module.quorvanEnded = function (status) {
     running = false;
     parked = null;
