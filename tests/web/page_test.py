@@ -371,6 +371,21 @@ class PageTest(unittest.TestCase):
         native, _, _ = native_play('viewer', sample_files(), script)
         self.assertSamePictures(page, native)
 
+    def test_a_swipe_up_scrolls_as_down_does(self):
+        self.driver.set_window_size(390, 844)
+        self.open()
+        self.play('Enter')
+        box = self.driver.execute_script('const r = document.getElementById("canvas").getBoundingClientRect();'
+                                         'return [r.left + r.width / 2, r.top + r.height / 2];')
+        touch = lambda kind, y: self.driver.execute_cdp_cmd('Input.dispatchTouchEvent', {
+            'type': kind, 'touchPoints': [] if kind == 'touchEnd' else [{'x': box[0], 'y': y}]})
+        touch('touchStart', box[1])
+        for step in range(1, 11):
+            touch('touchMove', box[1] - 5 * step)   # 50 pixels up: two steps of 24
+        touch('touchEnd', 0)
+        native, _, _ = native_play('viewer', sample_files(), 'Enter Down Down snap swiped')
+        self.assertSamePictures(self.play('snap swiped'), native)
+
     def test_leaving_the_page_keeps_the_unsaved_plate(self):
         keys = 'Space F3 F1*5 Left*100 Up*40 s Right*90 e c Right*20 r'
         self.open('program=editor', wait_for_key=False)
