@@ -18,9 +18,12 @@ bool WebFiles::giveName(const std::string& temporaryName, const std::string& fin
     struct stat st{};
     const bool free = fstatat(dir, finalName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
     const bool ok = free && renameat(dir, temporaryName.c_str(), dir, finalName.c_str()) == 0;
-    if (!ok) unlinkat(dir, temporaryName.c_str(), 0);
+    if (!ok) {
+        unlinkat(dir, temporaryName.c_str(), 0);
+        return false;
+    }
     quorvan_folder_changed();
-    return ok;
+    return true;
 }
 
 } // namespace quorvan
