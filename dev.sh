@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-packages=(cmake g++ ninja-build pkg-config libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev)
+packages=(cmake g++ ninja-build pkg-config libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev libdtl-dev)
 # Only the tests and benchmarks need these: giflib as the decoder's referee, and GIF pictures
 # that Debian ships, made by nobody here.
 # The packaging tests check the desktop entries, the man pages and the package's dependencies.

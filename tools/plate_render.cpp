@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <vector>
 
 #include "editor/main_loop.h"
@@ -84,9 +85,20 @@ bool renderPlate(const std::string& plate, const std::string& png, const RenderO
         error = plate + ": cannot write '" + png + "': it is not a regular file";
         return false;
     }
+    auto video = std::make_unique<VideoMemory>();
+    if (!renderPlateBytes(plate, bytes, options.userSymbols.empty() ? nullptr : &symbols.bytes, options, *video, error))
+        return false;
+    const bool written = options.shownWindow ? writeShownWindowPng(*video, png) : writePlatePng(*video, png);
+    if (!written) error = plate + ": cannot write '" + png + "'";
+    return written;
+}
+
+bool renderPlateBytes(const std::string& plate, const std::vector<uint8_t>& bytes,
+                      const std::vector<uint8_t>* userSymbols, const RenderOptions& options, VideoMemory& video,
+                      std::string& error) {
     ScratchDirectory scratch;
     if (scratch.path().empty() || !writeWhole(scratch.path() / "PLATE.KDR", bytes) ||
-        (!options.userSymbols.empty() && !writeWhole(scratch.path() / "user.shp", symbols.bytes))) {
+        (userSymbols != nullptr && !writeWhole(scratch.path() / "user.shp", *userSymbols))) {
         error = plate + ": cannot make a scratch folder for the render";
         return false;
     }
@@ -116,9 +128,8 @@ bool renderPlate(const std::string& plate, const std::string& png, const RenderO
         error = plate + ": the program ended before it showed the plate";
         return false;
     }
-    const bool written = options.shownWindow ? writeShownWindowPng(machine.video, png) : writePlatePng(machine.video, png);
-    if (!written) error = plate + ": cannot write '" + png + "'";
-    return written;
+    video = machine.video;
+    return true;
 }
 
 } // namespace quorvan

@@ -1,7 +1,11 @@
 #pragma once
 // Pictures of plate files as the viewer or the editor's DISPLAY shows them, made by running
 // the program itself on the scripted back end.
+#include <cstdint>
 #include <string>
+#include <vector>
+
+#include "platform/video_memory.h"
 
 namespace quorvan {
 
@@ -15,5 +19,12 @@ struct RenderOptions {
 // Writes the picture of `plate` to `png`. False with `error` set to one line naming the file
 // and the reason when it cannot be read, is not a plate file or a picture cannot be made.
 bool renderPlate(const std::string& plate, const std::string& png, const RenderOptions& options, std::string& error);
+
+// The same for the bytes of a plate file already read and checked to begin with "KDR", with the
+// bytes of a user.shp beside it (or none): `video` gets what the program showed, and `error`
+// names `plate` as renderPlate's messages do. The page and the program come from `options`.
+bool renderPlateBytes(const std::string& plate, const std::vector<uint8_t>& bytes,
+                      const std::vector<uint8_t>* userSymbols, const RenderOptions& options, VideoMemory& video,
+                      std::string& error);
 
 } // namespace quorvan

@@ -17,6 +17,7 @@
 #include "platform/headless/png_snapshot.h"
 #include "platform/version.h"
 #include "tools/input_file.h"
+#include "tools/plate_diff.h"
 #include "tools/plate_dump.h"
 #include "tools/plate_render.h"
 #include "viewer/viewer_loop.h"
@@ -31,6 +32,7 @@ void printUsage(FILE* out) {
                  "Usage: plate-tool play editor|viewer [--dir DIR] (--keys SCRIPT-FILE | --keys-text SCRIPT)\n"
                  "                  [--final-shot FILE.png]\n"
                  "       plate-tool dump PLATE.KDR [--json]\n"
+                 "       plate-tool diff OLD.KDR NEW.KDR [--json] [-o DIFF.png [--page N|all]]\n"
                  "       plate-tool render PLATE.KDR... -o OUT.png|DIR [--as viewer|editor] [--page N]\n"
                  "                  [--symbols USER.SHP] [--window] [-j N]\n"
                  "       plate-tool --help | --version\n"
@@ -44,6 +46,13 @@ void printUsage(FILE* out) {
                  "Exit status: 0 for a sound plate, 1 for a damaged one (dumped as far as it goes), 2 for a\n"
                  "file that is not a plate (or is longer than the 12006 bytes a plate file holds) or cannot be\n"
                  "read.\n"
+                 "\n"
+                 "diff shows what changed from OLD to NEW, record by record: - removed, + added, ~ a text\n"
+                 "changed in place, = a run of records the same (--json: as one JSON document). -o writes a\n"
+                 "picture of the change: red what only OLD shows, green what only NEW shows, yellow ink of\n"
+                 "another colour, grey the same; --page N compares text page N, --page all writes one\n"
+                 "picture per page that differs (DIFF-p1.png ...). Exit status: 0 the same, 1 different,\n"
+                 "2 for a file that is not a plate, cannot be read, or is damaged.\n"
                  "\n"
                  "render writes the picture the viewer (or the editor's DISPLAY) shows of a plate file, rows\n"
                  "0 to 750 (--window: the shown 640 x 480 window), as an 8-bit palette PNG. --page N shows\n"
@@ -62,7 +71,8 @@ constexpr const char* kPlayUsage =
 constexpr const char* kDumpUsage = "Usage: plate-tool dump PLATE.KDR [--json]";
 constexpr const char* kRenderUsage = "Usage: plate-tool render PLATE.KDR... -o OUT.png|DIR [--as viewer|editor] [--page N] "
                                      "[--symbols USER.SHP] [--window] [-j N]";
-constexpr const char* kToolUsage = "Usage: plate-tool play|dump|render ... (plate-tool --help tells more)";
+constexpr const char* kDiffUsage = "Usage: plate-tool diff OLD.KDR NEW.KDR [--json] [-o DIFF.png [--page N|all]]";
+constexpr const char* kToolUsage = "Usage: plate-tool play|dump|diff|render ... (plate-tool --help tells more)";
 
 // One line saying what is wrong, then the usage line of the command.
 int usageError(const char* usage, const std::string& message) {
@@ -259,6 +269,11 @@ int run(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "play") == 0) return play(argc - 2, argv + 2);
     if (argc >= 2 && std::strcmp(argv[1], "dump") == 0) return dump(argc - 2, argv + 2);
     if (argc >= 2 && std::strcmp(argv[1], "render") == 0) return render(argc - 2, argv + 2);
+    if (argc >= 2 && std::strcmp(argv[1], "diff") == 0) {
+        std::string usage;
+        const int status = quorvan::runPlateDiff(argc - 2, argv + 2, usage);
+        return usage.empty() ? status : usageError(kDiffUsage, usage);
+    }
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         printUsage(stdout);
         return 0;
