@@ -270,6 +270,35 @@ class PageTest(unittest.TestCase):
         native, _, _ = native_play('viewer', sample_files(), script)
         self.assertSamePictures(self.play(script), native)
 
+    def test_viewer_shows_generated_plates_of_every_record_type_as_the_native_viewer(self):
+        corpus = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'fuzz', 'corpus', 'plate_file')
+        plates = {'ELLIPSES.KDR': 'big_ellipses.kdr', 'EVERY.KDR': 'every_record.kdr', 'FILLS.KDR': 'edge_fills.kdr',
+                  'FULL.KDR': 'exactly_12006.kdr', 'PAGES.KDR': 'pages.kdr', 'WRAPPING.KDR': 'wrapping_lines.kdr'}
+        files = sample_files()
+        with tempfile.TemporaryDirectory() as d:
+            for name, source in plates.items():
+                with open(os.path.join(corpus, source), 'rb') as f:
+                    files[name] = f.read()
+                with open(os.path.join(d, name), 'wb') as f:
+                    f.write(files[name])
+            self.open()
+            self.add_files([os.path.join(d, n) for n in plates])
+            self.wait_until("return /Added/.test(document.getElementById('status').textContent)")
+        self.open()   # the file select lists the folder as it starts
+        self.assertEqual(self.listed(), sorted(files))
+        script = ''
+        for i, name in enumerate(sorted(files)):
+            if name in SAMPLES:
+                continue
+            tag = name[:-4].lower()
+            script += 'Space*%d Enter snap %s Down*3 snap %sDown End snap %sEnd ' % (i, tag, tag, tag)
+            if name == 'PAGES.KDR':
+                script += ' '.join('PgUp snap page%d' % p for p in range(2, 6)) + ' '
+            script += 'Esc '
+        native, _, _ = native_play('viewer', files, script)
+        self.assertGreaterEqual(len(native), 22)
+        self.assertSamePictures(self.play(script), native)
+
     def test_browser_keys_stay_on_the_page(self):
         self.open()
         self.driver.execute_script('window.quorvanMarker = 17')

@@ -340,11 +340,13 @@
 
   // Leaving the page is a quit request: the editor keeps unsaved drawing as UNSAVEDn.KDR, as on
   // closing its window, and the browser asks whether to leave.
-  addEventListener('beforeunload', (e) => {
-    if (!running || program !== 'editor') return;
+  // Ends the editor as a quit request does; true when it kept drawing as UNSAVEDn.KDR.
+  function endEditorKeepingDrawing() {
+    if (!running || program !== 'editor') return false;
     messages = [];
-    if (!Module._quorvan_request_quit()) return;
+    if (!Module._quorvan_request_quit()) return false;
     wake(); // the program runs to its end now
+    let kept = false;
     for (const m of messages) {
       const found = / kept as (UNSAVED[1-9]\.KDR)/.exec(m);
       if (!found) continue;
@@ -353,8 +355,15 @@
       let text = '';
       for (let k = 0; k < bytes.length; ++k) text += String.fromCharCode(bytes[k]);
       try { localStorage.setItem(keptPrefix + found[1], btoa(text)); } catch (err) { /* full: IndexedDB still has it */ }
-      e.preventDefault();
-      e.returnValue = '';
+      kept = true;
     }
+    return kept;
+  }
+  addEventListener('beforeunload', (e) => {
+    if (!endEditorKeepingDrawing()) return;
+    e.preventDefault();
+    e.returnValue = '';
   });
+  // A phone's browser may drop a page without beforeunload; pagehide still comes.
+  addEventListener('pagehide', endEditorKeepingDrawing);
 })();
