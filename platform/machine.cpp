@@ -12,11 +12,17 @@ constexpr uint8_t kDefaultTextColour = 7;
 // A character replaces its whole 8 x 16 cell: the glyph in the colour, the rest colour 0.
 void drawTextCell(VideoMemory& video, uint8_t row, uint8_t column, uint8_t code, uint8_t colour) {
     if (row >= kTextRows || column >= kTextColumns) return;
+    // Every cell of those rows and columns lies inside video memory: the rows are written
+    // directly, eight pixels at a time.
+    static_assert(kTextRows * kTextCellHeight <= kVideoRows && kTextColumns * kTextCellWidth <= kScreenWidth);
     const uint8_t* glyph = textFontGlyph(code);
-    const uint32_t x0 = column * kTextCellWidth, y0 = row * kTextCellHeight;
-    for (int r = 0; r < kTextCellHeight; ++r)
-        for (int k = 0; k < kTextCellWidth; ++k)
-            storePixel(video, x0 + k, y0 + r, (glyph[r] & (0x80 >> k)) ? colour : 0);
+    const uint8_t ink = colour & 0x0F;
+    uint8_t* at = video.pixels.data() + static_cast<size_t>(row) * kTextCellHeight * kScreenWidth +
+                  static_cast<size_t>(column) * kTextCellWidth;
+    for (int r = 0; r < kTextCellHeight; ++r, at += kScreenWidth) {
+        const uint8_t bits = glyph[r];
+        for (int k = 0; k < kTextCellWidth; ++k) at[k] = (bits & (0x80 >> k)) ? ink : 0;
+    }
 }
 } // namespace
 
