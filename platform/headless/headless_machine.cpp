@@ -12,6 +12,9 @@ constexpr uint32_t kIdlePollLimit = 1u << 20;
 HeadlessMachine::HeadlessMachine(const std::string& directory, std::vector<ScriptEvent> script)
     : Machine(directory), script_(script.begin(), script.end()) {}
 
+HeadlessMachine::HeadlessMachine(std::unique_ptr<DosFiles> files, std::vector<ScriptEvent> script)
+    : Machine(std::move(files)), script_(script.begin(), script.end()) {}
+
 void HeadlessMachine::pushEvents(const std::vector<ScriptEvent>& events) {
     script_.insert(script_.end(), events.begin(), events.end());
 }

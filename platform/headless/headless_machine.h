@@ -2,6 +2,7 @@
 // The scripted back end: keys come from a script, the clock moves on at every poll so that
 // waits end at once, frames take no time, and pictures go to PNG files when the script says.
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@ struct ScriptEnded {};
 class HeadlessMachine : public Machine {
 public:
     explicit HeadlessMachine(const std::string& directory = ".", std::vector<ScriptEvent> script = {});
+    // Over any folder: one kept in memory, for instance.
+    explicit HeadlessMachine(std::unique_ptr<DosFiles> files, std::vector<ScriptEvent> script = {});
 
     void pushKey(KeyPress key) { script_.emplace_back(key); }
     void pushEvents(const std::vector<ScriptEvent>& events);

@@ -349,17 +349,6 @@ private:
     std::string* failures_ = nullptr;
 };
 
-// Every cell of the state, as the program sees them.
-void copyCells(State& to, const State& from) {
-    to.program = from.program;
-    to.shared = from.shared;
-    to.plate = from.plate;
-    to.graphics = from.graphics;
-    to.symbols = from.symbols;
-    to.editor = from.editor;
-    to.title = from.title;
-}
-
 // One editor for the whole process. The title's picture and fade do not depend on the input:
 // they run once, and every session starts from the state and the screen they leave, as the
 // editor's start-up goes on after the title's key.

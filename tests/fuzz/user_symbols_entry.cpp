@@ -11,6 +11,7 @@
 #include "graphics/screen.h"
 #include "graphics/symbols.h"
 #include "platform/headless/headless_machine.h"
+#include "platform/memory_files.h"
 
 namespace quorvan::fuzz {
 
@@ -106,10 +107,11 @@ bool previewShows(const State& s, const std::array<uint8_t, kSymbolBytes>* bitma
     return true;
 }
 
-void runProgram(HeadlessMachine& machine, Program program, const uint8_t* data, size_t size, std::string& failures) {
-    const char* who = program == Program::Editor ? "editor" : "viewer";
+void runProgram(HeadlessMachine& machine, State* s, const State& fresh, const uint8_t* data, size_t size,
+                std::string& failures) {
+    const char* who = fresh.program == Program::Editor ? "editor" : "viewer";
     machine.setVideoMode(kGraphicsMode);
-    auto s = std::make_unique<State>(machine, program);
+    copyCells(*s, fresh); // the state as the program starts it
     const Table builtIn = s->symbols.symbolTable;
     uint16_t count = 0;
     const Table expected = expectedTable(builtIn, data, size, count);
@@ -173,13 +175,21 @@ void runProgram(HeadlessMachine& machine, Program program, const uint8_t* data, 
 
 } // namespace
 
+// One machine over a folder kept in memory, and each program's state, reset in place.
+struct Programs {
+    std::shared_ptr<MemoryFolder> folder = std::make_shared<MemoryFolder>();
+    HeadlessMachine machine{std::make_unique<MemoryFiles>(folder)};
+    std::unique_ptr<State> freshEditor = std::make_unique<State>(machine, Program::Editor);
+    std::unique_ptr<State> freshViewer = std::make_unique<State>(machine, Program::Viewer);
+    std::unique_ptr<State> state = std::make_unique<State>(machine);
+};
+
 std::string runUserSymbols(const uint8_t* data, size_t size) {
-    static const auto dir = scratchDirectory("symbols");
-    static HeadlessMachine machine(dir.string());
-    writeBytes(dir / "user.shp", data, size);
+    static Programs programs;
+    programs.folder->putFile("user.shp", Bytes(data, data + size));
     std::string failures;
-    runProgram(machine, Program::Editor, data, size, failures);
-    runProgram(machine, Program::Viewer, data, size, failures);
+    runProgram(programs.machine, programs.state.get(), *programs.freshEditor, data, size, failures);
+    runProgram(programs.machine, programs.state.get(), *programs.freshViewer, data, size, failures);
     return failures;
 }
 
