@@ -4,6 +4,12 @@
 #include "platform/memory_files.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <ctime>
 
 #include <algorithm>
 #include <array>
@@ -307,6 +313,48 @@ INSTANTIATE_TEST_SUITE_P(Folders, DosFolder, ::testing::Values("disk", "memory")
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 // ---------------------------------------------------------------------------------------------
+
+// A save killed before its file got its name leaves the temporary file behind; the next start
+// over the folder removes those of processes that are gone, written before it started.
+TEST(DiskStart, RemovesTemporaryFilesOfSavesThatNeverEnded) {
+    test::TemporaryDirectory dir;
+    const pid_t gone = [] {
+        const pid_t pid = fork();
+        if (pid == 0) _exit(0);
+        waitpid(pid, nullptr, 0);
+        return pid;
+    }();
+    const std::string dead = std::to_string(gone), live = std::to_string(getppid());
+    struct Case {
+        std::string name;
+        bool removed;
+        const char* why;
+    };
+    const Case cases[] = {
+        {".quorvan-" + dead + "-0.tmp", true, "a process that is gone"},
+        {".quorvan-" + dead + "-17.tmp", true, "any counter"},
+        {".quorvan-" + live + "-0.tmp", false, "a live process may still be saving"},
+        {".quorvan-" + dead + "-1.tmp.keep", false, "not the temporary form"},
+        {".quorvan-" + dead + "-x.tmp", false, "not the temporary form"},
+        {".quorvan--1.tmp", false, "no process"},
+        {"quorvan-" + dead + "-0.tmp", false, "not hidden"},
+        {"OLD.KDR", false, "a plate"},
+        {".quorvan-" + dead + "-2.tmp", false, "written after the start"},
+    };
+    for (const Case& c : cases) test::writeFile(dir.file(c.name), "half a plate");
+    // The last one was written after the start (its time set ahead), as by a process that
+    // started later and has the same id.
+    const timespec ahead[2] = {{time(nullptr) + 3600, 0}, {time(nullptr) + 3600, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, dir.file(cases[8].name).c_str(), ahead, 0), 0);
+    fs::create_directory(dir.path() / (".quorvan-" + dead + "-9.tmp"));
+
+    DiskFiles start(dir.path().string());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + ": " + c.why);
+        EXPECT_EQ(!fs::exists(dir.path() / c.name), c.removed);
+    }
+    EXPECT_TRUE(fs::is_directory(dir.path() / (".quorvan-" + dead + "-9.tmp"))) << "a directory is never removed";
+}
 
 TEST(DosNames, IsShortName) {
     struct Case {
