@@ -27,7 +27,7 @@ cores=${QUORVAN_FUZZ_CORES:-$(nproc 2>/dev/null || echo 2)}
 export QUORVAN_FUZZ_BUILD=$build QUORVAN_FUZZ_WORK=$work
 
 targets=("$@")
-if [ ${#targets[@]} -eq 0 ]; then targets=(plate_file user_symbols title_decoder editing_session); fi
+if [ ${#targets[@]} -eq 0 ]; then targets=(plate_file plate_dump user_symbols title_decoder editing_session); fi
 share=$(( cores / ${#targets[@]} ))
 [ "$share" -ge 1 ] || share=1
 for t in "${targets[@]}"; do export "QUORVAN_FUZZ_FORKS_$t=$share"; done
@@ -51,10 +51,12 @@ export ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1
 for t in "${targets[@]}"; do
     found="$work/$t/corpus"
     [ -d "$found" ] || continue
-    before=$(ls "$here/corpus/$t" | wc -l)
-    (cd "$work/$t" && "$build/tests/fuzz/fuzz_$t" -merge=1 -use_counters=0 -max_len=16384 "$here/corpus/$t" "$found" >merge.txt 2>&1) ||
+    corpus="$here/corpus/$t"
+    [ "$t" = plate_dump ] && corpus="$here/corpus/plate_file" # the dump shares the plate files'
+    before=$(ls "$corpus" | wc -l)
+    (cd "$work/$t" && "$build/tests/fuzz/fuzz_$t" -merge=1 -use_counters=0 -max_len=16384 "$corpus" "$found" >merge.txt 2>&1) ||
         { echo "merge of $t failed: see $work/$t/merge.txt" >&2; status=1; }
-    after=$(ls "$here/corpus/$t" | wc -l)
+    after=$(ls "$corpus" | wc -l)
     echo "corpus $t: $before -> $after inputs"
 done
 exit $status

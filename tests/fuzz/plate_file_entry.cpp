@@ -275,6 +275,11 @@ std::string runPlateFile(const uint8_t* data, size_t size) {
         }
     }
 
+    return failures;
+}
+
+std::string runPlateDump(const uint8_t* data, size_t size) {
+    std::string failures;
     checkDump(data, size, failures);
     return failures;
 }
