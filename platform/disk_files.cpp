@@ -139,10 +139,12 @@ bool DiskFiles::createNewFile(const std::string& upperName, uint16_t& handle) {
 bool DiskFiles::openFile(const char* name, uint16_t& handle) {
     if (dirFd_ < 0) return false;
     OpenFile f;
-    f.fd = openat(dirFd_, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    // Not blocking, so that a FIFO under a plate's or user.shp's name cannot stop the program
+    // in the open; it is refused below as any file that is not a normal one.
+    f.fd = openat(dirFd_, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (f.fd < 0) return false;
     struct stat st{};
-    if (fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(f.fd, F_SETFL, O_RDONLY) != 0) {
         close(f.fd);
         return false;
     }

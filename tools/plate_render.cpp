@@ -1,13 +1,15 @@
 #include "tools/plate_render.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "editor/main_loop.h"
 #include "platform/headless/headless_machine.h"
 #include "platform/headless/png_snapshot.h"
+#include "tools/input_file.h"
 #include "viewer/viewer_loop.h"
 
 namespace quorvan {
@@ -20,7 +22,10 @@ namespace {
 class ScratchDirectory {
 public:
     ScratchDirectory() {
-        std::string pattern = (fs::temp_directory_path() / "plate-render-XXXXXX").string();
+        std::error_code noTemporary;
+        fs::path base = fs::temp_directory_path(noTemporary);
+        if (noTemporary) base = "/tmp";
+        std::string pattern = (base / "plate-render-XXXXXX").string();
         if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
     }
     ~ScratchDirectory() {
@@ -33,51 +38,57 @@ private:
     fs::path path_;
 };
 
-bool readWhole(const std::string& path, std::vector<char>& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
-bool writeWhole(const fs::path& path, const std::vector<char>& bytes) {
+bool writeWhole(const fs::path& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);
 }
 
 } // namespace
 
 bool renderPlate(const std::string& plate, const std::string& png, const RenderOptions& options, std::string& error) {
-    std::vector<char> bytes;
-    if (!readWhole(plate, bytes)) {
-        error = "cannot read the file";
+    const InputFile file = readInputFile(plate, kPlateFileMost, "plate file");
+    if (!file.ok()) {
+        error = file.error;
         return false;
     }
+    const std::vector<uint8_t>& bytes = file.bytes;
     if (bytes.size() < 5) {
-        error = "not a plate file: shorter than its 5-byte header";
+        error = plate + ": not a plate file: shorter than its 5-byte header";
         return false;
     }
     if (bytes[0] != 'K' || bytes[1] != 'D' || bytes[2] != 'R') {
-        error = "not a plate file: it does not begin with \"KDR\"";
+        error = plate + ": not a plate file: it does not begin with \"KDR\"";
         return false;
     }
-    // The editor would show " -READ ERR- " instead of the plate: no picture of it to give.
-    if (options.asEditor && (bytes.size() < 6 || bytes.size() > 12006)) {
-        error = "the editor refuses a plate file of " + std::to_string(bytes.size()) + " bytes (it takes 6 to 12006)";
+    // The editor would show " -READ ERR- " instead of the plate: no picture of it to give. The
+    // viewer reads no more than the first 12,006 bytes, which are all the scratch copy holds.
+    if (options.asEditor && (bytes.size() < 6 || file.longer)) {
+        error = plate + ": the editor refuses a plate file of " +
+                (file.longer ? "more than " + std::to_string(kPlateFileMost) : std::to_string(bytes.size())) +
+                " bytes (it takes 6 to " + std::to_string(kPlateFileMost) + ")";
+        return false;
+    }
+    InputFile symbols;
+    if (!options.userSymbols.empty()) {
+        // The programs read no more of a user.shp than this; the rest is ignored.
+        symbols = readInputFile(options.userSymbols, kUserSymbolFileMost, "symbol file");
+        if (!symbols.ok()) {
+            error = symbols.error;
+            return false;
+        }
+    }
+    // A FIFO or a device as the picture's name would block the write or feed a device.
+    struct stat target {};
+    if (::stat(png.c_str(), &target) == 0 && !S_ISREG(target.st_mode)) {
+        error = plate + ": cannot write '" + png + "': it is not a regular file";
         return false;
     }
     ScratchDirectory scratch;
-    if (scratch.path().empty() || !writeWhole(scratch.path() / "PLATE.KDR", bytes)) {
-        error = "cannot make a scratch directory";
+    if (scratch.path().empty() || !writeWhole(scratch.path() / "PLATE.KDR", bytes) ||
+        (!options.userSymbols.empty() && !writeWhole(scratch.path() / "user.shp", symbols.bytes))) {
+        error = plate + ": cannot make a scratch folder for the render";
         return false;
-    }
-    if (!options.userSymbols.empty()) {
-        std::vector<char> symbols;
-        if (!readWhole(options.userSymbols, symbols) || !writeWhole(scratch.path() / "user.shp", symbols)) {
-            error = "cannot read the symbol file '" + options.userSymbols + "'";
-            return false;
-        }
     }
 
     // The keys a user would press: past the title (the editor), DISPLAY, the only file, then
@@ -102,11 +113,11 @@ bool renderPlate(const std::string& plate, const std::string& png, const RenderO
         waiting = true;
     }
     if (!waiting) {
-        error = "the program ended before it showed the plate";
+        error = plate + ": the program ended before it showed the plate";
         return false;
     }
     const bool written = options.shownWindow ? writeShownWindowPng(machine.video, png) : writePlatePng(machine.video, png);
-    if (!written) error = "cannot write '" + png + "'";
+    if (!written) error = plate + ": cannot write '" + png + "'";
     return written;
 }
 

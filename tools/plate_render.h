@@ -12,8 +12,8 @@ struct RenderOptions {
     bool shownWindow = false; // the 640 x 480 window instead of rows 0..750
 };
 
-// Writes the picture of `plate` to `png`. False with `error` naming the reason when the file
-// is not a plate file or a picture cannot be made.
+// Writes the picture of `plate` to `png`. False with `error` set to one line naming the file
+// and the reason when it cannot be read, is not a plate file or a picture cannot be made.
 bool renderPlate(const std::string& plate, const std::string& png, const RenderOptions& options, std::string& error);
 
 } // namespace quorvan

@@ -6,9 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
+#include <new>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -18,6 +16,7 @@
 #include "platform/headless/headless_machine.h"
 #include "platform/headless/png_snapshot.h"
 #include "platform/version.h"
+#include "tools/input_file.h"
 #include "tools/plate_dump.h"
 #include "tools/plate_render.h"
 #include "viewer/viewer_loop.h"
@@ -38,71 +37,103 @@ void printUsage(FILE* out) {
                  "\n"
                  "play runs the program headless in DIR (default: the current directory) with the keys of\n"
                  "the script, reading and writing its files there. Exit status: 0 when the program ended by\n"
-                 "itself, 3 when the script ran out while it waited for a key, 2 for a bad argument or script.\n"
+                 "itself, 3 when the script ran out while it waited for a key, 2 for a bad argument or script\n"
+                 "(or a key script file that cannot be read or is longer than 4 MiB).\n"
                  "\n"
                  "dump shows what a plate file holds, record by record (--json: as one JSON document).\n"
                  "Exit status: 0 for a sound plate, 1 for a damaged one (dumped as far as it goes), 2 for a\n"
-                 "file that is not a plate.\n"
+                 "file that is not a plate (or is longer than the 12006 bytes a plate file holds) or cannot be\n"
+                 "read.\n"
                  "\n"
                  "render writes the picture the viewer (or the editor's DISPLAY) shows of a plate file, rows\n"
                  "0 to 750 (--window: the shown 640 x 480 window), as an 8-bit palette PNG. --page N shows\n"
                  "text page N of a SID/STAR plate. With several files, -o names a directory. -j N renders N\n"
                  "files at a time (default: the number of cores). Exit status 2 when a file is not a plate\n"
-                 "file.\n");
+                 "file or cannot be read, or a picture cannot be written.\n"
+                 "\n"
+                 "Every file named is read only if it is a regular file (not a folder, device, FIFO or socket),\n"
+                 "and no further than the bytes it can hold. A wrong option or file gets one line saying so,\n"
+                 "and a wrong option the command's usage line after it.\n");
 }
 
-int usageError(const std::string& message) {
+// The usage line of each command, shown after an error in how it was called.
+constexpr const char* kPlayUsage =
+    "Usage: plate-tool play editor|viewer [--dir DIR] (--keys SCRIPT-FILE | --keys-text SCRIPT) [--final-shot FILE.png]";
+constexpr const char* kDumpUsage = "Usage: plate-tool dump PLATE.KDR [--json]";
+constexpr const char* kRenderUsage = "Usage: plate-tool render PLATE.KDR... -o OUT.png|DIR [--as viewer|editor] [--page N] "
+                                     "[--symbols USER.SHP] [--window] [-j N]";
+constexpr const char* kToolUsage = "Usage: plate-tool play|dump|render ... (plate-tool --help tells more)";
+
+// One line saying what is wrong, then the usage line of the command.
+int usageError(const char* usage, const std::string& message) {
+    std::fprintf(stderr, "plate-tool: %s\n%s\n", message.c_str(), usage);
+    return kExitBadUsage;
+}
+
+// An option given a value it does not take, or none: the option and what it takes.
+int optionError(const char* usage, const char* command, const std::string& option, const char* takes,
+                const char* given) {
+    std::string message = std::string(command) + ": " + option + " takes " + takes;
+    message += given == nullptr ? ", but none was given" : ", not " + quorvan::quotedFileName(given);
+    return usageError(usage, message);
+}
+
+// A file or script that cannot be used: one line, no usage.
+int inputError(const std::string& message) {
     std::fprintf(stderr, "plate-tool: %s\n", message.c_str());
-    printUsage(stderr);
     return kExitBadUsage;
 }
 
 int play(int argc, char** argv) {
-    if (argc < 1) return usageError("play: which program? (editor or viewer)");
+    if (argc < 1) return usageError(kPlayUsage, "play: which program? (editor or viewer)");
     const std::string program = argv[0];
-    if (program != "editor" && program != "viewer") return usageError("play: unknown program '" + program + "'");
+    if (program != "editor" && program != "viewer")
+        return usageError(kPlayUsage, "play: unknown program " + quorvan::quotedFileName(program) + " (editor or viewer)");
     std::string dir = ".", script, finalShot;
     bool haveScript = false;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
-        if (i + 1 >= argc) return usageError("play: " + option + " needs a value");
+        const char* takes = option == "--dir"          ? "the folder to work in"
+                            : option == "--keys"       ? "a key script file"
+                            : option == "--keys-text"  ? "a key script"
+                            : option == "--final-shot" ? "the name of a PNG file"
+                                                       : nullptr;
+        if (takes == nullptr) return usageError(kPlayUsage, "play: unknown option " + quorvan::quotedFileName(option));
+        if (i + 1 >= argc) return optionError(kPlayUsage, "play", option, takes, nullptr);
         const std::string value = argv[++i];
         if (option == "--dir") {
             dir = value;
         } else if (option == "--keys") {
-            std::ifstream in(value, std::ios::binary);
-            if (!in) return usageError("play: cannot read the key script '" + value + "'");
-            std::ostringstream text;
-            text << in.rdbuf();
-            script = text.str();
+            const quorvan::InputFile file = quorvan::readInputFile(value, quorvan::kKeyScriptMost, "key script");
+            if (!file.ok()) return inputError("play: " + file.error);
+            if (file.longer)
+                return inputError("play: cannot read the key script " + quorvan::quotedFileName(value) + ": longer than " +
+                                  std::to_string(quorvan::kKeyScriptMost / (1024 * 1024)) + " MiB");
+            script.assign(file.bytes.begin(), file.bytes.end());
             haveScript = true;
         } else if (option == "--keys-text") {
             script = value;
             haveScript = true;
-        } else if (option == "--final-shot") {
-            finalShot = value;
         } else {
-            return usageError("play: unknown option '" + option + "'");
+            finalShot = value;
         }
     }
-    if (!haveScript) return usageError("play: give the keys with --keys or --keys-text");
+    if (!haveScript) return usageError(kPlayUsage, "play: give the keys with --keys or --keys-text");
     const quorvan::ScriptParse parsed = quorvan::parseKeyScript(script);
-    if (!parsed.error.empty()) return usageError("bad key script: " + parsed.error);
+    if (!parsed.error.empty()) return inputError("play: bad key script: " + parsed.error);
 
     quorvan::HeadlessMachine machine(dir, parsed.events);
-    if (!machine.dos.directoryOpen()) return usageError("play: cannot open the directory '" + dir + "'");
+    if (!machine.dos.directoryOpen()) return inputError("play: cannot open the folder " + quorvan::quotedFileName(dir));
     int status = 0;
     try {
         status = program == "editor" ? quorvan::runPlateEditor(machine) : quorvan::runPlateViewer(machine);
     } catch (const quorvan::ScriptEnded&) {
         status = kExitScriptEnded;
-        if (!finalShot.empty() && !quorvan::writePlatePng(machine.video, finalShot)) {
-            std::fprintf(stderr, "plate-tool: cannot write '%s'\n", finalShot.c_str());
-            return kExitBadUsage;
-        }
+        if (!finalShot.empty() && !quorvan::writePlatePng(machine.video, finalShot))
+            return inputError("cannot write " + quorvan::quotedFileName(finalShot));
     }
     for (const auto& file : machine.failedSnapshots()) {
-        std::fprintf(stderr, "plate-tool: cannot write '%s'\n", file.c_str());
+        std::fprintf(stderr, "plate-tool: cannot write %s\n", quorvan::quotedFileName(file).c_str());
         status = kExitBadUsage;
     }
     return status;
@@ -110,30 +141,28 @@ int play(int argc, char** argv) {
 
 int dump(int argc, char** argv) {
     std::string path;
-    bool json = false;
+    bool json = false, havePath = false;
     for (int i = 0; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--json") {
             json = true;
-        } else if (path.empty() && !a.starts_with("--")) {
+        } else if (!havePath && !a.starts_with("-")) {
             path = a;
+            havePath = true;
         } else {
-            return usageError("dump: unexpected argument '" + a + "'");
+            return usageError(kDumpUsage, "dump: unexpected argument " + quorvan::quotedFileName(a));
         }
     }
-    if (path.empty()) return usageError("dump: which plate file?");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "plate-tool: cannot read '%s'\n", path.c_str());
-        return kExitBadUsage;
-    }
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!havePath) return usageError(kDumpUsage, "dump: which plate file?");
+    const quorvan::InputFile file = quorvan::readInputFile(path, quorvan::kPlateFileMost, "plate file");
+    if (!file.ok()) return inputError(file.error);
+    // Nothing the editor or the viewer could have written: a plate's buffer holds no more.
+    if (file.longer)
+        return inputError(path + ": not a plate file: longer than the " + std::to_string(quorvan::kPlateFileMost) +
+                          " bytes a plate file holds");
     std::string out;
-    const auto status = quorvan::dumpPlate(bytes, json, out);
-    if (status == quorvan::DumpStatus::NotAPlate) {
-        std::fprintf(stderr, "plate-tool: %s: %s\n", path.c_str(), out.c_str());
-        return kExitBadUsage;
-    }
+    const auto status = quorvan::dumpPlate(file.bytes, json, out);
+    if (status == quorvan::DumpStatus::NotAPlate) return inputError(path + ": " + out);
     std::fputs(out.c_str(), stdout);
     return static_cast<int>(status);
 }
@@ -145,37 +174,47 @@ int render(int argc, char** argv) {
     unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
     for (int i = 0; i < argc; ++i) {
         const std::string a = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (a == "-o" && hasValue) {
+        const char* takes = a == "-o"          ? "the picture's name (OUT.png) or a folder"
+                            : a == "--as"      ? "viewer or editor"
+                            : a == "--page"    ? "a page number, 1 to 5"
+                            : a == "--symbols" ? "a symbol file (USER.SHP)"
+                            : a == "-j"        ? "a number of files at a time, 1 to 1024"
+                                               : nullptr;
+        if (takes != nullptr && i + 1 >= argc) return optionError(kRenderUsage, "render", a, takes, nullptr);
+        if (a == "-o") {
             out = argv[++i];
-        } else if (a == "--as" && hasValue) {
+            if (out.empty()) return optionError(kRenderUsage, "render", a, takes, argv[i]);
+        } else if (a == "--as") {
             const std::string as = argv[++i];
-            if (as != "viewer" && as != "editor") return usageError("render: --as takes viewer or editor");
+            if (as != "viewer" && as != "editor") return optionError(kRenderUsage, "render", a, takes, argv[i]);
             options.asEditor = as == "editor";
-        } else if (a == "--page" && hasValue) {
+        } else if (a == "--page") {
             const std::string page = argv[++i];
-            if (page.size() != 1 || page[0] < '1' || page[0] > '5') return usageError("render: --page takes 1 to 5");
+            if (page.size() != 1 || page[0] < '1' || page[0] > '5')
+                return optionError(kRenderUsage, "render", a, takes, argv[i]);
             options.page = page[0] - '0';
-        } else if (a == "--symbols" && hasValue) {
+        } else if (a == "--symbols") {
             options.userSymbols = argv[++i];
+            if (options.userSymbols.empty()) return optionError(kRenderUsage, "render", a, takes, argv[i]);
         } else if (a == "--window") {
             options.shownWindow = true;
-        } else if (a == "-j" && hasValue) {
+        } else if (a == "-j") {
             const std::string n = argv[++i];
             unsigned value = 0;
             const auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), value);
             if (ec != std::errc() || end != n.data() + n.size() || value < 1 || value > 1024)
-                return usageError("render: -j takes a number of files at a time, 1 to 1024");
+                return optionError(kRenderUsage, "render", a, takes, argv[i]);
             jobs = value;
         } else if (!a.starts_with("-")) {
             plates.push_back(a);
         } else {
-            return usageError("render: unexpected argument '" + a + "'");
+            return usageError(kRenderUsage, "render: unexpected argument " + quorvan::quotedFileName(a));
         }
     }
-    if (plates.empty()) return usageError("render: which plate file?");
-    if (out.empty()) return usageError("render: give the picture's name with -o");
-    const bool intoDirectory = plates.size() > 1 || std::filesystem::is_directory(out);
+    if (plates.empty()) return usageError(kRenderUsage, "render: which plate file?");
+    if (out.empty()) return usageError(kRenderUsage, "render: give the picture's name with -o");
+    std::error_code notAFolder;
+    const bool intoDirectory = plates.size() > 1 || std::filesystem::is_directory(out, notAFolder);
 
     // Each render runs the program on its own machine in its own scratch directory, so the
     // files can be rendered side by side; the messages come out in the order of the files.
@@ -184,14 +223,16 @@ int render(int argc, char** argv) {
     auto work = [&]() {
         for (size_t k = next++; k < plates.size(); k = next++) {
             const std::string& plate = plates[k];
-            std::string png = out;
-            if (intoDirectory)
-                png = (std::filesystem::path(out) / std::filesystem::path(plate).filename()).replace_extension(".png").string();
-            std::string error;
             try {
-                if (!quorvan::renderPlate(plate, png, options, error)) errors[k] = error.empty() ? "cannot render" : error;
-            } catch (const std::exception& e) {
-                errors[k] = e.what();
+                std::string png = out;
+                if (intoDirectory)
+                    png = (std::filesystem::path(out) / std::filesystem::path(plate).filename()).replace_extension(".png").string();
+                std::string error;
+                if (!quorvan::renderPlate(plate, png, options, error)) errors[k] = error.empty() ? plate + ": cannot render" : error;
+            } catch (const std::bad_alloc&) {
+                errors[k] = plate + ": cannot render: out of memory";
+            } catch (...) {
+                errors[k] = plate + ": cannot render: an unexpected failure";
             }
         }
     };
@@ -208,15 +249,13 @@ int render(int argc, char** argv) {
     int status = 0;
     for (size_t k = 0; k < plates.size(); ++k) {
         if (errors[k].empty()) continue;
-        std::fprintf(stderr, "plate-tool: %s: %s\n", plates[k].c_str(), errors[k].c_str());
+        std::fprintf(stderr, "plate-tool: %s\n", errors[k].c_str());
         status = kExitBadUsage;
     }
     return status;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "play") == 0) return play(argc - 2, argv + 2);
     if (argc >= 2 && std::strcmp(argv[1], "dump") == 0) return dump(argc - 2, argv + 2);
     if (argc >= 2 && std::strcmp(argv[1], "render") == 0) return render(argc - 2, argv + 2);
@@ -228,5 +267,20 @@ int main(int argc, char** argv) {
         std::printf("plate-tool (Quorvan) %s\n", QUORVAN_VERSION);
         return 0;
     }
-    return usageError(argc < 2 ? "which command?" : std::string("unknown command '") + argv[1] + "'");
+    return usageError(kToolUsage, argc < 2 ? "which command?" : "unknown command " + quorvan::quotedFileName(argv[1]));
+}
+
+} // namespace
+
+// Whatever goes wrong inside, the user gets one line of ours and a status, never a library's
+// exception text or an abort.
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs("plate-tool: out of memory\n", stderr);
+    } catch (...) {
+        std::fputs("plate-tool: stopped by an unexpected failure\n", stderr);
+    }
+    return kExitBadUsage;
 }

@@ -307,6 +307,19 @@ TEST_P(DosFolder, Open_HandlesAreDistinctWhileOpen) {
     EXPECT_TRUE(dos.closeFile(b));
 }
 
+// Opening a FIFO for reading would wait for a writer: the program would hang at a LOAD, a
+// DISPLAY or the reading of user.shp.
+// (A disk folder's own case: a folder in memory holds no FIFO.)
+TEST(DosOpen, RefusesAFifoAtOnce) {
+    test::TemporaryDirectory dir;
+    ASSERT_EQ(mkfifo(dir.file("P.KDR").c_str(), 0644), 0);
+    ASSERT_EQ(mkfifo(dir.file("user.shp").c_str(), 0644), 0);
+    DiskFiles dos(dir.path().string());
+    uint16_t handle = 0;
+    EXPECT_FALSE(dos.openFile("P.KDR", handle));
+    EXPECT_FALSE(dos.openFile("user.shp", handle));
+}
+
 // ---------------------------------------------------------------------------------------------
 
 INSTANTIATE_TEST_SUITE_P(Folders, DosFolder, ::testing::Values("disk", "memory"),

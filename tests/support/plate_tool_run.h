@@ -22,13 +22,26 @@ inline std::string quoted(const std::string& s) {
     return q + "'";
 }
 
-// Runs plate-tool with the arguments, in `dir`.
-inline ToolRun plateTool(const TemporaryDirectory& dir, const std::string& arguments) {
+// Runs `launcher` plate-tool `arguments` in `dir` by the shell; what it writes on standard
+// error is kept, what it writes on standard output is dropped.
+inline ToolRun runPlateTool(const TemporaryDirectory& dir, const std::string& launcher, const std::string& arguments,
+                            const std::string& input = "") {
     const std::string errors = dir.file("stderr.txt");
-    const std::string command = "cd " + quoted(dir.path().string()) + " && " + quoted(QUORVAN_PLATE_TOOL) + " " +
-                                arguments + " 2>" + quoted(errors) + " >/dev/null";
+    const std::string command = "cd " + quoted(dir.path().string()) + " && " + launcher + quoted(QUORVAN_PLATE_TOOL) +
+                                " " + arguments + " 2>" + quoted(errors) + " >/dev/null" + input;
     const int raw = std::system(command.c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(errors)};
+}
+
+// Runs plate-tool with the arguments, in `dir`.
+inline ToolRun plateTool(const TemporaryDirectory& dir, const std::string& arguments) {
+    return runPlateTool(dir, "", arguments);
+}
+
+// As plateTool, but stopped after `seconds` (and killed 5 seconds later): a run that does not
+// end in time gives status 124 or 137. Standard input is empty.
+inline ToolRun plateToolWithin(const TemporaryDirectory& dir, const std::string& arguments, int seconds) {
+    return runPlateTool(dir, "timeout -k 5 " + std::to_string(seconds) + " ", arguments, " </dev/null");
 }
 
 } // namespace quorvan::test
