@@ -44,6 +44,13 @@ void seedFolder(const fs::path& dir) {
     writeWhole(dir / "SECOND.KDR", plateFile(1, {textRecord(10, 20, 0, 14, "RWY 27")}));
 }
 
+// Memory the allocator (or a sanitizer's) maps or gives back, now and then within a save:
+// no step of the save, and not at the same place from one run to the next.
+bool memoryCall(long nr) {
+    return nr == SYS_mmap || nr == SYS_munmap || nr == SYS_mprotect || nr == SYS_madvise || nr == SYS_brk ||
+           nr == SYS_mremap || nr == SYS_futex || nr == SYS_sched_yield;
+}
+
 struct Traced {
     std::vector<long> calls; // the save's system calls, in order, up to the kill
     bool killed = false;
@@ -105,7 +112,7 @@ Traced runTraced(const fs::path& dir, long killAt) {
             inSave = true;
         } else if (marker && static_cast<long>(info.entry.args[2]) == kSaveEnds) {
             inSave = false;
-        } else if (inSave) {
+        } else if (inSave && !memoryCall(nr)) {
             if (static_cast<long>(t.calls.size()) == killAt) {
                 kill(pid, SIGKILL);
                 waitpid(pid, &status, 0);

@@ -87,7 +87,12 @@ def xdotool(env, *args, check=True):
 
 
 def run_window(editor, display, folder, bursts, disturb):
-    env = dict(os.environ, DISPLAY=display.name, SDL_RENDER_DRIVER='software', SDL_FRAMEBUFFER_ACCELERATION='0')
+    # A sanitizer build of the editor: what the system's D-Bus library keeps at exit is not ours.
+    suppressions = os.path.join(folder, '..', 'leaks.supp')
+    with open(suppressions, 'w') as f:
+        f.write('leak:libdbus-1.so\n')
+    env = dict(os.environ, DISPLAY=display.name, SDL_RENDER_DRIVER='software', SDL_FRAMEBUFFER_ACCELERATION='0',
+               LSAN_OPTIONS='suppressions=' + os.path.abspath(suppressions))
     env.pop('SDL_VIDEODRIVER', None)
     program = subprocess.Popen([editor, '--dir', folder], env=env, stdout=subprocess.DEVNULL,
                                stderr=subprocess.PIPE)
