@@ -11,7 +11,7 @@ packages=(cmake g++ ninja-build pkg-config libsdl2-dev libpng-dev libgtest-dev l
 # Only the tests and benchmarks need these: giflib as the decoder's referee, and GIF pictures
 # that Debian ships, made by nobody here.
 # The packaging tests check the desktop entries, the man pages and the package's dependencies.
-test_packages=(libgif-dev famfamfam-flag-gif apache2-data libtk8.6 desktop-file-utils man-db dpkg-dev)
+test_packages=(libgif-dev famfamfam-flag-gif apache2-data libtk8.6 desktop-file-utils man-db dpkg-dev xvfb xdotool python3)
 
 install_packages() { # packages...
     local missing=()
