@@ -170,8 +170,9 @@ bool checkMagic(const uint8_t* bytes) {
     return bytes[0] == 'K' && bytes[1] == 'D' && bytes[2] == 'R';
 }
 
-LoadResult loadPlate(State& s, LoadRule rule) {
+LoadResult readPlateFile(State& s, LoadRule rule) {
     auto& p = s.plate;
+    p.readLength = 0;
     auto& dos = s.machine.dos;
     if (!dos.openFile(p.loadName.data(), p.loadHandle)) {
         s.shared.fileError = kOpenOrCreateError;
@@ -192,7 +193,14 @@ LoadResult loadPlate(State& s, LoadRule rule) {
         if (bytesRead > kPlateBufferSize) bytesRead = kPlateBufferSize;
     }
     if (!checkMagic(p.scratch.data())) return LoadResult::NoMagic;
+    p.readLength = bytesRead;
+    return LoadResult::Loaded;
+}
 
+void takeReadPlate(State& s) {
+    auto& p = s.plate;
+    const uint16_t bytesRead = p.readLength;
+    if (bytesRead == 0) return; // no file was admitted: the plate stays
     std::memcpy(p.bytes.data(), p.scratch.data(), bytesRead);
     p.loadedLength = bytesRead > kHeaderSize ? static_cast<uint16_t>(bytesRead - kHeaderSize - 1) : 0;
     p.streamBytes = static_cast<uint16_t>(bytesRead - kHeaderSize);
@@ -200,7 +208,12 @@ LoadResult loadPlate(State& s, LoadRule rule) {
     p.textRecordStart = 0;
     p.readIndex = 0;
     p.unsavedRecords = false;
-    return LoadResult::Loaded;
+}
+
+LoadResult loadPlate(State& s, LoadRule rule) {
+    const LoadResult result = readPlateFile(s, rule);
+    if (result == LoadResult::Loaded) takeReadPlate(s);
+    return result;
 }
 
 SaveResult savePlate(State& s) {

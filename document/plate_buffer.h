@@ -57,6 +57,12 @@ enum class LoadRule : uint8_t {
 // clears the undo stack); otherwise the plate in memory stays as it was.
 LoadResult loadPlate(State& s, LoadRule rule = LoadRule::WholePlate);
 
+// loadPlate in two steps, for a caller that acts between them: readPlateFile reads the file
+// into the scratch buffer and answers as loadPlate would, touching only the scratch buffer,
+// readLength and fileError; after a Loaded answer takeReadPlate makes those bytes the plate.
+LoadResult readPlateFile(State& s, LoadRule rule = LoadRule::WholePlate);
+void takeReadPlate(State& s);
+
 enum class SaveResult : uint8_t {
     Saved,
     CreateFailed, // fileError 5

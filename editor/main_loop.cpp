@@ -43,14 +43,19 @@ void saveChoice(State& s) {
 
 // The file select and the load shared by LOAD and DISPLAY. A file that cannot be read, or
 // is too short or too long, is reported; one without the magic returns silently. Either way
-// the plate in memory is left as it was.
+// the plate in memory is left as it was. A file that does replace the plate first has the
+// drawing it would wipe out kept in a file of its own.
 bool chooseAndLoad(State& s) {
     clearScreen(s);
     if (!runFileSelect(s)) return false;
     copyLoadName(s);
     s.shared.replaying = 1;
-    const LoadResult result = loadPlate(s);
-    if (result == LoadResult::Loaded) return true;
+    const LoadResult result = readPlateFile(s);
+    if (result == LoadResult::Loaded) {
+        keepUnsavedPlate(s);
+        takeReadPlate(s);
+        return true;
+    }
     s.shared.replaying = 0;
     if (result != LoadResult::NoMagic) {
         showDialogMessage(s, kReadErrorMessage);
@@ -96,8 +101,9 @@ void displayChoice(State& s) {
 }
 
 // START and RESERVED rows begin an empty plate, so records of an earlier plate are never
-// saved unseen with the new one.
+// saved unseen with the new one; drawing of that plate that was never saved is kept first.
 void newPlateChoice(State& s) {
+    keepUnsavedPlate(s);
     emptyPlate(s);
     showNewPlate(s, s.editor.menuChoice);
     setPlatePalette(s);

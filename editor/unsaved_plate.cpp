@@ -19,10 +19,16 @@ bool keepUnsavedPlate(State& s) {
             std::fprintf(stderr, "plate-editor: the unsaved plate was kept as %s\n", name);
             return true;
         }
-        // A taken name is tried no further; any other failure would fail for every name.
-        if (result != SaveResult::CreateFailed && result != SaveResult::CloseFailed) break;
+        // A name that could not be made (taken, even meanwhile) gives way to the next one; a
+        // failed write would fail for every name.
+        if (result != SaveResult::CreateFailed && result != SaveResult::CloseFailed) {
+            std::fprintf(stderr, "plate-editor: the unsaved plate could not be saved: writing %s failed\n", name);
+            return false;
+        }
     }
-    std::fprintf(stderr, "plate-editor: the unsaved plate could not be saved\n");
+    std::fprintf(stderr,
+                 "plate-editor: the unsaved plate could not be saved: UNSAVED1.KDR to UNSAVED9.KDR all exist or "
+                 "cannot be created\n");
     return false;
 }
 

@@ -1,12 +1,16 @@
 #pragma once
-// What a quit request does with drawing that was never saved.
+// What becomes of drawing that was never saved when the plate is about to go: at a quit
+// request, when a START or RESERVED row begins a new plate, and when a LOAD or a DISPLAY is
+// about to read a plate file over it.
 #include "state/state.h"
 
 namespace quorvan {
 
 // When the plate holds records and some were drawn since it was last saved, loaded or
-// emptied, saves it under the first free name of UNSAVED1.KDR .. UNSAVED9.KDR and names the
-// file on standard error. Returns false when drawing was left unsaved.
+// emptied, saves it under the first free name of UNSAVED1.KDR .. UNSAVED9.KDR (a name that
+// exists is never replaced) and names the file on standard error; the plate then counts as
+// saved. When it cannot be saved, standard error says so and false is returned; the plate
+// in memory is left as it was.
 bool keepUnsavedPlate(State& s);
 
 } // namespace quorvan

@@ -51,11 +51,12 @@ struct PlateCells {
     std::array<char, kNameSize> loadName{};
     std::array<char, kNameSize> saveName{};
     uint16_t loadHandle = 0, saveHandle = 0;
-    // Records drawn since the plate was last saved, loaded or emptied: a quit request saves
-    // them before the program ends.
+    // Records drawn since the plate was last saved, loaded or emptied: they are kept in a file
+    // before a quit request, a new plate, a LOAD or a DISPLAY takes the plate away.
     bool unsavedRecords = false;
     // A load reads here first, so that a refused file leaves the plate as it was.
     std::array<uint8_t, kPlateBufferSize + 1> scratch{};
+    uint16_t readLength = 0; // bytes of an admitted file in scratch, 0 when none was admitted
 
     uint8_t* stream() { return bytes.data() + kHeaderSize; }
     const uint8_t* stream() const { return bytes.data() + kHeaderSize; }

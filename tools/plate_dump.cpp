@@ -8,28 +8,6 @@ namespace quorvan {
 
 namespace {
 
-const char* kindName(uint16_t kind) {
-    switch (kind) {
-    case 0: return "SID/STAR";
-    case 1: return "airport";
-    case 2: return "approach";
-    }
-    return "unknown";
-}
-
-struct Field {
-    const char* name;
-    uint16_t value;
-};
-
-struct Record {
-    uint16_t position;
-    const char* type;
-    std::vector<Field> fields;
-    std::string text; // a text record's characters, escaped
-    bool hasText = false;
-};
-
 // Printable ASCII as it is; quotes, backslashes and everything else escaped.
 std::string escapeCharacters(const uint8_t* chars, uint16_t count) {
     std::string out;
@@ -66,15 +44,19 @@ const FieldLayout kLayouts[] = {
 constexpr uint16_t kRecordSizes[] = {kLineRecordSize, kEllipseRecordSize, kSymbolRecordSize, kFillRecordSize,
                                      kTextRecordHeaderSize};
 
-struct Walk {
-    std::vector<Record> records;
-    std::string stop;     // why the walk ended, as a sentence
-    std::string stopJson; // the same as JSON members
-    bool damaged = false;
-};
+} // namespace
 
-Walk walkStream(const std::vector<uint8_t>& file) {
-    Walk w;
+const char* plateKindName(uint16_t kind) {
+    switch (kind) {
+    case 0: return "SID/STAR";
+    case 1: return "airport";
+    case 2: return "approach";
+    }
+    return "unknown";
+}
+
+PlateWalk walkPlate(const std::vector<uint8_t>& file) {
+    PlateWalk w;
     const uint8_t* stream = file.data() + kHeaderSize;
     const size_t length = file.size() - kHeaderSize;
     size_t at = 0;
@@ -109,7 +91,7 @@ Walk walkStream(const std::vector<uint8_t>& file) {
             w.damaged = true;
             return w;
         }
-        Record r{static_cast<uint16_t>(at), layout.name, {}, {}, false};
+        DumpRecord r{static_cast<uint16_t>(at), static_cast<uint16_t>(size), layout.name, {}, {}, false};
         size_t p = at + 1;
         for (const char* name : layout.fields) {
             r.fields.push_back({name, word(p)});
@@ -126,7 +108,21 @@ Walk walkStream(const std::vector<uint8_t>& file) {
     }
 }
 
-} // namespace
+std::string recordLine(const DumpRecord& r) {
+    char position[16];
+    std::snprintf(position, sizeof position, "%6u  ", r.position);
+    std::string out = position + std::string(r.type);
+    for (const auto& f : r.fields) out += " " + std::string(f.name) + " " + std::to_string(f.value);
+    if (r.hasText) out += " \"" + r.text + "\"";
+    return out;
+}
+
+std::string recordJson(const DumpRecord& r) {
+    std::string out = "{\"position\": " + std::to_string(r.position) + ", \"type\": \"" + r.type + "\"";
+    for (const auto& f : r.fields) out += ", \"" + std::string(f.name) + "\": " + std::to_string(f.value);
+    if (r.hasText) out += ", \"chars\": \"" + r.text + "\"";
+    return out + "}";
+}
 
 DumpStatus dumpPlate(const std::vector<uint8_t>& file, bool json, std::string& out) {
     if (file.size() < kHeaderSize || file[0] != 'K' || file[1] != 'D' || file[2] != 'R') {
@@ -135,35 +131,24 @@ DumpStatus dumpPlate(const std::vector<uint8_t>& file, bool json, std::string& o
         return DumpStatus::NotAPlate;
     }
     const uint16_t kind = static_cast<uint16_t>(file[3] | file[4] << 8);
-    const Walk w = walkStream(file);
+    const PlateWalk w = walkPlate(file);
     const bool tooLong = file.size() > kPlateBufferSize;
     out.clear();
     if (json) {
-        out += "{\"magic\": \"KDR\", \"kind\": " + std::to_string(kind) + ", \"kindName\": \"" + kindName(kind) +
+        out += "{\"magic\": \"KDR\", \"kind\": " + std::to_string(kind) + ", \"kindName\": \"" + plateKindName(kind) +
                "\", \"fileBytes\": " + std::to_string(file.size()) + ", \"records\": [";
         for (size_t i = 0; i < w.records.size(); ++i) {
-            const Record& r = w.records[i];
             out += i ? ",\n  " : "\n  ";
-            out += "{\"position\": " + std::to_string(r.position) + ", \"type\": \"" + r.type + "\"";
-            for (const auto& f : r.fields) out += ", \"" + std::string(f.name) + "\": " + std::to_string(f.value);
-            if (r.hasText) out += ", \"chars\": \"" + r.text + "\"";
-            out += "}";
+            out += recordJson(w.records[i]);
         }
         out += w.records.empty() ? "], " : "\n], ";
         out += w.stopJson;
         if (tooLong) out += ", \"tooLong\": true";
         out += "}\n";
     } else {
-        out += "magic KDR, kind " + std::to_string(kind) + " (" + kindName(kind) + "), " + std::to_string(file.size()) +
+        out += "magic KDR, kind " + std::to_string(kind) + " (" + plateKindName(kind) + "), " + std::to_string(file.size()) +
                " bytes\n";
-        for (const Record& r : w.records) {
-            char position[16];
-            std::snprintf(position, sizeof position, "%6u  ", r.position);
-            out += position + std::string(r.type);
-            for (const auto& f : r.fields) out += " " + std::string(f.name) + " " + std::to_string(f.value);
-            if (r.hasText) out += " \"" + r.text + "\"";
-            out += "\n";
-        }
+        for (const DumpRecord& r : w.records) out += recordLine(r) + "\n";
         out += w.stop + "\n";
         if (tooLong) out += "longer than the 12006 bytes a plate buffer holds: the editor refuses it\n";
     }

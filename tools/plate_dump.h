@@ -14,4 +14,37 @@ enum class DumpStatus : int {
 
 DumpStatus dumpPlate(const std::vector<uint8_t>& file, bool json, std::string& out);
 
+// One record of the walk, as dump shows it.
+struct DumpField {
+    const char* name;
+    uint16_t value;
+};
+struct DumpRecord {
+    uint16_t position;    // in the stream, after the 5-byte header
+    uint16_t size;        // bytes it takes in the stream
+    const char* type;     // "line", "ellipse", "symbol", "fill", "text"
+    std::vector<DumpField> fields;
+    std::string text;     // a text record's characters, escaped
+    bool hasText = false;
+};
+
+// The records of a plate file's stream up to where dump stops: the end byte, an unknown type
+// byte, a record cut off by the end of the file, or the end of the file itself.
+struct PlateWalk {
+    std::vector<DumpRecord> records;
+    std::string stop;     // why the walk ended, as a sentence
+    std::string stopJson; // the same as JSON members
+    bool damaged = false;
+};
+
+// `file` holds at least the 5-byte header.
+PlateWalk walkPlate(const std::vector<uint8_t>& file);
+
+const char* plateKindName(uint16_t kind);
+
+// A record as one line of dump's text ("    17  text x 4 ... \"A\"", no new line) and as
+// one JSON object.
+std::string recordLine(const DumpRecord& record);
+std::string recordJson(const DumpRecord& record);
+
 } // namespace quorvan

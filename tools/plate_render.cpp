@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <vector>
 
 #include "editor/main_loop.h"
@@ -46,47 +47,29 @@ bool writeWhole(const fs::path& path, const std::vector<uint8_t>& bytes) {
 
 } // namespace
 
-bool renderPlate(const std::string& plate, const std::string& png, const RenderOptions& options, std::string& error) {
-    const InputFile file = readInputFile(plate, kPlateFileMost, "plate file");
+bool readPlateFile(const std::string& plate, InputFile& file, std::string& error) {
+    file = readInputFile(plate, kPlateFileMost, "plate file");
     if (!file.ok()) {
         error = file.error;
         return false;
     }
-    const std::vector<uint8_t>& bytes = file.bytes;
-    if (bytes.size() < 5) {
+    if (file.bytes.size() < 5) {
         error = plate + ": not a plate file: shorter than its 5-byte header";
         return false;
     }
-    if (bytes[0] != 'K' || bytes[1] != 'D' || bytes[2] != 'R') {
+    if (file.bytes[0] != 'K' || file.bytes[1] != 'D' || file.bytes[2] != 'R') {
         error = plate + ": not a plate file: it does not begin with \"KDR\"";
         return false;
     }
-    // The editor would show " -READ ERR- " instead of the plate: no picture of it to give. The
-    // viewer reads no more than the first 12,006 bytes, which are all the scratch copy holds.
-    if (options.asEditor && (bytes.size() < 6 || file.longer)) {
-        error = plate + ": the editor refuses a plate file of " +
-                (file.longer ? "more than " + std::to_string(kPlateFileMost) : std::to_string(bytes.size())) +
-                " bytes (it takes 6 to " + std::to_string(kPlateFileMost) + ")";
-        return false;
-    }
-    InputFile symbols;
-    if (!options.userSymbols.empty()) {
-        // The programs read no more of a user.shp than this; the rest is ignored.
-        symbols = readInputFile(options.userSymbols, kUserSymbolFileMost, "symbol file");
-        if (!symbols.ok()) {
-            error = symbols.error;
-            return false;
-        }
-    }
-    // A FIFO or a device as the picture's name would block the write or feed a device.
-    struct stat target {};
-    if (::stat(png.c_str(), &target) == 0 && !S_ISREG(target.st_mode)) {
-        error = plate + ": cannot write '" + png + "': it is not a regular file";
-        return false;
-    }
+    return true;
+}
+
+bool renderPlateBytes(const std::string& plate, const std::vector<uint8_t>& bytes,
+                      const std::vector<uint8_t>* userSymbols, const RenderOptions& options, VideoMemory& video,
+                      std::string& error) {
     ScratchDirectory scratch;
     if (scratch.path().empty() || !writeWhole(scratch.path() / "PLATE.KDR", bytes) ||
-        (!options.userSymbols.empty() && !writeWhole(scratch.path() / "user.shp", symbols.bytes))) {
+        (userSymbols != nullptr && !writeWhole(scratch.path() / "user.shp", *userSymbols))) {
         error = plate + ": cannot make a scratch folder for the render";
         return false;
     }
@@ -116,7 +99,51 @@ bool renderPlate(const std::string& plate, const std::string& png, const RenderO
         error = plate + ": the program ended before it showed the plate";
         return false;
     }
-    const bool written = options.shownWindow ? writeShownWindowPng(machine.video, png) : writePlatePng(machine.video, png);
+    video = machine.video;
+    return true;
+}
+
+bool renderPlatePicture(const std::string& plate, const InputFile& file, const RenderOptions& options,
+                        std::unique_ptr<PlatePicture>& picture, std::string& error) {
+    const std::vector<uint8_t>& bytes = file.bytes;
+    // The editor would show " -READ ERR- " instead of the plate: no picture of it to give. The
+    // viewer reads no more than the first 12,006 bytes, which are all the scratch copy holds.
+    if (options.asEditor && (bytes.size() < 6 || file.longer)) {
+        error = plate + ": the editor refuses a plate file of " +
+                (file.longer ? "more than " + std::to_string(kPlateFileMost) : std::to_string(bytes.size())) +
+                " bytes (it takes 6 to " + std::to_string(kPlateFileMost) + ")";
+        return false;
+    }
+    InputFile symbols;
+    if (!options.userSymbols.empty()) {
+        // The programs read no more of a user.shp than this; the rest is ignored.
+        symbols = readInputFile(options.userSymbols, kUserSymbolFileMost, "symbol file");
+        if (!symbols.ok()) {
+            error = symbols.error;
+            return false;
+        }
+    }
+    picture = std::make_unique<PlatePicture>();
+    if (!renderPlateBytes(plate, bytes, options.userSymbols.empty() ? nullptr : &symbols.bytes, options,
+                          picture->video, error))
+        return false;
+    picture->firstRow = options.shownWindow ? firstShownRow(picture->video) : 0;
+    picture->rows = options.shownWindow ? kShownRows : kPlateRows;
+    return true;
+}
+
+bool renderPlate(const std::string& plate, const std::string& png, const RenderOptions& options, std::string& error) {
+    InputFile file;
+    if (!readPlateFile(plate, file, error)) return false;
+    // A FIFO or a device as the picture's name would block the write or feed a device.
+    struct stat target {};
+    if (::stat(png.c_str(), &target) == 0 && !S_ISREG(target.st_mode)) {
+        error = plate + ": cannot write '" + png + "': it is not a regular file";
+        return false;
+    }
+    std::unique_ptr<PlatePicture> picture;
+    if (!renderPlatePicture(plate, file, options, picture, error)) return false;
+    const bool written = writeSnapshotPng(picture->video, picture->firstRow, picture->rows, png, options.scale);
     if (!written) error = plate + ": cannot write '" + png + "'";
     return written;
 }

@@ -1,7 +1,13 @@
 #pragma once
 // Pictures of plate files as the viewer or the editor's DISPLAY shows them, made by running
 // the program itself on the scripted back end.
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
+
+#include "platform/video_memory.h"
+#include "tools/input_file.h"
 
 namespace quorvan {
 
@@ -10,7 +16,33 @@ struct RenderOptions {
     int page = 1;           // SID/STAR text page, 1 to 5
     std::string userSymbols;// a user.shp to put beside the plate, or empty
     bool shownWindow = false; // the 640 x 480 window instead of rows 0..750
+    int scale = 1;          // PNG pixels per picture pixel, across and down
 };
+
+// What the program showed: its video memory and the rows of it that make the picture.
+struct PlatePicture {
+    VideoMemory video;
+    int firstRow = 0;
+    int rows = 0;
+    uint8_t at(int x, int y) const { return loadPixel(video, x, firstRow + y); }
+    uint32_t argb(uint8_t colour) const { return shownArgb(video, colour); }
+};
+
+// The first bytes of a plate file, as the programs read them. False with `error` set to one
+// line naming the file and the reason when it cannot be read or is not a plate file.
+bool readPlateFile(const std::string& plate, InputFile& file, std::string& error);
+
+// Runs the program on the plate file's bytes. False with `error` set to one line naming the
+// file (`plate`) and the reason when the program has no picture of them.
+bool renderPlatePicture(const std::string& plate, const InputFile& file, const RenderOptions& options,
+                        std::unique_ptr<PlatePicture>& picture, std::string& error);
+
+// The program run on the bytes of a plate file already read and checked to begin with "KDR",
+// with the bytes of a user.shp beside it (or none): `video` gets what the program showed, and
+// `error` names `plate` as the messages above do. The page and the program come from `options`.
+bool renderPlateBytes(const std::string& plate, const std::vector<uint8_t>& bytes,
+                      const std::vector<uint8_t>* userSymbols, const RenderOptions& options, VideoMemory& video,
+                      std::string& error);
 
 // Writes the picture of `plate` to `png`. False with `error` set to one line naming the file
 // and the reason when it cannot be read, is not a plate file or a picture cannot be made.

@@ -2,6 +2,7 @@
 // scripted back end from a key script and writes the pictures it asks for.
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -17,8 +18,10 @@
 #include "platform/headless/png_snapshot.h"
 #include "platform/version.h"
 #include "tools/input_file.h"
+#include "tools/plate_diff.h"
 #include "tools/plate_dump.h"
 #include "tools/plate_render.h"
+#include "tools/render_paper.h"
 #include "viewer/viewer_loop.h"
 
 namespace {
@@ -31,8 +34,9 @@ void printUsage(FILE* out) {
                  "Usage: plate-tool play editor|viewer [--dir DIR] (--keys SCRIPT-FILE | --keys-text SCRIPT)\n"
                  "                  [--final-shot FILE.png]\n"
                  "       plate-tool dump PLATE.KDR [--json]\n"
-                 "       plate-tool render PLATE.KDR... -o OUT.png|DIR [--as viewer|editor] [--page N]\n"
-                 "                  [--symbols USER.SHP] [--window] [-j N]\n"
+                 "       plate-tool diff OLD.KDR NEW.KDR [--json] [-o DIFF.png [--page N|all]]\n"
+                 "       plate-tool render PLATE.KDR... -o OUT.png|DIR|OUT.pdf|OUT.svg [--as viewer|editor]\n"
+                 "                  [--page N|all] [--scale N] [--symbols USER.SHP] [--window] [-j N]\n"
                  "       plate-tool --help | --version\n"
                  "\n"
                  "play runs the program headless in DIR (default: the current directory) with the keys of\n"
@@ -45,11 +49,25 @@ void printUsage(FILE* out) {
                  "file that is not a plate (or is longer than the 12006 bytes a plate file holds) or cannot be\n"
                  "read.\n"
                  "\n"
+                 "diff shows what changed from OLD to NEW, record by record: - removed, + added, ~ a text\n"
+                 "changed in place, = a run of records the same (--json: as one JSON document). -o writes a\n"
+                 "picture of the change: red what only OLD shows, green what only NEW shows, yellow ink of\n"
+                 "another colour, grey the same; --page N compares text page N, --page all writes one\n"
+                 "picture per page that differs (DIFF-p1.png ...). Exit status: 0 the same, 1 different,\n"
+                 "2 for a file that is not a plate, cannot be read, or is damaged.\n"
+                 "\n"
                  "render writes the picture the viewer (or the editor's DISPLAY) shows of a plate file, rows\n"
                  "0 to 750 (--window: the shown 640 x 480 window), as an 8-bit palette PNG. --page N shows\n"
                  "text page N of a SID/STAR plate. With several files, -o names a directory. -j N renders N\n"
-                 "files at a time (default: the number of cores). Exit status 2 when a file is not a plate\n"
-                 "file or cannot be read, or a picture cannot be written.\n"
+                 "files at a time (default: the number of cores). --scale N makes each pixel a block of\n"
+                 "N x N pixels (1 to 16).\n"
+                 "-o OUT.pdf writes one PDF of all the plates, in the order given, on 5.5 x 8.5 in pages: a\n"
+                 "page for each plate, and for a SID/STAR plate one for text page 1 and for each other text\n"
+                 "page that holds text (--page all: all five; --page N: page N only); each page is named by\n"
+                 "its file and page in the PDF's outline and page labels. -o OUT.svg writes the picture of\n"
+                 "one plate as an SVG image, its pixels as rectangles.\n"
+                 "Exit status 2 when a file is not a plate file or cannot be read, or a picture cannot be\n"
+                 "written; no PDF is written then.\n"
                  "\n"
                  "Every file named is read only if it is a regular file (not a folder, device, FIFO or socket),\n"
                  "and no further than the bytes it can hold. A wrong option or file gets one line saying so,\n"
@@ -60,9 +78,10 @@ void printUsage(FILE* out) {
 constexpr const char* kPlayUsage =
     "Usage: plate-tool play editor|viewer [--dir DIR] (--keys SCRIPT-FILE | --keys-text SCRIPT) [--final-shot FILE.png]";
 constexpr const char* kDumpUsage = "Usage: plate-tool dump PLATE.KDR [--json]";
-constexpr const char* kRenderUsage = "Usage: plate-tool render PLATE.KDR... -o OUT.png|DIR [--as viewer|editor] [--page N] "
-                                     "[--symbols USER.SHP] [--window] [-j N]";
-constexpr const char* kToolUsage = "Usage: plate-tool play|dump|render ... (plate-tool --help tells more)";
+constexpr const char* kRenderUsage = "Usage: plate-tool render PLATE.KDR... -o OUT.png|DIR|OUT.pdf|OUT.svg "
+                                     "[--as viewer|editor] [--page N|all] [--scale N] [--symbols USER.SHP] [--window] [-j N]";
+constexpr const char* kToolUsage = "Usage: plate-tool play|dump|diff|render ... (plate-tool --help tells more)";
+constexpr const char* kDiffUsage = "Usage: plate-tool diff OLD.KDR NEW.KDR [--json] [-o DIFF.png [--page N|all]]";
 
 // One line saying what is wrong, then the usage line of the command.
 int usageError(const char* usage, const std::string& message) {
@@ -167,16 +186,30 @@ int dump(int argc, char** argv) {
     return static_cast<int>(status);
 }
 
+// "PDF" or "SVG" for an output of that kind, by its name's ending; empty for PNG.
+std::string paperKind(const std::string& out) {
+    std::string ending = std::filesystem::path(out).extension().string();
+    for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ending == ".pdf" ? "PDF" : ending == ".svg" ? "SVG" : "";
+}
+
+int reportFailures(const quorvan::RenderFailures& failures) {
+    for (const std::string& failure : failures) std::fprintf(stderr, "plate-tool: %s\n", failure.c_str());
+    return failures.empty() ? 0 : kExitBadUsage;
+}
+
 int render(int argc, char** argv) {
     std::vector<std::string> plates;
     std::string out;
     quorvan::RenderOptions options;
+    quorvan::BookletPages pages = quorvan::BookletPages::Shown;
     unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
     for (int i = 0; i < argc; ++i) {
         const std::string a = argv[i];
-        const char* takes = a == "-o"          ? "the picture's name (OUT.png) or a folder"
+        const char* takes = a == "-o"          ? "the output's name (OUT.png, OUT.pdf or OUT.svg) or a folder"
                             : a == "--as"      ? "viewer or editor"
-                            : a == "--page"    ? "a page number, 1 to 5"
+                            : a == "--page"    ? "a page number, 1 to 5, or all"
+                            : a == "--scale"   ? "a whole number of pixels, 1 to 16"
                             : a == "--symbols" ? "a symbol file (USER.SHP)"
                             : a == "-j"        ? "a number of files at a time, 1 to 1024"
                                                : nullptr;
@@ -190,9 +223,19 @@ int render(int argc, char** argv) {
             options.asEditor = as == "editor";
         } else if (a == "--page") {
             const std::string page = argv[++i];
+            if (page == "all") {
+                pages = quorvan::BookletPages::All;
+                continue;
+            }
             if (page.size() != 1 || page[0] < '1' || page[0] > '5')
                 return optionError(kRenderUsage, "render", a, takes, argv[i]);
             options.page = page[0] - '0';
+            pages = quorvan::BookletPages::Chosen;
+        } else if (a == "--scale") {
+            const std::string n = argv[++i];
+            const auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), options.scale);
+            if (ec != std::errc() || end != n.data() + n.size() || options.scale < 1 || options.scale > 16)
+                return optionError(kRenderUsage, "render", a, takes, argv[i]);
         } else if (a == "--symbols") {
             options.userSymbols = argv[++i];
             if (options.userSymbols.empty()) return optionError(kRenderUsage, "render", a, takes, argv[i]);
@@ -214,7 +257,16 @@ int render(int argc, char** argv) {
     if (plates.empty()) return usageError(kRenderUsage, "render: which plate file?");
     if (out.empty()) return usageError(kRenderUsage, "render: give the picture's name with -o");
     std::error_code notAFolder;
-    const bool intoDirectory = plates.size() > 1 || std::filesystem::is_directory(out, notAFolder);
+    const bool folder = std::filesystem::is_directory(out, notAFolder);
+    const std::string kind = folder ? "" : paperKind(out);
+    if (!kind.empty() && options.scale != 1)
+        return usageError(kRenderUsage, "render: --scale is for PNG pictures, not " + kind);
+    if (kind != "PDF" && pages == quorvan::BookletPages::All)
+        return usageError(kRenderUsage, "render: --page all is for a PDF (-o OUT.pdf)");
+    if (kind == "SVG" && plates.size() > 1) return usageError(kRenderUsage, "render: an SVG picture holds one plate");
+    if (kind == "PDF") return reportFailures(quorvan::renderBooklet(plates, out, options, pages));
+    if (kind == "SVG") return reportFailures(quorvan::renderSvg(plates[0], out, options));
+    const bool intoDirectory = plates.size() > 1 || folder;
 
     // Each render runs the program on its own machine in its own scratch directory, so the
     // files can be rendered side by side; the messages come out in the order of the files.
@@ -259,6 +311,11 @@ int run(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "play") == 0) return play(argc - 2, argv + 2);
     if (argc >= 2 && std::strcmp(argv[1], "dump") == 0) return dump(argc - 2, argv + 2);
     if (argc >= 2 && std::strcmp(argv[1], "render") == 0) return render(argc - 2, argv + 2);
+    if (argc >= 2 && std::strcmp(argv[1], "diff") == 0) {
+        std::string usage;
+        const int status = quorvan::runPlateDiff(argc - 2, argv + 2, usage);
+        return usage.empty() ? status : usageError(kDiffUsage, usage);
+    }
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         printUsage(stdout);
         return 0;

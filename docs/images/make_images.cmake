@@ -9,6 +9,8 @@
 #   named viewer-*.keys runs plate-viewer, any other plate-editor. Each runs in a folder of its
 #   own under WORK_DIR holding a copy of the sample plates, or nothing when the script has a line
 #   "# folder: empty". Its `snap` and `shot` file names are taken in OUT_DIR.
+# - A picture of `plate-tool diff` between the airport sample and the revision of it that
+#   scripts/revision-brwapt.keys saves.
 cmake_minimum_required(VERSION 3.25)
 
 foreach(variable PLATE_TOOL SAMPLES_DIR OUT_DIR WORK_DIR)
@@ -22,8 +24,9 @@ set(failures "")
 function(run_tool what)
   execute_process(COMMAND "${PLATE_TOOL}" ${ARGN} WORKING_DIRECTORY "${OUT_DIR}"
                   RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
-  # play: 0 when the program ended, 3 when the script ran out while it waited for a key.
-  if(NOT (status EQUAL 0 OR status EQUAL 3))
+  # play: 0 when the program ended, 3 when the script ran out while it waited for a key;
+  # diff: 1 when the plates differ.
+  if(NOT (status EQUAL 0 OR status EQUAL 3 OR (status EQUAL 1 AND what MATCHES "^diff-")))
     set(failures "${failures}${what}: plate-tool ${ARGN} ended with status ${status}\n${output}\n" PARENT_SCOPE)
   endif()
 endfunction()
@@ -55,6 +58,10 @@ foreach(script IN LISTS scripts)
   endif()
   run_tool("${name}.keys" play ${program} --dir "${folder}" --keys "${script}")
 endforeach()
+
+# What the revision changed.
+run_tool("diff-brwapt.png" diff "${SAMPLES_DIR}/BRWAPT.KDR" "${WORK_DIR}/revision-brwapt/BRWAPT2.KDR"
+         -o "${OUT_DIR}/diff-brwapt.png")
 
 if(failures)
   message(FATAL_ERROR "${failures}")

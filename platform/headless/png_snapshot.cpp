@@ -2,22 +2,28 @@
 
 #include <png.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <vector>
 
 namespace quorvan {
 
-bool writeSnapshotPng(const VideoMemory& video, int firstRow, int rows, const std::string& path) {
+bool writeSnapshotPng(const VideoMemory& video, int firstRow, int rows, const std::string& path, int scale) {
+    if (scale < 1 || rows < 0) return false;
+    const auto width = static_cast<size_t>(kScreenWidth) * static_cast<size_t>(scale);
+    const auto height = static_cast<size_t>(rows) * static_cast<size_t>(scale);
+    if (width > PNG_USER_WIDTH_MAX || height > PNG_USER_HEIGHT_MAX) return false;
     FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
-    std::vector<png_byte> row(kScreenWidth);
+    std::vector<png_byte> row(width);
     bool ok = png != nullptr && info != nullptr;
     if (ok && setjmp(png_jmpbuf(png))) ok = false;
     if (ok) {
         png_init_io(png, file);
-        png_set_IHDR(png, info, kScreenWidth, static_cast<png_uint_32>(rows), 8, PNG_COLOR_TYPE_PALETTE,
+        png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_PALETTE,
                      PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         png_color palette[16];
         for (uint8_t i = 0; i < 16; ++i) {
@@ -29,8 +35,9 @@ bool writeSnapshotPng(const VideoMemory& video, int firstRow, int rows, const st
         png_write_info(png, info);
         for (int r = 0; r < rows; ++r) {
             const int y = firstRow + r;
-            for (int x = 0; x < kScreenWidth; ++x) row[x] = loadPixel(video, x, y);
-            png_write_row(png, row.data());
+            for (int x = 0; x < kScreenWidth; ++x)
+                std::fill_n(row.begin() + static_cast<ptrdiff_t>(x) * scale, scale, loadPixel(video, x, y));
+            for (int copy = 0; copy < scale; ++copy) png_write_row(png, row.data());
         }
         png_write_end(png, nullptr);
     }

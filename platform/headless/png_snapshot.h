@@ -9,8 +9,9 @@ namespace quorvan {
 
 constexpr int kPlateRows = 751; // rows 0..750
 
-// `rows` rows from `firstRow` on; rows past the end of video memory are colour 0.
-bool writeSnapshotPng(const VideoMemory& video, int firstRow, int rows, const std::string& path);
+// `rows` rows from `firstRow` on; rows past the end of video memory are colour 0. With a
+// `scale` of N each pixel becomes a block of N x N pixels of its colour.
+bool writeSnapshotPng(const VideoMemory& video, int firstRow, int rows, const std::string& path, int scale = 1);
 
 inline bool writeShownWindowPng(const VideoMemory& video, const std::string& path) {
     return writeSnapshotPng(video, firstShownRow(video), kShownRows, path);

@@ -466,6 +466,41 @@ TEST(LoadPlate, ARefusedFileLeavesThePlateAsItWas) {
     }
 }
 
+TEST(LoadPlate, ReadingAFileTheRuleAdmitsLeavesThePlateUntilItIsTaken) {
+    TestState t;
+    State& s = t.s();
+    drawLineAndFill(s);
+    const std::string file = plateFile(2, {0x03, 9, 0, 8, 0, 7});
+    writeFile(t.dir.file("P.KDR"), file);
+    setName(s.plate.loadName, "P.KDR");
+    const PlateSnapshot before(s);
+    ASSERT_EQ(readPlateFile(s), LoadResult::Loaded);
+    expectUnchanged(before, s);
+    EXPECT_EQ(s.plate.readLength, file.size());
+
+    takeReadPlate(s);
+    EXPECT_EQ(std::string(s.plate.bytes.begin(), s.plate.bytes.begin() + file.size()), file);
+    EXPECT_EQ(s.plate.loadedLength, 6);
+    EXPECT_EQ(s.plate.undoCount, 0);
+    EXPECT_FALSE(s.plate.unsavedRecords);
+}
+
+TEST(LoadPlate, ARefusedReadLeavesNothingToTake) {
+    TestState t;
+    State& s = t.s();
+    drawLineAndFill(s);
+    writeFile(t.dir.file("P.KDR"), plateFile(2, {}));
+    writeFile(t.dir.file("BAD.KDR"), plateFile(2, {}, "XYZ"));
+    setName(s.plate.loadName, "P.KDR");
+    ASSERT_EQ(readPlateFile(s), LoadResult::Loaded);
+    setName(s.plate.loadName, "BAD.KDR");
+    const PlateSnapshot before(s);
+    ASSERT_EQ(readPlateFile(s), LoadResult::NoMagic);
+    EXPECT_EQ(s.plate.readLength, 0);
+    takeReadPlate(s);
+    expectUnchanged(before, s);
+}
+
 TEST(LoadPlate, AMissingFileFailsToOpen) {
     TestState t;
     State& s = t.s();

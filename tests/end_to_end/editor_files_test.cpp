@@ -1,5 +1,6 @@
 // The editor's files: the save-name dialog, the file select, LOAD and DISPLAY with the files
-// they refuse, a save that fails, and what a quit request keeps.
+// they refuse, a save that fails, and what a quit request, a new plate, a LOAD and a DISPLAY
+// keep of drawing that was never saved.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,8 @@
 #include "editor/main_loop.h"
 #include "end_to_end/editor_run.h"
 #include "platform/headless/key_script.h"
+#include "support/plate_tool_run.h"
+#include "support/png_read.h"
 
 namespace quorvan {
 namespace {
@@ -110,11 +113,13 @@ TEST(EditorSaveDialog, AnEmptyPlateIsRefused) {
     struct Case {
         const char* rule;
         std::string before;
+        Names files; // afterwards
     };
     const Case cases[] = {
-        {"before anything is drawn", ""},
-        {"after a DISPLAY left with ESC", kDrawn + " F4 Enter Esc"},
-        {"after everything was undone", "F1 s e F6 Esc"},
+        {"before anything is drawn", "", {"P.KDR"}},
+        // The dot drawn before the DISPLAY was kept when the displayed file replaced it.
+        {"after a DISPLAY left with ESC", kDrawn + " F4 Enter Esc", {"P.KDR", "UNSAVED1.KDR"}},
+        {"after everything was undone", "F1 s e F6 Esc", {"P.KDR"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rule);
@@ -126,7 +131,7 @@ TEST(EditorSaveDialog, AnEmptyPlateIsRefused) {
         EditorRun on;
         on.write("P.KDR", plateFile(0, lineRecord(10, 30, 50, 30, 4)));
         EXPECT_TRUE(on.run(c.before + " F6 A F10")) << "the key A only ends the message";
-        EXPECT_EQ(on.entries(), Names{"P.KDR"});
+        EXPECT_EQ(on.entries(), c.files);
     }
 }
 
@@ -378,8 +383,11 @@ TEST(EditorQuitRequest, UnsavedDrawingIsKeptUnderAFreeName) {
         {"loaded and not changed", {{"L.KDR", old}}, "F5 Enter Right", {{"L.KDR", old}}},
         {"loaded and drawn on", {{"L.KDR", old}}, "F5 Enter s e",
          {{"L.KDR", old}, {"UNSAVED1.KDR", plateFile(0, kOldLine + kDot)}}},
-        {"a plate emptied by a DISPLAY", {{"L.KDR", old}}, "F1 s e Esc F4 Enter Esc", {{"L.KDR", old}}},
-        {"a plate emptied by a START row", {}, "F1 s e Esc F2", {}},
+        {"a plate emptied by a DISPLAY", {{"L.KDR", old}}, "F1 s e Esc F4 Enter Esc",
+         {{"L.KDR", old}, {"UNSAVED1.KDR", plateFile(0, kDot)}}},
+        {"a plate emptied by a START row", {}, "F1 s e Esc F2", {{"UNSAVED1.KDR", plateFile(0, kDot)}}},
+        {"a new plate drawn on after the old one was kept", {}, "F1 s e Esc F2 s e",
+         {{"UNSAVED1.KDR", plateFile(0, kDot)}, {"UNSAVED2.KDR", plateFile(1, kDot)}}},
         {"UNSAVED1.KDR is there: UNSAVED2.KDR", {{"UNSAVED1.KDR", "older"}}, "F1 s e",
          {{"UNSAVED1.KDR", "older"}, {"UNSAVED2.KDR", plateFile(0, kDot)}}},
     };
@@ -398,6 +406,127 @@ TEST(EditorQuitRequest, UnsavedDrawingIsKeptUnderAFreeName) {
             found.emplace_back(e.path().filename(), readFile(e.path().string()));
         std::sort(found.begin(), found.end());
         EXPECT_EQ(found, c.after);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// A plate about to be replaced: a START or RESERVED row, a LOAD, a DISPLAY (through plate-tool)
+
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+struct ReplacedCase {
+    const char* rule;
+    Files before;       // the folder before the run
+    std::string keys;   // after the title; each script ends with F10 in the main menu
+    Files after;        // the whole folder afterwards
+    std::string errors; // all of standard error
+    std::string box;    // what the red box shows at "snap box.png", if the keys take one
+};
+
+std::string keptAs(int n) {
+    return "plate-editor: the unsaved plate was kept as UNSAVED" + std::to_string(n) + ".KDR\n";
+}
+
+Files sorted(Files files) {
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+Files folderFiles(const std::filesystem::path& dir) {
+    Files found;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        found.emplace_back(e.path().filename(), test::readFile(e.path().string()));
+    return sorted(found);
+}
+
+// The shown window of a snapshot, as video memory from row 0 (the dialogs show the top rows).
+VideoMemory shownWindow(const std::string& png) {
+    VideoMemory video;
+    test::PalettePicture picture;
+    if (!test::readPalettePng(png, picture)) return video;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) video.pixels[static_cast<size_t>(y) * kScreenWidth + x] = picture.at(x, y);
+    return video;
+}
+
+TEST(EditorPlateReplaced, DrawingNeverSavedIsKeptFirstAsTheFirstFreeUnsavedName) {
+    using namespace test;
+    const std::string old = plateFile(1, kOldLine); // an airport plate
+    const std::string noMagic("XYZ\0\0\xFF", 6);
+    const std::string tooShort("KDR\0\0", 5);
+    const std::string tooLong = plateFile(0, textRecord(4, 21, 5, 1, std::string(11991, 'A')));
+    const std::string dot = plateFile(0, kDot);
+    Files allNine;
+    for (int n = 1; n <= 9; ++n) allNine.emplace_back("UNSAVED" + std::to_string(n) + ".KDR", old);
+    const std::string noFreeName = "plate-editor: the unsaved plate could not be saved: UNSAVED1.KDR to "
+                                   "UNSAVED9.KDR all exist or cannot be created\n";
+    const std::string noData = " -NO DATA-  ";
+    const ReplacedCase cases[] = {
+        // The plate being drawn is kept before it goes; what follows is as it always was.
+        {"DISPLAY of a file, ESC: F6 then finds no data", {{"L.KDR", old}},
+         "F1 s e Esc F4 Enter Esc F6 snap box.png Space F10", {{"L.KDR", old}, {"UNSAVED1.KDR", dot}}, keptAs(1),
+         noData},
+        {"F1", {}, "F1 s e Esc F1 Esc F6 snap box.png Space F10", {{"UNSAVED1.KDR", dot}}, keptAs(1), noData},
+        {"F2", {}, "F1 s e Esc F2 Esc F6 snap box.png Space F10", {{"UNSAVED1.KDR", dot}}, keptAs(1), noData},
+        {"F3", {}, "F1 s e Esc F3 Esc F6 snap box.png Space F10", {{"UNSAVED1.KDR", dot}}, keptAs(1), noData},
+        {"F7", {}, "F1 s e Esc F7 Esc F6 snap box.png Space F10", {{"UNSAVED1.KDR", dot}}, keptAs(1), noData},
+        {"F8", {}, "F1 s e Esc F8 Esc F10", {{"UNSAVED1.KDR", dot}}, keptAs(1), ""},
+        {"F9", {}, "F1 s e Esc F9 Esc F10", {{"UNSAVED1.KDR", dot}}, keptAs(1), ""},
+        {"LOAD of a file: F6 then saves the loaded plate", {{"L.KDR", old}}, "F1 s e Esc F5 Enter Esc F6 K Enter F10",
+         {{"K.KDR", old}, {"L.KDR", old}, {"UNSAVED1.KDR", dot}}, keptAs(1), ""},
+        {"a loaded plate drawn on, then F1", {{"L.KDR", old}}, "F5 Enter s e Esc F1 Esc F10",
+         {{"L.KDR", old}, {"UNSAVED1.KDR", plateFile(1, kOldLine + kDot)}}, keptAs(1), ""},
+        {"a loaded plate drawn on, then another LOAD", {{"L.KDR", old}}, "F5 Enter s e Esc F5 Enter Esc F10",
+         {{"L.KDR", old}, {"UNSAVED1.KDR", plateFile(1, kOldLine + kDot)}}, keptAs(1), ""},
+        {"typed text", {{"L.KDR", old}}, "F1 F2 \"AB\" Esc F4 Enter Esc F10",
+         {{"L.KDR", old}, {"UNSAVED1.KDR", plateFile(0, textRecord(4, 21, 0, 1, "AB"))}}, keptAs(1), ""},
+        {"drawing in a RESERVED row, then F1", {}, "F7 s e Esc F1 Esc F10",
+         {{"UNSAVED1.KDR", plateFile(0, lineRecord(100, 100, 100, 100, 14))}}, keptAs(1), ""},
+        {"two plates in one run", {}, "F1 s e Esc F2 s e Esc F3 Esc F10",
+         {{"UNSAVED1.KDR", dot}, {"UNSAVED2.KDR", plateFile(1, kDot)}}, keptAs(1) + keptAs(2), ""},
+        {"UNSAVED1.KDR exists", {{"UNSAVED1.KDR", "older"}}, "F1 s e Esc F2 Esc F10",
+         {{"UNSAVED1.KDR", "older"}, {"UNSAVED2.KDR", dot}}, keptAs(2), ""},
+        {"UNSAVED1.KDR and UNSAVED3.KDR exist", {{"UNSAVED1.KDR", "older"}, {"UNSAVED3.KDR", old}},
+         "F1 s e Esc F2 Esc F10", {{"UNSAVED1.KDR", "older"}, {"UNSAVED2.KDR", dot}, {"UNSAVED3.KDR", old}},
+         keptAs(2), ""},
+        // No name is free: standard error says so, and the DISPLAY goes on as it always did.
+        {"all nine names taken", allNine, "F1 s e Esc F4 Enter Esc F6 snap box.png Space F10", allNine, noFreeName,
+         noData},
+        // Nothing to keep, or nothing replaced: no file and no word.
+        {"nothing drawn", {}, "F1 Esc F3 Esc F10", {}, "", ""},
+        {"saved since", {}, "F1 s e Esc F6 S Enter F2 Esc F10", {{"S.KDR", dot}}, "", ""},
+        {"everything drawn was undone", {}, "F1 s e F6 Esc F2 Esc F10", {}, "", ""},
+        {"a loaded plate not changed", {{"L.KDR", old}}, "F5 Enter Esc F1 Esc F4 Enter Esc F10", {{"L.KDR", old}}, "",
+         ""},
+        {"LOAD of a file without the magic", {{"B.KDR", noMagic}}, "F1 s e Esc F5 Enter F6 K Enter F10",
+         {{"B.KDR", noMagic}, {"K.KDR", dot}}, "", ""},
+        {"DISPLAY of a file without the magic", {{"B.KDR", noMagic}}, "F1 s e Esc F4 Enter F6 K Enter F10",
+         {{"B.KDR", noMagic}, {"K.KDR", dot}}, "", ""},
+        {"LOAD of a file too short to read", {{"B.KDR", tooShort}},
+         "F1 s e Esc F5 Enter snap box.png Space F6 K Enter F10", {{"B.KDR", tooShort}, {"K.KDR", dot}}, "",
+         " -READ ERR- "},
+        {"DISPLAY of a file too long to read", {{"B.KDR", tooLong}},
+         "F1 s e Esc F4 Enter snap box.png Space F6 K Enter F10", {{"B.KDR", tooLong}, {"K.KDR", dot}}, "",
+         " -READ ERR- "},
+        {"the file select left with ESC", {{"L.KDR", old}}, "F1 s e Esc F5 Esc F4 Esc F6 K Enter F10",
+         {{"K.KDR", dot}, {"L.KDR", old}}, "", ""},
+        {"no plate files to choose from", {}, "F1 s e Esc F5 snap box.png Space F6 K Enter F10", {{"K.KDR", dot}}, "",
+         "NO KDR FILES"},
+        {"F10 quits as asked", {}, "F1 s e Esc F10", {}, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        TemporaryDirectory dir;
+        const std::filesystem::path plates = dir.path() / "plates";
+        std::filesystem::create_directory(plates);
+        for (const auto& [name, bytes] : c.before) writeFile((plates / name).string(), bytes);
+        const ToolRun run = plateTool(dir, "play editor --dir plates --keys-text " + quoted(kToMenu + " " + c.keys));
+        EXPECT_EQ(run.status, 0) << "the keys ran as planned, to F10 in the main menu; " << run.errors;
+        EXPECT_EQ(run.errors, c.errors);
+        EXPECT_EQ(folderFiles(plates), sorted(c.after));
+        if (!c.box.empty()) {
+            EXPECT_TRUE(redBoxShows(shownWindow(dir.file("box.png")), c.box));
+        }
     }
 }
 

@@ -40,8 +40,9 @@ std::vector<QuitCase> quitCases() {
         {"DisplayFileSelect", std::string(kDrawLine) + "Esc F4 Space", old, line},
         {"NoFilesMessage", std::string(kDrawLine) + "Esc F5", {}, line},
         {"ReadErrorMessage", std::string(kDrawLine) + "Esc F5 Enter", {{"SHORT.KDR", {'K', 'D', 'R', 0, 0}}}, line},
-        // DISPLAY replaces the plate in memory with the displayed file, which is on disk.
-        {"Display", std::string(kDrawLine) + "Esc F4 Enter PgUp", old, {}},
+        // The drawing was kept when the displayed file replaced it; the displayed file is on disk.
+        {"Display", std::string(kDrawLine) + "Esc F4 Enter PgUp", old, line},
+        {"DisplayOfAPlateLoadedAndUntouched", "Space F5 Enter Esc F4 Enter PgUp", old, {}},
         {"EditingALoadedPlate", "Space F5 Enter s Right*3 e", old,
          plateFile(1, {lineRecord(10, 30, 20, 30, 4), lineRecord(100, 100, 103, 100, 1)})},
         {"LoadedPlateUntouched", "Space F5 Enter Right", old, {}},

@@ -70,6 +70,8 @@ TEST_P(FileGoneAtTheRead, ShowsReadErrorAndKeepsThePlate) {
     EXPECT_EQ(machine.keysRead(), 18u);
     ASSERT_TRUE(afterSave.count("KEPT.KDR"));
     EXPECT_EQ(afterSave.at("KEPT.KDR"), drawnPlate());
+    EXPECT_EQ(afterSave.count("UNSAVED1.KDR"), 0u) << "a file that does not replace the plate keeps nothing";
+    EXPECT_EQ(errors, "");
     std::error_code ignored; // a directory left by a sabotage is removed with the folder
     fs::permissions(file, fs::perms::owner_all, ignored);
 }

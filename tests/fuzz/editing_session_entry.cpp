@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -209,6 +210,41 @@ std::string plateInvariants(const State& s) {
     return {};
 }
 
+// The rescue rule: drawing never saved is kept as the first free UNSAVEDn.KDR when a START or
+// RESERVED row (F1 to F3, F7 to F9 in the main menu) is about to empty the plate, or a LOAD or a
+// DISPLAY (ENTER at the file select) is about to read a plate file over it. The file holds the
+// plate as it was when that key was read; `beforeKey` takes it for such keys only.
+struct Rescue {
+    std::optional<Bytes> plate; // what a rescue after the key handed out last would keep
+    bool somethingToKeep = false;
+
+    void beforeKey(const State& s, const KeyPress& next) {
+        const bool mayReplace = next.character == 0x0D ||
+                                (next.character == 0 && ((next.scan >= 0x3B && next.scan <= 0x3D) ||
+                                                         (next.scan >= 0x41 && next.scan <= 0x43)));
+        somethingToKeep = s.plate.unsavedRecords && s.plate.appendIndex != 0;
+        plate.reset();
+        if (mayReplace && somethingToKeep) {
+            const auto& p = s.plate;
+            plate.emplace(p.bytes.begin(), p.bytes.begin() + p.appendIndex + kHeaderSize + 1);
+            plate->back() = kEndByte;
+        }
+    }
+    // Whether `name` holding `bytes` is that rescue; `firstFree` is the name it must take.
+    bool made(const std::string& name, const Bytes& bytes, const std::string& firstFree) {
+        if (!plate || name != firstFree || bytes != *plate) return false;
+        plate.reset(); // one rescue per key
+        return true;
+    }
+    // Drawing that was there to keep before the key and counts as kept after it went into a
+    // file (a save or a rescue), unless no UNSAVEDn.KDR name was free.
+    std::string afterKey(const State& s, bool fileMade, bool nameWasFree) const {
+        if (somethingToKeep && !s.plate.unsavedRecords && !fileMade && nameWasFree)
+            return "drawing never saved went without a save or a rescue";
+        return {};
+    }
+};
+
 bool savedName(const std::string& name) {
     static const std::regex form("[A-Z0-9]{1,8}\\.KDR");
     return std::regex_match(name, form);
@@ -226,8 +262,11 @@ public:
         seen_ = folder_.changes;
         return true;
     }
-    // `buffer`: the bytes a save at this moment writes, or nothing where no save can happen.
-    std::string check(Machine& machine, const Bytes* buffer) { return compare(machine, buffer, newFiles_); }
+    // `buffer`: the bytes a save at this moment writes, or nothing where no save can happen;
+    // `rescue`: the plate a rescue may have kept since the last look.
+    std::string check(Machine& machine, const Bytes* buffer, Rescue* rescue = nullptr) {
+        return compare(machine, buffer, newFiles_, rescue);
+    }
     // The same, whatever happened.
     std::string checkNow(Machine& machine, const Bytes* buffer) {
         changed();
@@ -235,10 +274,17 @@ public:
     }
     const std::vector<std::string>& newFiles() const { return newFiles_; }
     bool has(const std::string& name) const { return files_.count(name) != 0; }
+    std::string firstFreeUnsaved() const {
+        for (char n = '1'; n <= '9'; ++n)
+            if (!has(std::string("UNSAVED") + n + ".KDR")) return std::string("UNSAVED") + n + ".KDR";
+        return {};
+    }
 
 private:
-    std::string compare(Machine& machine, const Bytes* buffer, std::vector<std::string>& made) {
+    std::string compare(Machine& machine, const Bytes* buffer, std::vector<std::string>& made,
+                        Rescue* rescue = nullptr) {
         if (folder_.pending != 0) return "a created file was left without its name";
+        const std::string firstFree = firstFreeUnsaved();
         std::map<std::string, bool> seen;
         for (const auto& [name, entry] : folder_.entries) {
             if (entry.directory) return "a directory named " + name + " appeared";
@@ -250,8 +296,11 @@ private:
                 continue;
             }
             if (!savedName(name)) return "a file named " + name + " was left in the folder";
-            if (buffer == nullptr) return name + " appeared outside a save";
-            if (bytes != *buffer) return name + " does not hold the buffer it was saved from";
+            const bool saved = buffer != nullptr && bytes == *buffer;
+            if (!saved && !(rescue != nullptr && rescue->made(name, bytes, firstFree))) {
+                if (buffer == nullptr) return name + " appeared outside a save or a rescue";
+                return name + " does not hold the buffer it was saved from, nor is it a rescue";
+            }
             std::string loaded = loadsBack(machine, name, bytes);
             if (!loaded.empty()) return loaded;
             files_[name] = bytes;
@@ -288,7 +337,6 @@ Bytes bufferAsSaved(const State& s) {
     return b;
 }
 
-
 // Keys from the input; after the last one, a quit request. Before each key the plate and the
 // folder are checked. The folder is kept in memory; the clock moves on at every look.
 class SessionMachine : public Machine {
@@ -301,6 +349,7 @@ public:
     void start(std::vector<KeyPress> keys, FolderWatch* watch, std::string* failures) {
         keys_ = std::move(keys);
         next_ = 0;
+        rescue_ = Rescue{};
         watch_ = watch;
         failures_ = failures;
         static_cast<MemoryFiles&>(dos).closeAll();
@@ -331,10 +380,17 @@ private:
             const std::string broken = plateInvariants(s);
             if (!broken.empty()) stop("after key " + std::to_string(next_) + ": " + broken);
         }
-        if (watch_ == nullptr || !watch_->changed()) return;
+        const size_t filesMade = watch_->newFiles().size();
+        const bool nameWasFree = rescue_.somethingToKeep && !watch_->firstFreeUnsaved().empty();
+        if (watch_->changed()) checkFolder(s, editing);
+        const std::string lost = rescue_.afterKey(s, watch_->newFiles().size() != filesMade, nameWasFree);
+        if (!lost.empty()) stop("after key " + std::to_string(next_) + ": " + lost);
+        if (next_ < keys_.size()) rescue_.beforeKey(s, keys_[next_]);
+    }
+    void checkFolder(const State& s, bool editing) {
         const bool textOpen = s.editor.typedCount != 0;
         const Bytes buffer = editing && !textOpen ? bufferAsSaved(s) : Bytes{};
-        const std::string folder = watch_->check(*this, editing && !textOpen ? &buffer : nullptr);
+        const std::string folder = watch_->check(*this, editing && !textOpen ? &buffer : nullptr, &rescue_);
         if (!folder.empty()) stop("after key " + std::to_string(next_) + ": " + folder);
     }
     [[noreturn]] void stop(const std::string& what) {
@@ -345,6 +401,7 @@ private:
     std::vector<KeyPress> keys_;
     size_t next_ = 0;
     uint32_t ticks_ = 0;
+    Rescue rescue_;
     FolderWatch* watch_ = nullptr;
     std::string* failures_ = nullptr;
 };
@@ -376,6 +433,7 @@ struct Session {
         machine.state = state.get();
     }
 };
+
 
 // Standard error into a file while `run` runs.
 template <class Run>

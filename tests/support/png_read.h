@@ -17,4 +17,14 @@ struct PalettePicture {
 // False when the file is missing or is not an 8-bit palette PNG.
 bool readPalettePng(const std::string& path, PalettePicture& picture);
 
+// Any PNG, as 8-bit red, green, blue and alpha (opaque where the file has no alpha).
+struct RgbaPicture {
+    int width = 0, height = 0;
+    std::vector<std::array<uint8_t, 4>> pixels; // row by row
+    const std::array<uint8_t, 4>& at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+// False when the file is missing or is not a PNG.
+bool readRgbaPng(const std::string& path, RgbaPicture& picture);
+
 } // namespace quorvan::test

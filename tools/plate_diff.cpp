@@ -1,0 +1,378 @@
+#include "tools/plate_diff.h"
+
+#include <dtl/dtl.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "document/plate_buffer.h"
+#include "graphics/plate_font.h"
+#include "platform/headless/png_snapshot.h"
+#include "state/state.h"
+#include "tools/input_file.h"
+#include "tools/plate_dump.h"
+#include "tools/plate_render.h"
+
+namespace quorvan {
+
+namespace {
+
+struct Side {
+    const std::vector<uint8_t>& file;
+    PlateWalk walk;
+    uint16_t kind;
+
+    explicit Side(const std::vector<uint8_t>& f)
+        : file(f), walk(walkPlate(f)), kind(static_cast<uint16_t>(f[3] | f[4] << 8)) {}
+
+    std::string_view bytesOf(size_t record) const {
+        const DumpRecord& r = walk.records[record];
+        return {reinterpret_cast<const char*>(file.data()) + kHeaderSize + r.position, r.size};
+    }
+};
+
+struct Edit {
+    enum Kind { Same, Removed, Added, TextChanged } kind;
+    size_t count = 0;     // Same: how many records
+    size_t oldRecord = 0; // Removed, TextChanged
+    size_t newRecord = 0; // Added, TextChanged
+};
+
+// Two text records at the same place, on the same page, in the same colour: only their
+// characters differ (x and y at bytes 1..4, page and colour at 7..9).
+bool sameTextPlace(std::string_view a, std::string_view b) {
+    return a.size() >= kTextRecordHeaderSize && b.size() >= kTextRecordHeaderSize && a[0] == 4 && b[0] == 4 &&
+           a.substr(1, 4) == b.substr(1, 4) && a.substr(7, 3) == b.substr(7, 3);
+}
+
+// One run of removed and added records between unchanged ones: the removed first, a removed
+// text record shown as a change of its text when an added one stands at its place, then the
+// rest of the added.
+void flushChange(const Side& before, const Side& after, const std::vector<size_t>& removed,
+                 const std::vector<size_t>& added, std::vector<Edit>& edits) {
+    std::vector<bool> paired(added.size(), false);
+    for (size_t r : removed) {
+        size_t match = added.size();
+        for (size_t a = 0; a < added.size() && match == added.size(); ++a)
+            if (!paired[a] && sameTextPlace(before.bytesOf(r), after.bytesOf(added[a]))) match = a;
+        if (match < added.size()) {
+            paired[match] = true;
+            edits.push_back({Edit::TextChanged, 0, r, added[match]});
+        } else {
+            edits.push_back({Edit::Removed, 0, r, 0});
+        }
+    }
+    for (size_t a = 0; a < added.size(); ++a)
+        if (!paired[a]) edits.push_back({Edit::Added, 0, 0, added[a]});
+}
+
+std::vector<Edit> editScript(const Side& before, const Side& after) {
+    std::vector<std::string_view> a, b;
+    for (size_t i = 0; i < before.walk.records.size(); ++i) a.push_back(before.bytesOf(i));
+    for (size_t i = 0; i < after.walk.records.size(); ++i) b.push_back(after.bytesOf(i));
+    dtl::Diff<std::string_view, std::vector<std::string_view>> diff(a, b);
+    diff.compose();
+
+    std::vector<Edit> edits;
+    std::vector<size_t> removed, added;
+    auto flush = [&] {
+        if (removed.empty() && added.empty()) return;
+        flushChange(before, after, removed, added, edits);
+        removed.clear();
+        added.clear();
+    };
+    for (const auto& [element, info] : diff.getSes().getSequence()) {
+        (void)element;
+        if (info.type == dtl::SES_DELETE) {
+            removed.push_back(static_cast<size_t>(info.beforeIdx - 1));
+        } else if (info.type == dtl::SES_ADD) {
+            added.push_back(static_cast<size_t>(info.afterIdx - 1));
+        } else {
+            flush();
+            if (edits.empty() || edits.back().kind != Edit::Same) edits.push_back({Edit::Same, 0, 0, 0});
+            ++edits.back().count;
+        }
+    }
+    flush();
+    return edits;
+}
+
+std::string kindText(uint16_t kind) { return std::to_string(kind) + " (" + plateKindName(kind) + ")"; }
+
+// A text record changed in place as dump shows it, without its count and characters:
+// "    17  text x 4 y 547 page 1 colour 3".
+std::string textPlace(DumpRecord r) {
+    std::erase_if(r.fields, [](const DumpField& f) { return std::strcmp(f.name, "count") == 0; });
+    r.hasText = false;
+    return recordLine(r);
+}
+
+std::string sideJson(const Side& s) {
+    return "{\"kind\": " + std::to_string(s.kind) + ", \"kindName\": \"" + plateKindName(s.kind) +
+           "\", \"fileBytes\": " + std::to_string(s.file.size()) + ", \"records\": " +
+           std::to_string(s.walk.records.size()) + ", " + s.walk.stopJson + "}";
+}
+
+} // namespace
+
+DiffStatus diffPlateRecords(const std::vector<uint8_t>& oldFile, const std::vector<uint8_t>& newFile, bool json,
+                            std::string& out, std::string& trouble, const std::string& oldName,
+                            const std::string& newName) {
+    out.clear();
+    for (const auto* file : {&oldFile, &newFile})
+        if (file->size() < static_cast<size_t>(kHeaderSize) || (*file)[0] != 'K' || (*file)[1] != 'D' ||
+            (*file)[2] != 'R') {
+            trouble = (file == &oldFile ? oldName : newName) + ": not a plate file";
+            return DiffStatus::Trouble;
+        }
+    const Side before(oldFile), after(newFile);
+    const std::vector<Edit> edits = editScript(before, after);
+    size_t removed = 0, added = 0, changed = 0, same = 0;
+    for (const Edit& e : edits) {
+        removed += e.kind == Edit::Removed;
+        added += e.kind == Edit::Added;
+        changed += e.kind == Edit::TextChanged;
+        if (e.kind == Edit::Same) same += e.count;
+    }
+    const bool kindChanged = before.kind != after.kind;
+    const bool differ = kindChanged || removed + added + changed > 0;
+    const auto& o = before.walk.records;
+    const auto& n = after.walk.records;
+
+    if (json) {
+        out += "{\"old\": " + sideJson(before) + ",\n \"new\": " + sideJson(after) + ",\n \"same\": " +
+               (differ ? "false" : "true") + ", \"kindChanged\": " + (kindChanged ? "true" : "false") +
+               ", \"edits\": [";
+        for (size_t i = 0; i < edits.size(); ++i) {
+            const Edit& e = edits[i];
+            out += i ? ",\n  " : "\n  ";
+            switch (e.kind) {
+            case Edit::Same: out += "{\"op\": \"same\", \"count\": " + std::to_string(e.count) + "}"; break;
+            case Edit::Removed: out += "{\"op\": \"removed\", \"record\": " + recordJson(o[e.oldRecord]) + "}"; break;
+            case Edit::Added: out += "{\"op\": \"added\", \"record\": " + recordJson(n[e.newRecord]) + "}"; break;
+            case Edit::TextChanged:
+                out += "{\"op\": \"textChanged\", \"old\": " + recordJson(o[e.oldRecord]) +
+                       ", \"new\": " + recordJson(n[e.newRecord]) + "}";
+                break;
+            }
+        }
+        out += edits.empty() ? "], " : "\n], ";
+        out += "\"removed\": " + std::to_string(removed) + ", \"added\": " + std::to_string(added) +
+               ", \"textChanged\": " + std::to_string(changed) + ", \"unchanged\": " + std::to_string(same) + "}\n";
+    } else {
+        if (kindChanged) out += "~ kind " + kindText(before.kind) + " -> " + kindText(after.kind) + "\n";
+        for (const Edit& e : edits) {
+            switch (e.kind) {
+            case Edit::Same:
+                out += "= " + std::to_string(e.count) + (e.count == 1 ? " record" : " records") + " the same\n";
+                break;
+            case Edit::Removed: out += "- " + recordLine(o[e.oldRecord]) + "\n"; break;
+            case Edit::Added: out += "+ " + recordLine(n[e.newRecord]) + "\n"; break;
+            case Edit::TextChanged:
+                out += "~ " + textPlace(o[e.oldRecord]) + " \"" + o[e.oldRecord].text + "\" -> \"" +
+                       n[e.newRecord].text + "\"\n";
+                break;
+            }
+        }
+        out += std::to_string(removed) + " removed, " + std::to_string(added) + " added, " + std::to_string(changed) +
+               " text changed, " + std::to_string(same) + " the same\n";
+    }
+
+    trouble.clear();
+    if (before.walk.damaged) trouble = oldName + " is damaged (" + before.walk.stop + ")";
+    if (after.walk.damaged) trouble += (trouble.empty() ? "" : "; ") + newName + " is damaged (" + after.walk.stop + ")";
+    if (!trouble.empty()) {
+        trouble += ": compared as far as it goes";
+        return DiffStatus::Trouble;
+    }
+    return differ ? DiffStatus::Differ : DiffStatus::Same;
+}
+
+bool platePicturesDiffer(const VideoMemory& oldPicture, const VideoMemory& newPicture) {
+    const size_t n = static_cast<size_t>(kScreenWidth) * kPlateRows;
+    return !std::equal(oldPicture.pixels.begin(), oldPicture.pixels.begin() + n, newPicture.pixels.begin());
+}
+
+namespace {
+
+void fillBox(VideoMemory& out, int left, int top, int width, int height, uint8_t colour) {
+    for (int y = top; y < top + height; ++y)
+        for (int x = left; x < left + width; ++x) storePixel(out, x, y, colour);
+}
+
+// Characters of the plate font from (x, y), 6 pixels apart; returns the x after them.
+int drawLegendText(VideoMemory& out, int x, int y, std::string_view text) {
+    for (char c : text) {
+        const auto code = static_cast<uint8_t>(c);
+        if (code < kGlyphCount)
+            for (int r = 0; r < kGlyphRows; ++r)
+                for (int k = 0; k < 5; ++k)
+                    if ((glyphTable[code * kGlyphRows + r] >> (7 - k)) & 1) storePixel(out, x + k, y + r, kDiffLegendText);
+        x += kGlyphAdvance;
+    }
+    return x;
+}
+
+} // namespace
+
+void composeDiffPicture(const VideoMemory& oldPicture, const VideoMemory& newPicture, int page, VideoMemory& out) {
+    out.pixels.fill(0);
+    out.dac = oldPicture.dac;
+    out.displayStart = 0;
+    const size_t n = static_cast<size_t>(kScreenWidth) * kPlateRows;
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t o = oldPicture.pixels[i], w = newPicture.pixels[i];
+        uint8_t c = 0;
+        if (o == w) {
+            c = o == 0 ? 0 : kDiffSame;
+        } else if (w == 0) {
+            c = kDiffOldOnly;
+        } else if (o == 0) {
+            c = kDiffNewOnly;
+        } else {
+            c = kDiffRecoloured;
+        }
+        out.pixels[i] = c;
+    }
+    // The legend: a swatch of each colour and what it means, rows 754..760.
+    const int y = kPlateRows + 3;
+    int x = 4;
+    const struct {
+        uint8_t colour;
+        const char* meaning;
+    } items[] = {{kDiffOldOnly, "ONLY IN OLD"}, {kDiffNewOnly, "ONLY IN NEW"}, {kDiffRecoloured, "OTHER COLOUR"},
+                 {kDiffSame, "THE SAME"}};
+    for (const auto& item : items) {
+        fillBox(out, x, y, 9, kGlyphRows, item.colour);
+        x = drawLegendText(out, x + 13, y, item.meaning) + 18;
+    }
+    if (page != 0) drawLegendText(out, kScreenWidth - 4 - 6 * 6, y, "PAGE " + std::to_string(page));
+}
+
+namespace {
+
+// The plate file at `path`, read as every plate-tool command reads it; false with `error` set
+// to one line naming it when it is not a plate file that the programs could hold.
+bool readPlateFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
+    InputFile file = readInputFile(path, kPlateFileMost, "plate file");
+    if (!file.ok()) {
+        error = file.error;
+    } else if (file.longer) {
+        error = path + ": not a plate file: longer than the " + std::to_string(kPlateFileMost) +
+                " bytes a plate file holds";
+    } else if (file.bytes.size() < static_cast<size_t>(kHeaderSize)) {
+        error = path + ": not a plate file: shorter than its 5-byte header";
+    } else if (file.bytes[0] != 'K' || file.bytes[1] != 'D' || file.bytes[2] != 'R') {
+        error = path + ": not a plate file: it does not begin with \"KDR\"";
+    } else {
+        bytes = std::move(file.bytes);
+        return true;
+    }
+    return false;
+}
+
+// DIFF.png for page 3 of --page all: DIFF-p3.png.
+std::string pagePictureName(const std::string& picture, int page) {
+    std::filesystem::path p(picture);
+    const std::string extension = p.has_extension() ? p.extension().string() : ".png";
+    p.replace_filename(p.stem().string() + "-p" + std::to_string(page) + extension);
+    return p.string();
+}
+
+
+// Writes the pictures asked for; false with `error` set when one cannot be made.
+bool writeDiffPictures(const std::string& oldName, const std::vector<uint8_t>& oldFile, const std::string& newName,
+                       const std::vector<uint8_t>& newFile, const std::string& picture, int page, std::string& error) {
+    // Only SID/STAR plates have text pages.
+    const bool paged = (oldFile[3] == 0 && oldFile[4] == 0) || (newFile[3] == 0 && newFile[4] == 0);
+    auto before = std::make_unique<VideoMemory>();
+    auto after = std::make_unique<VideoMemory>();
+    auto diff = std::make_unique<VideoMemory>();
+    const int first = page == 0 ? 1 : page;
+    const int last = page == 0 ? (paged ? 5 : 1) : page;
+    bool written = false;
+    for (int p = first; p <= last; ++p) {
+        RenderOptions options;
+        options.page = p;
+        if (!renderPlateBytes(oldName, oldFile, nullptr, options, *before, error) ||
+            !renderPlateBytes(newName, newFile, nullptr, options, *after, error))
+            return false;
+        if (page == 0 && !platePicturesDiffer(*before, *after)) continue;
+        composeDiffPicture(*before, *after, paged ? p : 0, *diff);
+        const std::string name = page == 0 ? pagePictureName(picture, p) : picture;
+        if (!writeSnapshotPng(*diff, 0, kDiffPictureRows, name)) {
+            error = "cannot write '" + name + "'";
+            return false;
+        }
+        written = true;
+    }
+    if (!written) std::fprintf(stderr, "plate-tool: the pictures of the two plates are the same: no picture written\n");
+    return true;
+}
+
+} // namespace
+
+int runPlateDiff(int argc, char** argv, std::string& usage) {
+    std::vector<std::string> files;
+    std::string picture;
+    bool json = false;
+    int page = 1;
+    bool pageGiven = false;
+    for (int i = 0; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (a == "--json") {
+            json = true;
+        } else if (a == "-o") {
+            if (!hasValue) return usage = "diff: -o takes the name of the picture to write, but none was given", 2;
+            picture = argv[++i];
+        } else if (a == "--page") {
+            if (!hasValue) return usage = "diff: --page takes 1 to 5 or all, but none was given", 2;
+            const std::string value = argv[++i];
+            if (value == "all") {
+                page = 0;
+            } else if (value.size() == 1 && value[0] >= '1' && value[0] <= '5') {
+                page = value[0] - '0';
+            } else {
+                return usage = "diff: --page takes 1 to 5 or all, not " + quotedFileName(value), 2;
+            }
+            pageGiven = true;
+        } else if (!a.starts_with("-")) {
+            files.push_back(a);
+        } else {
+            return usage = "diff: unexpected argument " + quotedFileName(a), 2;
+        }
+    }
+    if (files.size() != 2) return usage = "diff: give the old plate file and the new one", 2;
+    if (pageGiven && picture.empty()) return usage = "diff: --page needs a picture to write (-o DIFF.png)", 2;
+
+    std::vector<uint8_t> bytes[2];
+    for (int k = 0; k < 2; ++k) {
+        std::string error;
+        if (!readPlateFile(files[k], bytes[k], error)) {
+            std::fprintf(stderr, "plate-tool: %s\n", error.c_str());
+            return static_cast<int>(DiffStatus::Trouble);
+        }
+    }
+    std::string out, trouble;
+    const DiffStatus status = diffPlateRecords(bytes[0], bytes[1], json, out, trouble, files[0], files[1]);
+    std::fputs(out.c_str(), stdout);
+    std::fflush(stdout);
+    if (!trouble.empty()) std::fprintf(stderr, "plate-tool: %s\n", trouble.c_str());
+    if (!picture.empty()) {
+        std::string error;
+        if (!writeDiffPictures(files[0], bytes[0], files[1], bytes[1], picture, page, error)) {
+            std::fprintf(stderr, "plate-tool: %s\n", error.c_str());
+            return static_cast<int>(DiffStatus::Trouble);
+        }
+    }
+    return static_cast<int>(status);
+}
+
+} // namespace quorvan

@@ -1,0 +1,46 @@
+#pragma once
+// What changed between two revisions of a plate: the records removed, added and retyped, as
+// text or JSON, and a picture of the pixels each revision alone has.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/video_memory.h"
+
+namespace quorvan {
+
+enum class DiffStatus : int {
+    Same = 0,    // same kind, same records
+    Differ = 1,
+    Trouble = 2, // a file that is not a plate, cannot be read, or is damaged
+};
+
+// The edit script from the records of `oldFile` to those of `newFile` (both at least a 5-byte
+// header with the magic), aligned as a shortest edit script of records compared by their bytes.
+// A damaged stream is compared as far as it goes and gives Trouble, with `trouble` saying why
+// in one line that names the file.
+DiffStatus diffPlateRecords(const std::vector<uint8_t>& oldFile, const std::vector<uint8_t>& newFile, bool json,
+                            std::string& out, std::string& trouble, const std::string& oldName = "the old plate",
+                            const std::string& newName = "the new plate");
+
+// Colours of the diff picture, indices of the plate palette.
+constexpr uint8_t kDiffOldOnly = 12;    // light red
+constexpr uint8_t kDiffNewOnly = 10;    // light green
+constexpr uint8_t kDiffRecoloured = 14; // yellow: ink in both, of another colour
+constexpr uint8_t kDiffSame = 8;        // dark grey: ink the same in both
+constexpr uint8_t kDiffLegendText = 15;
+constexpr int kDiffLegendRows = 14;     // below the plate's rows 0..750
+constexpr int kDiffPictureRows = 751 + kDiffLegendRows;
+
+// True when rows 0..750 of the two pictures differ anywhere.
+bool platePicturesDiffer(const VideoMemory& oldPicture, const VideoMemory& newPicture);
+
+// The picture of what changed, with the legend row (and the page when `page` is not 0), in
+// `out`; its palette is the old picture's.
+void composeDiffPicture(const VideoMemory& oldPicture, const VideoMemory& newPicture, int page, VideoMemory& out);
+
+// plate-tool diff's arguments (after "diff"). Returns the exit status; for a bad argument
+// `usage` gets the message and the status is 2.
+int runPlateDiff(int argc, char** argv, std::string& usage);
+
+} // namespace quorvan
