@@ -24,9 +24,11 @@ std::string runPlateDump(const uint8_t* data, size_t size);
 // both programs, and the preview of every selection.
 std::string runUserSymbols(const uint8_t* data, size_t size);
 
-// The title decoder on the bytes as a picture of the title's layout, and on the bytes as the
-// pixels of a picture that the build's encoder has turned into a code stream.
+// The title decoder on the bytes as a picture of the title's layout.
 std::string runTitleDecoder(const uint8_t* data, size_t size);
+// The title decoder on the bytes as the pixels of a picture that the build's encoder has turned
+// into a code stream. A target of its own over the title_decoder corpus.
+std::string runTitleRoundTrip(const uint8_t* data, size_t size);
 
 // The editor driven by the bytes as keys in a scratch directory holding seed plates (the
 // first byte chooses which), the plate's invariants checked after every key and every file

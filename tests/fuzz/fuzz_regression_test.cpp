@@ -31,6 +31,7 @@ const Target kTargets[] = {
     {"editing_session", "editing_session", runEditingSession},
 #ifdef QUORVAN_FUZZ_TITLE
     {"title_decoder", "title_decoder", runTitleDecoder},
+    {"title_round_trip", "title_decoder", runTitleRoundTrip},
 #endif
 };
 
