@@ -10,10 +10,11 @@ cd "$(dirname "$0")"
 packages=(cmake g++ ninja-build pkg-config libsdl2-dev libpng-dev libcairo2-dev libgtest-dev libbenchmark-dev libdtl-dev)
 # Only the tests and benchmarks need these: giflib as the decoder's referee, and GIF pictures
 # that Debian ships, made by nobody here.
-# The packaging tests check the desktop entries, the man pages and the package's dependencies.
+# The packaging tests check the desktop entries, the file type of plates (shared-mime-info,
+# xdg-mime, gio), the man pages and the package's dependencies.
 # poppler and librsvg read back plate-tool's PDF booklets and SVG pictures.
 test_packages=(libgif-dev famfamfam-flag-gif apache2-data libtk8.6 desktop-file-utils man-db dpkg-dev
-    poppler-utils libpoppler-cpp-dev librsvg2-bin xvfb xdotool python3)
+    poppler-utils libpoppler-cpp-dev librsvg2-bin shared-mime-info xdg-utils libglib2.0-bin xvfb xdotool python3)
 
 install_packages() { # packages...
     local missing=()

@@ -1,5 +1,6 @@
 #include "editor/main_loop.h"
 
+#include <cstring>
 #include <memory>
 
 #include "document/plate_buffer.h"
@@ -41,14 +42,11 @@ void saveChoice(State& s) {
     }
 }
 
-// The file select and the load shared by LOAD and DISPLAY. A file that cannot be read, or
-// is too short or too long, is reported; one without the magic returns silently. Either way
-// the plate in memory is left as it was. A file that does replace the plate first has the
-// drawing it would wipe out kept in a file of its own.
-bool chooseAndLoad(State& s) {
-    clearScreen(s);
-    if (!runFileSelect(s)) return false;
-    copyLoadName(s);
+// The load shared by LOAD and DISPLAY, of the file named by loadName. A file that cannot be
+// read, or is too short or too long, is reported; one without the magic returns silently.
+// Either way the plate in memory is left as it was. A file that does replace the plate first
+// has the drawing it would wipe out kept in a file of its own.
+bool loadNamedPlate(State& s) {
     s.shared.replaying = 1;
     const LoadResult result = readPlateFile(s);
     if (result == LoadResult::Loaded) {
@@ -64,6 +62,14 @@ bool chooseAndLoad(State& s) {
     return false;
 }
 
+// The file select, then the load.
+bool chooseAndLoad(State& s) {
+    clearScreen(s);
+    if (!runFileSelect(s)) return false;
+    copyLoadName(s);
+    return loadNamedPlate(s);
+}
+
 // The loaded plate on a cleared screen in the plate palette; the user's symbol selection
 // survives the replay, as it survives an undo.
 void replayLoadedPlate(State& s) {
@@ -75,8 +81,8 @@ void replayLoadedPlate(State& s) {
     s.symbols.currentSymbol = selected;
 }
 
-void loadChoice(State& s) {
-    if (!chooseAndLoad(s)) return;
+// The plate just loaded, shown and open for editing until the user leaves the session.
+void editLoadedPlate(State& s) {
     replayLoadedPlate(s);
     resetEditingSession(s);
     s.plate.appendIndex = s.plate.loadedLength;
@@ -85,6 +91,21 @@ void loadChoice(State& s) {
     s.plate.stream()[s.plate.appendIndex] = kEndByte;
     s.shared.drawColour = s.editor.defaultColour;
     runEditingSession(s);
+}
+
+void loadChoice(State& s) {
+    if (chooseAndLoad(s)) editLoadedPlate(s);
+}
+
+// The plate the program was started on, loaded as LOAD loads a chosen file.
+void loadFirstPlate(State& s, const char* name) {
+    resetEditingSession(s);
+    s.editor.menuChoice = kLoadChoice;
+    setGraphicsMode(s);
+    clearScreen(s);
+    s.plate.loadName.fill(0);
+    std::strncpy(s.plate.loadName.data(), name, s.plate.loadName.size() - 1);
+    if (loadNamedPlate(s)) editLoadedPlate(s);
 }
 
 void displayChoice(State& s) {
@@ -112,8 +133,9 @@ void newPlateChoice(State& s) {
 
 } // namespace
 
-void mainEntry(State& s) {
+void mainEntry(State& s, const char* firstPlate) {
     startUp(s);
+    if (firstPlate != nullptr) loadFirstPlate(s, firstPlate);
     runMainMenu(s);
 }
 
@@ -134,10 +156,10 @@ void runMainMenu(State& s) {
     }
 }
 
-int runPlateEditor(Machine& machine) {
+int runPlateEditor(Machine& machine, const char* firstPlate) {
     auto state = std::make_unique<State>(machine);
     try {
-        mainEntry(*state);
+        mainEntry(*state, firstPlate);
     } catch (const QuitRequested&) {
         closeOpenTextRecord(*state);
         keepUnsavedPlate(*state);

@@ -1,19 +1,19 @@
-#include <cstdio>
-#include <string>
-
+#include "document/given_plate.h"
 #include "editor/main_loop.h"
 #include "platform/program_options.h"
 #include "platform/sdl/sdl_machine.h"
 
 int main(int argc, char** argv) {
-    std::string directory;
+    quorvan::ProgramOptions options;
     const int status = quorvan::handleProgramOptions(
-        argc, argv, "plate-editor", "Draws instrument-procedure plates and saves them as plate files.", directory);
+        argc, argv, "plate-editor", "Draws instrument-procedure plates and saves them as plate files.",
+        "Given PLATE (any name, in any folder), it shows the title, then loads PLATE as LOAD does\n"
+        "and opens it for editing, working in PLATE's folder unless --dir names another.",
+        options);
     if (status >= 0) return status;
-    quorvan::SdlMachine machine(directory, "plate-editor");
-    if (!machine.dos.directoryOpen()) {
-        std::fprintf(stderr, "plate-editor: cannot open the directory '%s'\n", directory.c_str());
-        return 2;
-    }
-    return quorvan::runPlateEditor(machine);
+    auto files = quorvan::openProgramFiles("plate-editor", options);
+    if (!files) return 2;
+    const bool plateGiven = !options.plate.empty();
+    quorvan::SdlMachine machine(std::move(files), "plate-editor");
+    return quorvan::runPlateEditor(machine, plateGiven ? quorvan::kGivenPlateName : nullptr);
 }

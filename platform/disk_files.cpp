@@ -81,6 +81,23 @@ DiskFiles::~DiskFiles() {
         if (f.created) unlinkat(dirFd_, f.temporaryName.c_str(), 0);
     }
     if (dirFd_ >= 0) close(dirFd_);
+    if (admittedFd_ >= 0) close(admittedFd_);
+}
+
+std::string DiskFiles::admitHostFile(const char* dosName, const std::string& path) {
+    // Not blocking: a named pipe must not hold the program before its window.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return std::string("cannot open it: ") + std::strerror(errno);
+    struct stat st{};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, O_RDONLY) != 0) {
+        const bool directory = S_ISDIR(st.st_mode);
+        close(fd);
+        return directory ? "it is a directory" : "it is not a regular file";
+    }
+    if (admittedFd_ >= 0) close(admittedFd_);
+    admittedFd_ = fd;
+    admittedName_ = dosName;
+    return "";
 }
 
 std::vector<std::string> DiskFiles::regularFileNames() {
@@ -137,8 +154,15 @@ bool DiskFiles::createNewFile(const std::string& upperName, uint16_t& handle) {
 }
 
 bool DiskFiles::openFile(const char* name, uint16_t& handle) {
-    if (dirFd_ < 0) return false;
     OpenFile f;
+    if (admittedFd_ >= 0 && admittedName_ == name) {
+        // Each handle reads from the start at its own position.
+        f.fd = fcntl(admittedFd_, F_DUPFD_CLOEXEC, 0);
+        if (f.fd < 0) return false;
+        f.admitted = true;
+        handle = keepFile(f);
+        return true;
+    }
     // Not blocking, so that a FIFO under a plate's or user.shp's name cannot stop the program
     // in the open; it is refused below as any file that is not a normal one.
     f.fd = openat(dirFd_, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
@@ -158,11 +182,13 @@ bool DiskFiles::readFile(uint16_t handle, void* buffer, uint16_t count, uint16_t
     if (f == nullptr || f->created) return false;
     auto* out = static_cast<uint8_t*>(buffer);
     while (bytesRead < count) {
-        ssize_t n = read(f->fd, out + bytesRead, count - bytesRead);
+        ssize_t n = f->admitted ? pread(f->fd, out + bytesRead, count - bytesRead, f->position)
+                                : read(f->fd, out + bytesRead, count - bytesRead);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return false;
         if (n == 0) break;
         bytesRead = static_cast<uint16_t>(bytesRead + n);
+        f->position += n;
     }
     return true;
 }

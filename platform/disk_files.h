@@ -1,5 +1,7 @@
 #pragma once
 // The DOS file services over a folder of the host's disk.
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -23,6 +25,12 @@ public:
     bool closeFile(uint16_t handle) override;
     void discardFile(uint16_t handle) override;
 
+    // A file the user named on the command line, of any name and in any folder, opened
+    // read-only now and reached by openFile under `dosName` afterwards. `dosName` should not
+    // have the 8.3 form, so that no find lists it and no create makes it: the folder's rules
+    // stay as they are. Returns "" or, as a phrase, why the file cannot be had.
+    std::string admitHostFile(const char* dosName, const std::string& path);
+
 protected:
     std::vector<std::string> regularFileNames() override;
     bool createNewFile(const std::string& upperName, uint16_t& handle) override;
@@ -38,6 +46,8 @@ private:
     struct OpenFile {
         int fd = -1;
         bool created = false;
+        bool admitted = false; // reads the admitted file from `position` on
+        off_t position = 0;
         std::string temporaryName; // for a created file
         std::string finalName;
     };
@@ -45,6 +55,8 @@ private:
     uint16_t keepFile(const OpenFile& f);
 
     int dirFd_ = -1;
+    int admittedFd_ = -1;
+    std::string admittedName_;
     std::vector<OpenFile> files_; // handle h is files_[h - kFirstFileHandle]
     uint32_t temporaryCounter_ = 0;
 };

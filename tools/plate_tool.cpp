@@ -7,12 +7,14 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <new>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "document/given_plate.h"
 #include "editor/main_loop.h"
 #include "platform/headless/headless_machine.h"
 #include "platform/headless/png_snapshot.h"
@@ -21,6 +23,7 @@
 #include "tools/plate_diff.h"
 #include "tools/plate_dump.h"
 #include "tools/plate_render.h"
+#include "tools/plate_thumbnail.h"
 #include "tools/render_paper.h"
 #include "viewer/viewer_loop.h"
 
@@ -31,18 +34,23 @@ constexpr int kExitScriptEnded = 3;
 
 void printUsage(FILE* out) {
     std::fprintf(out,
-                 "Usage: plate-tool play editor|viewer [--dir DIR] (--keys SCRIPT-FILE | --keys-text SCRIPT)\n"
+                 "Usage: plate-tool play editor|viewer [--dir DIR] [PLATE] (--keys SCRIPT-FILE | --keys-text SCRIPT)\n"
                  "                  [--final-shot FILE.png]\n"
                  "       plate-tool dump PLATE.KDR [--json]\n"
                  "       plate-tool diff OLD.KDR NEW.KDR [--json] [-o DIFF.png [--page N|all]]\n"
                  "       plate-tool render PLATE.KDR... -o OUT.png|DIR|OUT.pdf|OUT.svg [--as viewer|editor]\n"
                  "                  [--page N|all] [--scale N] [--symbols USER.SHP] [--window] [-j N]\n"
+                 "       plate-tool thumbnail [-s SIZE] PLATE OUT.png\n"
                  "       plate-tool --help | --version\n"
                  "\n"
-                 "play runs the program headless in DIR (default: the current directory) with the keys of\n"
-                 "the script, reading and writing its files there. Exit status: 0 when the program ended by\n"
-                 "itself, 3 when the script ran out while it waited for a key, 2 for a bad argument or script\n"
-                 "(or a key script file that cannot be read or is longer than 4 MiB).\n"
+                 "play runs the program headless in DIR (default: the current directory, or PLATE's folder)\n"
+                 "with the keys of the script, reading and writing its files there; given PLATE, it starts\n"
+                 "on it as plate-viewer PLATE and plate-editor PLATE do. In the script, snap FILE.png (the\n"
+                 "shown window) and shot FILE.png (rows 0 to 750) take the picture when the program next\n"
+                 "waits for a key: at the title, once the fade is over. Exit status: 0 when the program\n"
+                 "ended by itself, 3 when the script ran out while it waited for a key, 2 for a bad\n"
+                 "argument, script (or a key script file that cannot be read or is longer than 4 MiB) or\n"
+                 "PLATE.\n"
                  "\n"
                  "dump shows what a plate file holds, record by record (--json: as one JSON document).\n"
                  "Exit status: 0 for a sound plate, 1 for a damaged one (dumped as far as it goes), 2 for a\n"
@@ -69,6 +77,11 @@ void printUsage(FILE* out) {
                  "Exit status 2 when a file is not a plate file or cannot be read, or a picture cannot be\n"
                  "written; no PDF is written then.\n"
                  "\n"
+                 "thumbnail writes the viewer's picture of the plate, rows 0 to 750, scaled down to fit\n"
+                 "SIZE x SIZE (default 256, never enlarged) with its aspect kept, each pixel the average of\n"
+                 "those it covers, as an RGBA PNG: the thumbnailer of file managers. Exit status 1, and no\n"
+                 "file, when PLATE cannot be read or is not a sound plate file; 2 for a bad argument.\n"
+                 "\n"
                  "Every file named is read only if it is a regular file (not a folder, device, FIFO or socket),\n"
                  "and no further than the bytes it can hold. A wrong option or file gets one line saying so,\n"
                  "and a wrong option the command's usage line after it.\n");
@@ -76,11 +89,13 @@ void printUsage(FILE* out) {
 
 // The usage line of each command, shown after an error in how it was called.
 constexpr const char* kPlayUsage =
-    "Usage: plate-tool play editor|viewer [--dir DIR] (--keys SCRIPT-FILE | --keys-text SCRIPT) [--final-shot FILE.png]";
+    "Usage: plate-tool play editor|viewer [--dir DIR] [PLATE] (--keys SCRIPT-FILE | --keys-text SCRIPT) "
+    "[--final-shot FILE.png]";
 constexpr const char* kDumpUsage = "Usage: plate-tool dump PLATE.KDR [--json]";
 constexpr const char* kRenderUsage = "Usage: plate-tool render PLATE.KDR... -o OUT.png|DIR|OUT.pdf|OUT.svg "
                                      "[--as viewer|editor] [--page N|all] [--scale N] [--symbols USER.SHP] [--window] [-j N]";
-constexpr const char* kToolUsage = "Usage: plate-tool play|dump|diff|render ... (plate-tool --help tells more)";
+constexpr const char* kToolUsage = "Usage: plate-tool play|dump|diff|render|thumbnail ... (plate-tool --help tells more)";
+constexpr const char* kThumbnailUsage = "Usage: plate-tool thumbnail [-s SIZE] PLATE OUT.png";
 constexpr const char* kDiffUsage = "Usage: plate-tool diff OLD.KDR NEW.KDR [--json] [-o DIFF.png [--page N|all]]";
 
 // One line saying what is wrong, then the usage line of the command.
@@ -108,10 +123,17 @@ int play(int argc, char** argv) {
     const std::string program = argv[0];
     if (program != "editor" && program != "viewer")
         return usageError(kPlayUsage, "play: unknown program " + quorvan::quotedFileName(program) + " (editor or viewer)");
-    std::string dir = ".", script, finalShot;
+    quorvan::ProgramOptions options; // as the programs take them: --dir DIR and PLATE
+    std::string script, finalShot;
     bool haveScript = false;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
+        if (!option.empty() && !option.starts_with("-")) {
+            if (!options.plate.empty())
+                return usageError(kPlayUsage, "play: one plate file at most, not also " + quorvan::quotedFileName(option));
+            options.plate = option;
+            continue;
+        }
         const char* takes = option == "--dir"          ? "the folder to work in"
                             : option == "--keys"       ? "a key script file"
                             : option == "--keys-text"  ? "a key script"
@@ -121,7 +143,8 @@ int play(int argc, char** argv) {
         if (i + 1 >= argc) return optionError(kPlayUsage, "play", option, takes, nullptr);
         const std::string value = argv[++i];
         if (option == "--dir") {
-            dir = value;
+            options.directory = value;
+            options.directoryGiven = true;
         } else if (option == "--keys") {
             const quorvan::InputFile file = quorvan::readInputFile(value, quorvan::kKeyScriptMost, "key script");
             if (!file.ok()) return inputError("play: " + file.error);
@@ -141,11 +164,14 @@ int play(int argc, char** argv) {
     const quorvan::ScriptParse parsed = quorvan::parseKeyScript(script);
     if (!parsed.error.empty()) return inputError("play: bad key script: " + parsed.error);
 
-    quorvan::HeadlessMachine machine(dir, parsed.events);
-    if (!machine.dos.directoryOpen()) return inputError("play: cannot open the folder " + quorvan::quotedFileName(dir));
+    auto files = quorvan::openProgramFiles("plate-tool: play", options);
+    if (!files) return kExitBadUsage;
+    const char* firstPlate = options.plate.empty() ? nullptr : quorvan::kGivenPlateName;
+    quorvan::HeadlessMachine machine(std::move(files), parsed.events);
     int status = 0;
     try {
-        status = program == "editor" ? quorvan::runPlateEditor(machine) : quorvan::runPlateViewer(machine);
+        status = program == "editor" ? quorvan::runPlateEditor(machine, firstPlate)
+                                     : quorvan::runPlateViewer(machine, firstPlate);
     } catch (const quorvan::ScriptEnded&) {
         status = kExitScriptEnded;
         if (!finalShot.empty() && !quorvan::writePlatePng(machine.video, finalShot))
@@ -307,10 +333,39 @@ int render(int argc, char** argv) {
     return status;
 }
 
+int thumbnail(int argc, char** argv) {
+    int size = 256;
+    std::vector<std::string> files;
+    for (int i = 0; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "-s") {
+            constexpr const char* takes = "a size in pixels, 1 to 4096";
+            if (i + 1 >= argc) return optionError(kThumbnailUsage, "thumbnail", a, takes, nullptr);
+            const std::string n = argv[++i];
+            const auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), size);
+            if (ec != std::errc() || end != n.data() + n.size() || size < 1 || size > 4096)
+                return optionError(kThumbnailUsage, "thumbnail", a, takes, n.c_str());
+        } else if (!a.starts_with("-") || a == "-") {
+            files.push_back(a);
+        } else {
+            return usageError(kThumbnailUsage, "thumbnail: unknown option " + quorvan::quotedFileName(a));
+        }
+    }
+    if (files.size() != 2) return usageError(kThumbnailUsage, "thumbnail: give the plate file and the picture's name");
+    std::string error;
+    if (!quorvan::writePlateThumbnail(files[0], size, files[1], error)) {
+        // What a thumbnailer answers for a file it cannot picture.
+        std::fprintf(stderr, "plate-tool: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 int run(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "play") == 0) return play(argc - 2, argv + 2);
     if (argc >= 2 && std::strcmp(argv[1], "dump") == 0) return dump(argc - 2, argv + 2);
     if (argc >= 2 && std::strcmp(argv[1], "render") == 0) return render(argc - 2, argv + 2);
+    if (argc >= 2 && std::strcmp(argv[1], "thumbnail") == 0) return thumbnail(argc - 2, argv + 2);
     if (argc >= 2 && std::strcmp(argv[1], "diff") == 0) {
         std::string usage;
         const int status = quorvan::runPlateDiff(argc - 2, argv + 2, usage);

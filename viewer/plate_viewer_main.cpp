@@ -1,19 +1,19 @@
-#include <cstdio>
-#include <string>
-
+#include "document/given_plate.h"
 #include "platform/program_options.h"
 #include "platform/sdl/sdl_machine.h"
 #include "viewer/viewer_loop.h"
 
 int main(int argc, char** argv) {
-    std::string directory;
+    quorvan::ProgramOptions options;
     const int status = quorvan::handleProgramOptions(
-        argc, argv, "plate-viewer", "Shows the plate files of the current directory, read-only.", directory);
+        argc, argv, "plate-viewer", "Shows the plate files of the current directory, read-only.",
+        "Given PLATE (any name, in any folder), it shows PLATE first; ESC then brings the file\n"
+        "select of PLATE's folder, or of DIR when --dir is given.",
+        options);
     if (status >= 0) return status;
-    quorvan::SdlMachine machine(directory, "plate-viewer");
-    if (!machine.dos.directoryOpen()) {
-        std::fprintf(stderr, "plate-viewer: cannot open the directory '%s'\n", directory.c_str());
-        return 2;
-    }
-    return quorvan::runPlateViewer(machine);
+    auto files = quorvan::openProgramFiles("plate-viewer", options);
+    if (!files) return 2;
+    const bool plateGiven = !options.plate.empty();
+    quorvan::SdlMachine machine(std::move(files), "plate-viewer");
+    return quorvan::runPlateViewer(machine, plateGiven ? quorvan::kGivenPlateName : nullptr);
 }

@@ -1,5 +1,6 @@
 #include "viewer/viewer_loop.h"
 
+#include <cstring>
 #include <memory>
 
 #include "document/plate_buffer.h"
@@ -24,7 +25,7 @@ constexpr auto kViewerHelp = makeTextBlock(170, 140, 10,
 
 const uint8_t* const viewerHelpText = kViewerHelp.data();
 
-void viewerEntry(State& s) {
+void viewerEntry(State& s, const char* firstPlate) {
     // The viewer never records and never decorates: every shared routine runs as it does
     // while the editor replays a displayed plate.
     s.shared.replaying = 1;
@@ -34,8 +35,14 @@ void viewerEntry(State& s) {
     for (;;) {
         setGraphicsMode(s);
         s.machine.dos.setTransferArea(s.editor.findRecord.data());
-        if (!runFileSelect(s, viewerHelpText)) break;
-        copyLoadName(s);
+        if (firstPlate != nullptr) {
+            s.plate.loadName.fill(0);
+            std::strncpy(s.plate.loadName.data(), firstPlate, s.plate.loadName.size() - 1);
+            firstPlate = nullptr;
+        } else {
+            if (!runFileSelect(s, viewerHelpText)) break;
+            copyLoadName(s);
+        }
         const LoadResult result = loadPlate(s, LoadRule::FirstBytes);
         if (result == LoadResult::NoMagic) break;
         if (result != LoadResult::Loaded) continue; // unreadable: back to the file select
@@ -47,10 +54,10 @@ void viewerEntry(State& s) {
     s.machine.setVideoMode(s.shared.savedVideoMode);
 }
 
-int runPlateViewer(Machine& machine) {
+int runPlateViewer(Machine& machine, const char* firstPlate) {
     auto state = std::make_unique<State>(machine, Program::Viewer);
     try {
-        viewerEntry(*state);
+        viewerEntry(*state, firstPlate);
     } catch (const QuitRequested&) {
         machine.setVideoMode(state->shared.savedVideoMode);
     }

@@ -8,8 +8,10 @@ namespace quorvan {
 // The file select's help lines of the viewer.
 extern const uint8_t* const viewerHelpText;
 
-void viewerEntry(State& s);
+// With `firstPlate` (a name the machine's files open), that plate is shown first, as ENTER at
+// the file select would show it; ESC then brings the file select.
+void viewerEntry(State& s, const char* firstPlate = nullptr);
 // The whole program on a machine; a quit request ends it at once. Returns the exit status.
-int runPlateViewer(Machine& machine);
+int runPlateViewer(Machine& machine, const char* firstPlate = nullptr);
 
 } // namespace quorvan

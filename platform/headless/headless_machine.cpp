@@ -1,5 +1,7 @@
 #include "platform/headless/headless_machine.h"
 
+#include <algorithm>
+
 #include "platform/headless/png_snapshot.h"
 
 namespace quorvan {
@@ -10,7 +12,7 @@ constexpr uint32_t kIdlePollLimit = 1u << 20;
 } // namespace
 
 HeadlessMachine::HeadlessMachine(const std::string& directory, std::vector<ScriptEvent> script)
-    : Machine(directory), script_(script.begin(), script.end()) {}
+    : HeadlessMachine(std::make_unique<DiskFiles>(directory), std::move(script)) {}
 
 HeadlessMachine::HeadlessMachine(std::unique_ptr<DosFiles> files, std::vector<ScriptEvent> script)
     : Machine(std::move(files)), script_(script.begin(), script.end()) {}
@@ -30,14 +32,21 @@ void HeadlessMachine::takeDueSnapshots() {
     }
 }
 
+// A poll only looks: the pictures due before the next key wait for the program to wait for
+// it, so that a snap during the title's fade shows the title's key wait, after the fade.
 bool HeadlessMachine::keyWaiting() {
-    takeDueSnapshots();
     ++ticks_;
-    if (!script_.empty()) {
+    const bool keyAhead = std::any_of(script_.begin(), script_.end(), [](const ScriptEvent& e) {
+        return std::holds_alternative<KeyPress>(e);
+    });
+    if (keyAhead) {
         idlePolls_ = 0;
         return true;
     }
-    if (++idlePolls_ >= kIdlePollLimit) throw ScriptEnded{};
+    if (++idlePolls_ >= kIdlePollLimit) {
+        takeDueSnapshots();
+        throw ScriptEnded{};
+    }
     return false;
 }
 

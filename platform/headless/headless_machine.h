@@ -1,6 +1,8 @@
 #pragma once
 // The scripted back end: keys come from a script, the clock moves on at every poll so that
-// waits end at once, frames take no time, and pictures go to PNG files when the script says.
+// waits end at once, frames take no time, and pictures go to PNG files when the script says:
+// a snapshot command is carried out when the program next waits for a key (readKey), never at
+// a poll.
 #include <deque>
 #include <memory>
 #include <string>

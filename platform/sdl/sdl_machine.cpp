@@ -34,7 +34,10 @@ bool desktopHasRoomFor(int width, int height) {
 } // namespace
 
 SdlMachine::SdlMachine(const std::string& directory, const char* windowTitle)
-    : Machine(directory), title_(windowTitle ? windowTitle : ""),
+    : SdlMachine(std::make_unique<DiskFiles>(directory), windowTitle) {}
+
+SdlMachine::SdlMachine(std::unique_ptr<DosFiles> files, const char* windowTitle)
+    : Machine(std::move(files)), title_(windowTitle ? windowTitle : ""),
       start_(std::chrono::steady_clock::now()) {}
 
 SdlMachine::~SdlMachine() {

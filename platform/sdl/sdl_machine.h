@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ namespace quorvan {
 class SdlMachine : public Machine {
 public:
     SdlMachine(const std::string& directory, const char* windowTitle);
+    SdlMachine(std::unique_ptr<DosFiles> files, const char* windowTitle);
     ~SdlMachine() override;
 
     bool keyWaiting() override;

@@ -1,10 +1,12 @@
 // The real programs driven by plate-tool play: exit status, messages and pictures.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <string>
 #include <sys/wait.h>
 
+#include "platform/video_memory.h"
 #include "support/png_read.h"
 #include "support/plate_tool_run.h"
 #include "support/test_state.h"
@@ -97,6 +99,21 @@ TEST(PlayTool, BadArgumentsGiveStatusTwo) {
     }
 }
 
+// The title fades its sky from blue 63 to 9 (of 63) while it only polls the keyboard, then
+// waits for its key: a snap before that key shows the sky as it is at the wait.
+TEST(PlayEditor, ASnapAtTheTitleShowsItsKeyWaitAfterTheFade) {
+    TemporaryDirectory dir;
+    const ToolRun run = plateTool(dir, "play editor --keys-text 'snap title.png shot title-rows.png Space F10'");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    for (const char* file : {"title.png", "title-rows.png"}) {
+        SCOPED_TRACE(file);
+        PalettePicture title;
+        ASSERT_TRUE(test::readPalettePng(dir.file(file), title));
+        const std::array<uint8_t, 3> fadedSky{0, 0, scale6to8(9)};
+        EXPECT_EQ(title.palette.at(4), fadedSky);
+    }
+}
+
 TEST(PlayViewer, EscEndsTheViewer) {
     TemporaryDirectory dir;
     const ToolRun run = plateTool(dir, "play viewer --keys-text 'a Esc'");
@@ -110,11 +127,15 @@ struct ProgramOptionCase {
     const char* output; // expected in standard output or standard error
 };
 
-TEST(Programs, TakeOnlyHelpAndVersion) {
+TEST(Programs, TakeHelpVersionDirAndOnePlate) {
     const ProgramOptionCase cases[] = {
         {QUORVAN_PLATE_EDITOR, "--help", 0, "Usage: plate-editor"},
         {QUORVAN_PLATE_EDITOR, "--version", 0, "plate-editor (Quorvan)"},
-        {QUORVAN_PLATE_EDITOR, "plate.kdr", 2, "Usage: plate-editor"},
+        {QUORVAN_PLATE_EDITOR, "plate.kdr", 2, "plate-editor: 'plate.kdr': cannot open it"},
+        {QUORVAN_PLATE_EDITOR, "a.kdr b.kdr", 2, "unexpected argument 'b.kdr'"},
+        {QUORVAN_PLATE_EDITOR, "--colour red", 2, "Usage: plate-editor"},
+        {QUORVAN_PLATE_VIEWER, "--dir . --dir .", 2, "Usage: plate-viewer"},
+        {QUORVAN_PLATE_VIEWER, "-- -starts-with-a-dash.kdr", 2, "'-starts-with-a-dash.kdr': cannot open it"},
         {QUORVAN_PLATE_EDITOR, "--dir", 2, "Usage: plate-editor"},
         {QUORVAN_PLATE_VIEWER, "--dir no-such-directory", 2, "cannot open the directory"},
         {QUORVAN_PLATE_VIEWER, "--help", 0, "Usage: plate-viewer"},

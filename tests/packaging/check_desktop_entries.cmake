@@ -1,7 +1,8 @@
 # PART=validate: the desktop entries pass desktop-file-validate (Debian package
 # desktop-file-utils; skipped without it).
-# PART=exec: their Exec line, read as a desktop environment reads it, makes ~/Plates and starts
-# the program with --dir ~/Plates.
+# PART=exec: their Exec line, read as a desktop environment reads it: without a file it makes
+# ~/Plates and starts the program with --dir ~/Plates; with a file (%f) it starts the program
+# on that file alone.
 #   cmake -DPART=validate|exec -DSOURCE_DIR=... -DSCRATCH=... -P check_desktop_entries.cmake
 cmake_minimum_required(VERSION 3.25)
 set(entries "${SOURCE_DIR}/packaging/quorvan-plate-editor.desktop=plate-editor"
@@ -36,9 +37,10 @@ foreach(pair IN LISTS entries)
   # quoting of the Exec key (inside "...", \" \$ \\ stand for " $ \).
   file(STRINGS "${entry}" exec REGEX "^Exec=")
   string(REGEX REPLACE "^Exec=" "" exec "${exec}")
+  string(REPLACE "\\;" ";" exec "${exec}") # file(STRINGS) marks each ; of the line
   string(REPLACE "\\\\" "\\" exec "${exec}")
-  if(NOT exec MATCHES "^sh -c \"(.*)\"$")
-    string(APPEND failures "${name}: Exec is not of the form sh -c \"...\": ${exec}\n")
+  if(NOT exec MATCHES "^sh -c \"(.*)\" sh %f$")
+    string(APPEND failures "${name}: Exec is not of the form sh -c \"...\" sh %f: ${exec}\n")
     continue()
   endif()
   set(script "${CMAKE_MATCH_1}")
@@ -53,7 +55,19 @@ foreach(pair IN LISTS entries)
   file(WRITE "${bin}/${program}.in" "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$HOME/arguments\"\n")
   file(CHMOD "${bin}/${program}.in" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
   file(RENAME "${bin}/${program}.in" "${bin}/${program}")
-  execute_process(COMMAND "${CMAKE_COMMAND}" -E env "HOME=${home}" "PATH=${bin}:/usr/bin:/bin" "${SHELL}" -c "${script}"
+  # A file with blanks and a leading dash, as %f may give it.
+  set(plate "-my plates/ils 27.kdr")
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E env "HOME=${home}" "PATH=${bin}:/usr/bin:/bin" "${SHELL}" -c "${script}" sh "${plate}"
+                  RESULT_VARIABLE status)
+  file(READ "${home}/arguments" arguments)
+  if(NOT status EQUAL 0 OR NOT arguments STREQUAL "--\n${plate}\n")
+    string(APPEND failures "${name}: given a file, ${program} got [${arguments}] (status ${status}), expected -- ${plate}\n")
+  endif()
+  if(IS_DIRECTORY "${home}/Plates")
+    string(APPEND failures "${name}: given a file, ~/Plates was made\n")
+  endif()
+  file(REMOVE "${home}/arguments")
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E env "HOME=${home}" "PATH=${bin}:/usr/bin:/bin" "${SHELL}" -c "${script}" sh
                   RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
     string(APPEND failures "${name}: its command [${script}] ended with status ${status}\n")
@@ -68,6 +82,10 @@ foreach(pair IN LISTS entries)
   endif()
   if(NOT arguments STREQUAL "--dir\n${home}/Plates\n")
     string(APPEND failures "${name}: ${program} got the arguments [${arguments}], expected --dir ${home}/Plates\n")
+  endif()
+  file(STRINGS "${entry}" types REGEX "^MimeType=")
+  if(NOT types MATCHES "^MimeType=application/x-quorvan-plate\\\\?;$")
+    string(APPEND failures "${name}: MimeType should be application/x-quorvan-plate; (is [${types}])\n")
   endif()
   file(STRINGS "${entry}" try_exec REGEX "^TryExec=")
   if(NOT try_exec STREQUAL "TryExec=${program}")

@@ -77,7 +77,8 @@ if(PART STREQUAL "install")
       usr/share/icons/hicolor/128x128/apps/quorvan.png usr/share/icons/hicolor/256x256/apps/quorvan.png
       usr/share/doc/quorvan/guide.md usr/share/doc/quorvan/images/brwapt.png
       usr/share/quorvan/samples/BRWSID.KDR usr/share/quorvan/samples/BRWAPT.KDR
-      usr/share/quorvan/samples/BRWILS27.KDR)
+      usr/share/quorvan/samples/BRWILS27.KDR usr/share/mime/packages/quorvan.xml
+      usr/share/thumbnailers/quorvan-plate.thumbnailer)
   foreach(file IN LISTS files)
     if(NOT EXISTS "${root}/${file}")
       string(APPEND failures "the package has no /${file}\n")

@@ -440,3 +440,50 @@ TEST(DosNames, MatchesPattern) {
 
 } // namespace
 } // namespace quorvan
+
+namespace quorvan {
+namespace {
+
+// A file named on the command line, reached under a name of no 8.3 form: openFile and reads
+// reach it, each handle from its start, while the folder's find and create rules stay.
+TEST(AdmittedHostFile, OpensUnderItsNameAndNothingElseChanges) {
+    test::TemporaryDirectory outside;
+    test::writeFile(outside.file("a long name.kdr"), "KDR\x01\x02\xFF");
+    FindFixture f("disk"); // a disk folder's own service
+    f.dir->put("HERE.KDR", "KDR");
+    ASSERT_EQ(static_cast<DiskFiles&>(f.dos).admitHostFile("<PLATE>", outside.file("a long name.kdr")), "");
+
+    std::array<uint16_t, 2> handles{};
+    ASSERT_TRUE(f.dos.openFile("<PLATE>", handles[0]));
+    ASSERT_TRUE(f.dos.openFile("<PLATE>", handles[1]));
+    char first[4] = {}, second[7] = {};
+    uint16_t n = 0;
+    ASSERT_TRUE(f.dos.readFile(handles[0], first, 3, n));
+    EXPECT_EQ(std::string(first, n), "KDR");
+    ASSERT_TRUE(f.dos.readFile(handles[1], second, 7, n));
+    EXPECT_EQ(std::string(second, n), std::string("KDR\x01\x02\xFF", 6)) << "a handle of its own position";
+    ASSERT_TRUE(f.dos.readFile(handles[0], first, 3, n));
+    EXPECT_EQ(std::string(first, n), "\x01\x02\xFF");
+    EXPECT_TRUE(f.dos.closeFile(handles[0]));
+    EXPECT_TRUE(f.dos.closeFile(handles[1]));
+
+    EXPECT_EQ(f.findAll("*.*"), std::vector<std::string>{"HERE.KDR"});
+    uint16_t created = 0;
+    EXPECT_FALSE(f.dos.createFile("<PLATE>", created));
+    EXPECT_FALSE(f.dos.writeFile(handles[0], "x", 1));
+    EXPECT_EQ(f.dir->names(), std::vector<std::string>{"HERE.KDR"});
+    EXPECT_EQ(test::readFile(outside.file("a long name.kdr")), std::string("KDR\x01\x02\xFF", 6));
+}
+
+TEST(AdmittedHostFile, SaysWhyAFileCannotBeHad) {
+    test::TemporaryDirectory dir;
+    DiskFiles dos(dir.path().string());
+    EXPECT_EQ(dos.admitHostFile("<PLATE>", dir.file("none")), "cannot open it: No such file or directory");
+    EXPECT_EQ(dos.admitHostFile("<PLATE>", dir.path().string()), "it is a directory");
+    EXPECT_EQ(dos.admitHostFile("<PLATE>", "/dev/null"), "it is not a regular file");
+    uint16_t handle = 0;
+    EXPECT_FALSE(dos.openFile("<PLATE>", handle)) << "nothing was admitted";
+}
+
+} // namespace
+} // namespace quorvan

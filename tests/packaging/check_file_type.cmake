@@ -1,0 +1,85 @@
+# The file type of plate files and the thumbnailer, as a desktop finds them: in a scratch
+# XDG_DATA_HOME holding packaging/quorvan-mime.xml (after update-mime-database) and the desktop
+# entries, xdg-mime (through gio, as on a GNOME desktop) names the type of a sample plate, of
+# the same plate under a long lower-case name and under no extension, and not of a text file
+# named .KDR; both desktop entries are offered for the type; the .thumbnailer entry's command
+# makes a PNG. Skipped without update-mime-database (shared-mime-info), xdg-mime (xdg-utils)
+# or gio (libglib2.0-bin).
+#   cmake -DSOURCE_DIR=... -DSCRATCH=... -DPLATE_TOOL=... -DPROGRAM_DIR=... -P check_file_type.cmake
+cmake_minimum_required(VERSION 3.25)
+foreach(tool update-mime-database xdg-mime gio)
+  string(MAKE_C_IDENTIFIER "${tool}" variable)
+  find_program(${variable} ${tool})
+  if(NOT ${variable})
+    message(STATUS "SKIPPED: ${tool} is missing")
+    return()
+  endif()
+endforeach()
+set(failures "")
+
+file(REMOVE_RECURSE "${SCRATCH}")
+set(data "${SCRATCH}/data")
+file(MAKE_DIRECTORY "${data}/mime/packages" "${data}/applications" "${SCRATCH}/files")
+file(COPY_FILE "${SOURCE_DIR}/packaging/quorvan-mime.xml" "${data}/mime/packages/quorvan.xml")
+foreach(entry quorvan-plate-editor quorvan-plate-viewer)
+  file(COPY_FILE "${SOURCE_DIR}/packaging/${entry}.desktop" "${data}/applications/${entry}.desktop")
+endforeach()
+execute_process(COMMAND "${update_mime_database}" "${data}/mime" RESULT_VARIABLE status ERROR_VARIABLE errors)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "update-mime-database ended with status ${status}: ${errors}")
+endif()
+find_program(UPDATE_DESKTOP update-desktop-database)
+if(UPDATE_DESKTOP)
+  execute_process(COMMAND "${UPDATE_DESKTOP}" "${data}/applications")
+endif()
+
+set(files "${SCRATCH}/files")
+file(COPY_FILE "${SOURCE_DIR}/samples/BRWILS27.KDR" "${files}/BRWILS27.KDR")
+file(COPY_FILE "${SOURCE_DIR}/samples/BRWILS27.KDR" "${files}/branwell ils runway 27.kdr")
+file(COPY_FILE "${SOURCE_DIR}/samples/BRWAPT.KDR" "${files}/airport-diagram")
+file(WRITE "${files}/NOTES.KDR" "Notes for the next plate, not a plate.\n")
+# The programs on PATH: a desktop offers no entry whose TryExec program is missing.
+set(environment "XDG_DATA_HOME=${data}" "XDG_DATA_DIRS=/usr/share" "XDG_CURRENT_DESKTOP=GNOME"
+    "PATH=${PROGRAM_DIR}:$ENV{PATH}")
+
+foreach(case "BRWILS27.KDR=application/x-quorvan-plate"
+             "branwell ils runway 27.kdr=application/x-quorvan-plate"
+             "airport-diagram=application/x-quorvan-plate"
+             "NOTES.KDR=text/plain")
+  string(REGEX REPLACE "=[^=]*$" "" name "${case}")
+  string(REGEX REPLACE "^.*=" "" expected "${case}")
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E env ${environment} "${xdg_mime}" query filetype "${files}/${name}"
+                  OUTPUT_VARIABLE type OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT type STREQUAL expected)
+    string(APPEND failures "xdg-mime query filetype '${name}' answers [${type}], expected ${expected}\n")
+  endif()
+endforeach()
+
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env ${environment} "${gio}" mime application/x-quorvan-plate
+                OUTPUT_VARIABLE offered ERROR_QUIET)
+foreach(entry quorvan-plate-editor quorvan-plate-viewer)
+  if(NOT offered MATCHES "${entry}\\.desktop")
+    string(APPEND failures "gio mime does not offer ${entry}.desktop for plate files:\n${offered}\n")
+  endif()
+endforeach()
+
+# The thumbnailer entry: its command with the size, input and output a file manager gives.
+file(STRINGS "${SOURCE_DIR}/packaging/quorvan-plate.thumbnailer" exec REGEX "^Exec=")
+file(STRINGS "${SOURCE_DIR}/packaging/quorvan-plate.thumbnailer" types REGEX "^MimeType=")
+if(NOT types MATCHES "^MimeType=application/x-quorvan-plate\\\\?;$")
+  string(APPEND failures "the thumbnailer's MimeType is [${types}]\n")
+endif()
+if(NOT exec STREQUAL "Exec=plate-tool thumbnail -s %s %i %o")
+  string(APPEND failures "the thumbnailer's Exec is [${exec}]\n")
+else()
+  execute_process(COMMAND "${PLATE_TOOL}" thumbnail -s 128 "${files}/branwell ils runway 27.kdr" "${SCRATCH}/thumb.png"
+                  RESULT_VARIABLE status ERROR_VARIABLE errors)
+  file(READ "${SCRATCH}/thumb.png" signature LIMIT 8 HEX)
+  if(NOT status EQUAL 0 OR NOT signature STREQUAL "89504e470d0a1a0a")
+    string(APPEND failures "the thumbnailer's command ended with status ${status} and no PNG: ${errors}\n")
+  endif()
+endif()
+
+if(failures)
+  message(FATAL_ERROR "${failures}")
+endif()
