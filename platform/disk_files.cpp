@@ -40,7 +40,7 @@ pid_t temporaryOwner(const char* name) {
     return static_cast<pid_t>(pid);
 }
 
-bool before(const timespec& a, const timespec& b) { return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec <= b.tv_nsec); }
+bool notAfter(const timespec& a, const timespec& b) { return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec <= b.tv_nsec); }
 
 // A save killed between the create and the naming leaves its temporary file behind. Those
 // written before this start by a process that is gone are removed; a live process may still be
@@ -60,7 +60,7 @@ void removeAbandonedTemporaries(int dirFd) {
         if (owner == 0 || owner == getpid()) continue;
         struct stat st{};
         if (fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
-        if (!before(st.st_mtim, start)) continue;
+        if (!notAfter(st.st_mtim, start)) continue;
         if (kill(owner, 0) == 0 || errno != ESRCH) continue;
         unlinkat(dirFd, entry->d_name, 0);
     }

@@ -84,20 +84,20 @@ Traced runTraced(const fs::path& dir, long killAt) {
     }
     ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
     bool inSave = false;
-    int signal = 0;
+    int handOn = 0; // a signal of the child's own, handed on at the next step
     for (;;) {
-        if (ptrace(PTRACE_SYSCALL, pid, nullptr, signal) != 0) {
+        if (ptrace(PTRACE_SYSCALL, pid, nullptr, handOn) != 0) {
             t.trouble = "PTRACE_SYSCALL failed";
             break;
         }
-        signal = 0;
+        handOn = 0;
         waitpid(pid, &status, 0);
         if (WIFEXITED(status) || WIFSIGNALED(status)) {
             if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) t.trouble = "the editor ended with status " + std::to_string(status);
             return t;
         }
         if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
-            signal = WSTOPSIG(status); // the child's own signal, handed on
+            handOn = WSTOPSIG(status);
             continue;
         }
         __ptrace_syscall_info info{};
