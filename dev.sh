@@ -4,6 +4,8 @@
 #   ./dev.sh test    install what is missing, build twice (release with -Werror; debug with
 #                    AddressSanitizer and UndefinedBehaviorSanitizer) and run every test
 #   ./dev.sh build   install what is missing and build the release programs
+#   ./dev.sh web     install what is missing and build the web edition into build/web/
+#   ./dev.sh serve   build the web edition and serve it on 127.0.0.1 (PORT, default 8000)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -15,6 +17,10 @@ packages=(cmake g++ ninja-build pkg-config libsdl2-dev libpng-dev libcairo2-dev 
 # poppler and librsvg read back plate-tool's PDF booklets and SVG pictures.
 test_packages=(libgif-dev famfamfam-flag-gif apache2-data libtk8.6 desktop-file-utils man-db dpkg-dev
     poppler-utils libpoppler-cpp-dev librsvg2-bin shared-mime-info xdg-utils libglib2.0-bin xvfb xdotool python3)
+# The web edition: Debian's emscripten (no downloads at build time) and the acorn its optimiser
+# loads; its tests drive Debian's Chromium through WebDriver.
+web_packages=(emscripten node-acorn cmake ninja-build)
+web_test_packages=(chromium chromium-driver python3-selenium)
 
 install_packages() { # packages...
     local missing=()
@@ -38,7 +44,8 @@ configure_and_build() { # dir, cmake options...
     cmake --build "$dir" -j "$jobs"
 }
 
-build_release() { configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -DQUORVAN_WERROR=ON; }
+build_release() { configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -DQUORVAN_WERROR=ON "$@"; }
+build_web() { install_packages "${web_packages[@]}"; platform/web/build.sh; }
 
 case "${1:-}" in
 start)
@@ -51,9 +58,20 @@ build)
     install_packages "${packages[@]}"
     build_release
     ;;
+web)
+    build_web
+    ;;
+serve)
+    build_web
+    port=${PORT:-8000}
+    echo "Serving the web edition at http://127.0.0.1:$port/ (Ctrl+C ends)"
+    exec /usr/bin/python3 -m http.server "$port" --bind 127.0.0.1 --directory build/web
+    ;;
 test)
-    install_packages "${packages[@]}" "${test_packages[@]}"
-    build_release
+    install_packages "${packages[@]}" "${test_packages[@]}" "${web_test_packages[@]}"
+    build_web
+    # The release build's tests include the page in a browser, against the native programs.
+    build_release -DQUORVAN_WEB_PAGE="$PWD/build/web"
     configure_and_build build/asan -DCMAKE_BUILD_TYPE=Debug -DQUORVAN_WERROR=ON -DQUORVAN_SANITIZE=ON -DQUORVAN_BENCH=OFF
     export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1
     export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
@@ -61,7 +79,7 @@ test)
     ctest --test-dir build/asan --output-on-failure -j "$jobs"
     ;;
 *)
-    sed -n '2,7p' "$0"
+    sed -n '2,9p' "$0"
     exit 2
     ;;
 esac

@@ -1,7 +1,8 @@
 // What the viewer pays to show a plate, beside what a reader who kept plates as pictures would
 // pay: the replay of a plate into video memory, and libpng decoding the PNG of that same
 // picture from memory. Two plates: a realistic one of about 300 records (frame, route lines,
-// a few large fills, circles, symbols, a page of text) and a full plate of random lines.
+// a few large fills, circles, symbols, a page of text) and a full plate of random lines. Also
+// the editor's undo on the realistic plate grown until the stream is full.
 #include <benchmark/benchmark.h>
 #include <png.h>
 #include <unistd.h>
@@ -28,7 +29,7 @@ namespace {
 using namespace quorvan;
 
 struct Bench {
-    Bench() : machine("."), state(std::make_unique<State>(machine, Program::Viewer)) {
+    explicit Bench(Program program = Program::Viewer) : machine("."), state(std::make_unique<State>(machine, program)) {
         machine.setVideoMode(kGraphicsMode);
     }
     HeadlessMachine machine;
@@ -111,6 +112,34 @@ void buildRandomLinePlate(State& s) {
     while (plateHasRoom(s, kLineRecordSize)) {
         s.shared.drawColour = static_cast<uint8_t>(colour(random));
         appendLine(s, uint16_t(x(random)), uint16_t(y(random)), uint16_t(x(random)), uint16_t(y(random)));
+    }
+}
+
+// The realistic plate grown to the stream's capacity with more of the same mix (route lines,
+// circles, symbols, labels), about 800 records in all; the last records are route lines.
+void buildFullRealisticPlate(State& s) {
+    buildRealisticPlate(s);
+    std::mt19937 random(13);
+    auto between = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    auto routeLine = [&](int i) {
+        s.shared.drawColour = static_cast<uint8_t>(1 + i % 14);
+        return appendLine(s, static_cast<uint16_t>(between(10, 629)), static_cast<uint16_t>(between(30, 534)),
+                          static_cast<uint16_t>(between(10, 629)), static_cast<uint16_t>(between(30, 534)));
+    };
+    for (int round = 0;; ++round) {
+        if (!routeLine(round)) return;
+        if (round % 8 == 0 && plateHasRoom(s, kEllipseRecordSize + kLineRecordSize)) {
+            s.graphics.ellipseCentreX = static_cast<uint16_t>(between(80, 560));
+            s.graphics.ellipseCentreY = static_cast<uint16_t>(between(90, 470));
+            s.graphics.ellipseRadiusX = s.graphics.ellipseRadiusY = static_cast<uint16_t>(between(15, 70));
+            appendEllipse(s);
+        }
+        if (round % 3 == 0 && plateHasRoom(s, kSymbolRecordSize + kLineRecordSize))
+            appendSymbol(s, static_cast<uint16_t>(between(10, 610)), static_cast<uint16_t>(between(25, 530)),
+                         static_cast<uint16_t>(round % 24));
+        const std::string label = "FIX" + std::to_string(round) + " 5000";
+        if (round % 5 == 0 && plateHasRoom(s, static_cast<uint16_t>(kTextRecordHeaderSize + label.size() + kLineRecordSize)))
+            text(s, static_cast<uint16_t>(between(10, 500)), static_cast<uint16_t>(between(25, 530)), 0, label);
     }
 }
 
@@ -260,6 +289,29 @@ BENCHMARK(BM_ReplayRealisticPlate)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DecodePngRealisticPlate)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReplayRandomLinePlate)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DecodePngRandomLinePlate)->Unit(benchmark::kMicrosecond);
+
+// F6 in the editor on a full plate of the realistic kind: the last route line goes and the
+// other records are drawn again; the line comes back for the next round.
+void BM_UndoLastOnFullRealisticPlate(benchmark::State& st) {
+    Bench b(Program::Editor);
+    State& s = *b.state;
+    buildFullRealisticPlate(s);
+    setGraphicsMode(s);
+    const uint8_t* last = s.plate.stream() + s.plate.undoStack[s.plate.undoCount - 1];
+    auto word = [last](int at) { return static_cast<uint16_t>(last[at] | last[at + 1] << 8); };
+    const uint16_t x1 = word(1), y1 = word(3), x2 = word(5), y2 = word(7);
+    const uint8_t colour = last[9];
+    for (auto _ : st) {
+        undoLast(s);
+        s.shared.drawColour = colour;
+        appendLine(s, x1, y1, x2, y2);
+        benchmark::DoNotOptimize(b.machine.video.pixels.data());
+        benchmark::ClobberMemory();
+    }
+    st.counters["records"] = countRecords(s);
+    st.counters["stream_bytes"] = s.plate.appendIndex;
+}
+BENCHMARK(BM_UndoLastOnFullRealisticPlate)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

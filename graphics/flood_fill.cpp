@@ -1,9 +1,11 @@
 #include "graphics/flood_fill.h"
 
+#include <bit>
 #include <cstring>
 
 #include "document/plate_buffer.h"
 #include "graphics/cursors.h"
+#include "graphics/pixel_rows.h"
 #include "graphics/screen.h"
 
 namespace quorvan {
@@ -16,33 +18,54 @@ constexpr uint16_t kBelowThePicture = 0x100;
 bool emptyAt(const State& s, uint16_t x, uint16_t y) {
     return x < kScreenWidth && y < kVideoRows && readPixel(s, x, y) == 0;
 }
-// Eight empty pixels at a time where the run is long, one at a time near its ends.
+// Eight pixels of a row as one word: pixel x in the low byte.
 uint64_t eightPixels(const uint8_t* p) {
     uint64_t v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
+void storeEight(uint8_t* p, uint64_t v) { std::memcpy(p, &v, sizeof v); }
 
 // From x rightward over the empty pixels of the row; returns the column of the boundary.
+// Eight pixels at a time: a word with a coloured pixel ends the run at its lowest such byte,
+// and only the empty bytes below it are inked.
 uint16_t runRight(uint8_t* row, uint16_t x, uint8_t ink) {
     if (x >= kScreenWidth) return x;
-    while (x + 8 <= kScreenWidth && eightPixels(row + x) == 0) {
-        std::memset(row + x, ink, 8);
+    const uint64_t inks = inkInEveryByte(ink);
+    while (x + 8 <= kScreenWidth) {
+        const uint64_t v = eightPixels(row + x);
+        if (v != 0) {
+            const int empty = std::countr_zero(v) / 8; // 0 to 7
+            const uint64_t below = (uint64_t{1} << (8 * empty)) - 1;
+            storeEight(row + x, v | (inks & below));
+            return static_cast<uint16_t>(x + empty);
+        }
+        storeEight(row + x, inks);
         x = static_cast<uint16_t>(x + 8);
     }
     while (x < kScreenWidth && row[x] == 0) row[x++] = ink;
     return x;
 }
 
-// From x leftward; past column 0 the column wraps to 65535, outside the picture.
-uint16_t runLeft(uint8_t* row, uint16_t x, uint8_t ink) {
-    if (x >= kScreenWidth) return x;
-    while (x >= 8 && eightPixels(row + x - 7) == 0) {
-        std::memset(row + x - 7, ink, 8);
-        x = static_cast<uint16_t>(x - 8);
+// From x leftward, the same eight pixels at a time ending at the highest coloured byte; past
+// column 0 the column wraps to 65535, outside the picture.
+uint16_t runLeft(uint8_t* row, uint16_t start, uint8_t ink) {
+    if (start >= kScreenWidth) return start;
+    const uint64_t inks = inkInEveryByte(ink);
+    int32_t x = start;
+    while (x >= 7) {
+        const uint64_t v = eightPixels(row + x - 7);
+        if (v != 0) {
+            const int empty = std::countl_zero(v) / 8; // 0 to 7
+            const uint64_t above = empty == 0 ? 0 : ~uint64_t{0} << (64 - 8 * empty);
+            storeEight(row + x - 7, v | (inks & above));
+            return static_cast<uint16_t>(x - empty);
+        }
+        storeEight(row + x - 7, inks);
+        x -= 8;
     }
-    while (x < kScreenWidth && row[x] == 0) row[x--] = ink;
-    return x;
+    while (x >= 0 && row[x] == 0) row[x--] = ink;
+    return static_cast<uint16_t>(x);
 }
 
 } // namespace
@@ -65,6 +88,18 @@ void fillSpan(State& s) {
         x = start; // below the picture every pixel is a boundary
     }
     c.penX = x; // on the left boundary
+}
+
+void fillSpanPlain(State& s) {
+    auto& c = s.shared;
+    const uint16_t start = c.penX, y = c.penY;
+    uint16_t x = start;
+    writePixel(s, x, y, 0);
+    for (; emptyAt(s, x, y); ++x) writePixel(s, x, y, c.drawColour);
+    x = start;
+    writePixel(s, x, y, 0);
+    for (; emptyAt(s, x, y); --x) writePixel(s, x, y, c.drawColour);
+    c.penX = x;
 }
 
 bool floodFill(State& s) {

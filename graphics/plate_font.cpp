@@ -1,5 +1,6 @@
 #include "graphics/plate_font.h"
 
+#include "graphics/pixel_rows.h"
 #include "graphics/screen.h"
 
 namespace quorvan {
@@ -135,13 +136,30 @@ constexpr std::array<uint8_t, kGlyphCount * kGlyphRows> glyphTable = {
     0x00, 0x00, 0xF8, 0xF8, 0xF8, 0x00, 0x00,  // 0x7D filled 5 by 3 bar
 };
 
-void drawGlyph(State& s, uint8_t code, uint16_t x, uint16_t y, uint8_t colour) {
+void drawGlyphPlain(State& s, uint8_t code, uint16_t x, uint16_t y, uint8_t colour) {
     if (code >= kGlyphCount) return;
     const uint8_t* rows = &glyphTable[code * kGlyphRows];
     for (int r = 0; r < kGlyphRows; ++r)
         for (int k = 0; k < 5; ++k)
             if (rows[r] & (0x80 >> k))
                 writePixel(s, static_cast<uint16_t>(x + k), static_cast<uint16_t>(y + r), colour);
+}
+
+void drawGlyph(State& s, uint8_t code, uint16_t x, uint16_t y, uint8_t colour) {
+    if (code >= kGlyphCount) return;
+    auto& pixels = s.machine.video.pixels;
+    const uint32_t at = static_cast<uint32_t>(y) * kScreenWidth + x;
+    // A glyph wholly in the picture, with the eight-pixel window of its last row inside the
+    // picture too, is inked a row at a time; it sets the same pixels to the same colour as
+    // drawGlyphPlain. Near the right or the bottom edge the plain routine clips it.
+    if (x + 5 > kScreenWidth || y + kGlyphRows > kVideoRows ||
+        at + (kGlyphRows - 1) * kScreenWidth + 8 > pixels.size())
+        return drawGlyphPlain(s, code, x, y, colour);
+    const uint8_t* rows = &glyphTable[code * kGlyphRows];
+    const uint64_t inks = inkInEveryByte(colour & 0x0F);
+    uint8_t* p = pixels.data() + at;
+    for (int r = 0; r < kGlyphRows; ++r, p += kScreenWidth)
+        if (rows[r] != 0) inkBitmapByte(p, rows[r] & 0xF8, inks); // five columns
 }
 
 void drawTextBlock(State& s, const uint8_t* block) {

@@ -20,6 +20,9 @@ extern const std::array<uint8_t, kGlyphCount * kGlyphRows> glyphTable;
 
 // Inks the set pixels of the code's glyph; codes 0x7E and up draw nothing.
 void drawGlyph(State& s, uint8_t code, uint16_t x, uint16_t y, uint8_t colour);
+// The same, a pixel at a time through writePixel: the reference drawGlyph's row-at-a-time
+// blit is held to, and the routine of a glyph that meets the picture's edge.
+void drawGlyphPlain(State& s, uint8_t code, uint16_t x, uint16_t y, uint8_t colour);
 
 // A text block: x, y (16 bits each, little-endian), colour, codes, 0x0D new line, 0xFF end.
 // Leaves drawColour at the block's colour.

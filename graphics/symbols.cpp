@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "document/plate_buffer.h"
+#include "graphics/pixel_rows.h"
 #include "graphics/screen.h"
 
 namespace quorvan {
@@ -114,18 +115,17 @@ bool symbolFitsRegion(const State& s) {
            static_cast<uint16_t>(c.regionTop + 4) <= y && y <= static_cast<uint16_t>(c.regionBottom - 5);
 }
 
-bool placeSymbol(State& s) {
-    auto& c = s.shared;
-    if (!c.replaying) {
-        if (!symbolFitsRegion(s)) return false;
-        if (!plateHasRoom(s, kSymbolRecordSize)) return false;
-    }
-    const uint16_t x0 = static_cast<uint16_t>(c.cursorX - 8);
-    c.penX = x0;
-    c.penY = static_cast<uint16_t>(c.cursorY - 4);
+namespace {
+const uint8_t* bitmapOf(const State& s) {
     const uint16_t index = s.symbols.currentSymbol;
-    if (!c.replaying) appendSymbol(s, x0, c.penY, index);
-    const uint8_t* bitmap = index < kSymbolSlots ? s.symbols.symbolTable[index].data() : nullptr;
+    return index < kSymbolSlots ? s.symbols.symbolTable[index].data() : nullptr; // a damaged index: none
+}
+} // namespace
+
+void stampSymbolPlain(State& s) {
+    auto& c = s.shared;
+    const uint16_t x0 = c.penX;
+    const uint8_t* bitmap = bitmapOf(s);
     for (int r = 0; r < kSymbolRows; ++r) {
         for (int col = 0; col < kSymbolColumns; ++col) {
             // Transparent: clear bits leave the plate as it is.
@@ -136,6 +136,37 @@ bool placeSymbol(State& s) {
         ++c.penY;
         c.penX = x0;
     }
+}
+
+void stampSymbol(State& s) {
+    auto& c = s.shared;
+    const uint16_t x0 = c.penX, y0 = c.penY;
+    // A symbol wholly in the picture is inked a row of sixteen pixels at a time: the same
+    // pixels in the same colour, and the same pen afterwards, as stampSymbolPlain. At an edge
+    // the plain routine clips it pixel by pixel.
+    if (x0 + kSymbolColumns > kScreenWidth || y0 + kSymbolRows > kVideoRows) return stampSymbolPlain(s);
+    if (const uint8_t* bitmap = bitmapOf(s)) {
+        const uint64_t inks = inkInEveryByte(c.drawColour & 0x0F);
+        uint8_t* p = s.machine.video.pixels.data() + static_cast<uint32_t>(y0) * kScreenWidth + x0;
+        for (int r = 0; r < kSymbolRows; ++r, p += kScreenWidth) {
+            if (bitmap[2 * r] != 0) inkBitmapByte(p, bitmap[2 * r], inks);
+            if (bitmap[2 * r + 1] != 0) inkBitmapByte(p + 8, bitmap[2 * r + 1], inks);
+        }
+    }
+    c.penY = static_cast<uint16_t>(y0 + kSymbolRows);
+}
+
+bool placeSymbol(State& s) {
+    auto& c = s.shared;
+    if (!c.replaying) {
+        if (!symbolFitsRegion(s)) return false;
+        if (!plateHasRoom(s, kSymbolRecordSize)) return false;
+    }
+    const uint16_t x0 = static_cast<uint16_t>(c.cursorX - 8);
+    c.penX = x0;
+    c.penY = static_cast<uint16_t>(c.cursorY - 4);
+    if (!c.replaying) appendSymbol(s, x0, c.penY, s.symbols.currentSymbol);
+    stampSymbol(s);
     return true;
 }
 

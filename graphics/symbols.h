@@ -18,5 +18,10 @@ bool symbolFitsRegion(const State& s);
 // Stamps currentSymbol at the crosshair in drawColour. Outside replay it must fit the region
 // and have room in the plate, and is recorded before it is drawn; false when refused.
 bool placeSymbol(State& s);
+// currentSymbol's set pixels in drawColour with its top left at the pen, which ends at the
+// left column one row below the symbol.
+void stampSymbol(State& s);
+// The same one pixel at a time: the reference stampSymbol's row-at-a-time blit is held to.
+void stampSymbolPlain(State& s);
 
 } // namespace quorvan

@@ -67,6 +67,13 @@ char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' +
 
 } // namespace
 
+Modifier functionKeyModifier(bool shift, bool ctrl, bool alt) {
+    if (alt) return Modifier::Alt;
+    if (ctrl) return Modifier::Ctrl;
+    if (shift) return Modifier::Shift;
+    return Modifier::None;
+}
+
 KeyPress keyPressFor(NamedKey key, Modifier modifier) {
     KeyPress press = kNamedKeys[static_cast<int>(key)].press;
     if (isFunctionKey(key)) {

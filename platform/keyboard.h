@@ -45,6 +45,10 @@ enum class NamedKey : uint8_t {
     Esc, Enter, Backspace, Tab, Space,
 };
 
+// The one modifier that counts for a function key when several are held: the BIOS gives Alt
+// precedence over Ctrl, and Ctrl over Shift.
+Modifier functionKeyModifier(bool shift, bool ctrl, bool alt);
+
 // The BIOS pair of a named key with a modifier. Shift, Ctrl and Alt change the scan codes of
 // the function keys only; the others give the same pair whatever is held.
 KeyPress keyPressFor(NamedKey key, Modifier modifier = Modifier::None);

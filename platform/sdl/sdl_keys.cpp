@@ -8,12 +8,8 @@ bool held(uint16_t modifiers, SDL_Keymod which) { return (modifiers & which) != 
 
 bool isEnter(SDL_Keycode key) { return key == SDLK_RETURN || key == SDLK_KP_ENTER; }
 
-// The BIOS gives Alt precedence over Ctrl, and Ctrl over Shift.
 Modifier functionKeyModifier(uint16_t modifiers) {
-    if (held(modifiers, KMOD_ALT)) return Modifier::Alt;
-    if (held(modifiers, KMOD_CTRL)) return Modifier::Ctrl;
-    if (held(modifiers, KMOD_SHIFT)) return Modifier::Shift;
-    return Modifier::None;
+    return quorvan::functionKeyModifier(held(modifiers, KMOD_SHIFT), held(modifiers, KMOD_CTRL), held(modifiers, KMOD_ALT));
 }
 
 std::optional<NamedKey> functionKey(SDL_Keycode key) {

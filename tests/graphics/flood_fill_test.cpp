@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "document/plate_buffer.h"
@@ -357,6 +358,54 @@ TEST(FloodFillFullPlate, AFillThatJustFitsIsDrawnAndRecorded) {
     EXPECT_EQ(p.appendIndex, kMaxStreamLength);
     EXPECT_EQ(p.stream()[kMaxStreamLength], kEndByte);
     EXPECT_EQ(t.pixel(120, 120), 5);
+}
+
+TEST(FillSpan, MatchesThePlainRunsOnRandomRows) {
+    struct Case {
+        const char* rows;
+        int colouredIn; // one pixel in this many is coloured
+        int spans;
+    };
+    constexpr Case kCases[] = {
+        {"a few boundaries: long runs of eight at a time", 200, 20000},
+        {"boundaries every few pixels: runs end inside the first word", 6, 20000},
+        {"every other pixel coloured", 2, 5000},
+    };
+    std::mt19937 random(4);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.rows);
+        test::TwoPictures t(random);
+        std::uniform_int_distribution<int> one(0, c.colouredIn - 1), colour(1, 15), ink(0, 255), x(0, kScreenWidth - 1),
+            y(0, kVideoRows - 1), kind(0, 9), edge(-9, 9);
+        for (auto& p : t.fast.machine.video.pixels) p = one(random) == 0 ? uint8_t(colour(random)) : 0;
+        t.plain.machine.video.pixels = t.fast.machine.video.pixels;
+        for (int i = 0; i < c.spans; ++i) {
+            int px = x(random), py = y(random);
+            switch (kind(random)) {
+            case 0: px = edge(random) < 0 ? kScreenWidth - 1 + edge(random) : edge(random); break; // near an edge
+            case 1: px = uint16_t(kScreenWidth + edge(random)); break; // outside on the right, or wrapped
+            case 2: py = uint16_t(kVideoRows - 1 + edge(random)); break; // the last rows and below
+            default: break;
+            }
+            const uint8_t colourOfSpan = uint8_t(ink(random));
+            for (TestState* one : {&t.fast, &t.plain}) {
+                one->s().shared.penX = uint16_t(px);
+                one->s().shared.penY = uint16_t(py);
+                one->s().shared.drawColour = colourOfSpan;
+            }
+            fillSpan(t.fast.s());
+            fillSpanPlain(t.plain.s());
+            ASSERT_EQ(t.fast.s().shared.penX, t.plain.s().shared.penX) << "span " << i << " from (" << px << ", " << py << ")";
+            // Filled rows have nothing left to fill; now and then some of its pixels are emptied.
+            if (i % 16 == 15 && py < kVideoRows)
+                for (int k = 0; k < 20; ++k)
+                    for (TestState* one : {&t.fast, &t.plain}) one->machine.video.pixels[py * kScreenWidth + k * 31] = 0;
+            if (i % 50 == 49) {
+                ASSERT_TRUE(t.samePixels()) << "after span " << i;
+            }
+        }
+        ASSERT_TRUE(t.samePixels());
+    }
 }
 
 } // namespace

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <random>
 #include <set>
 #include <utility>
 #include <vector>
@@ -259,6 +261,92 @@ TEST(DrawLine, DamagedLinesBelowThePictureWriteNothingThere) {
         }
         EXPECT_EQ(t.s().shared.penX, c.x2);
         EXPECT_EQ(t.s().shared.penY, c.y2);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// drawLine's faster walks against drawLinePlain, the reference
+
+// One line, with the same cells, drawn by drawLine into the fast picture and by drawLinePlain
+// into the plain one; a failure when the pen or the dot phase come out different.
+testing::AssertionResult drawBoth(test::TwoPictures& t, uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2,
+                                  uint8_t colour, uint8_t style, uint8_t phase) {
+    for (TestState* one : {&t.fast, &t.plain}) {
+        setLine(one->s(), x1, y1, x2, y2, colour, style);
+        one->s().graphics.dotPhase = phase;
+    }
+    drawLine(t.fast.s());
+    drawLinePlain(t.plain.s());
+    const auto& a = t.fast.s();
+    const auto& b = t.plain.s();
+    if (a.shared.penX != b.shared.penX || a.shared.penY != b.shared.penY || a.graphics.dotPhase != b.graphics.dotPhase)
+        return testing::AssertionFailure() << "pen or dot phase differ";
+    return testing::AssertionSuccess();
+}
+
+TEST(DrawLine, MatchesThePlainWalkOnRandomLines) {
+    struct Case {
+        const char* kind;
+        int maxLength; // largest |dx| and |dy|; 0 for ends anywhere in the picture
+        bool anyCoordinate; // ends anywhere in 16 bits, as a damaged plate may hold them
+        int lines;
+    };
+    constexpr Case kCases[] = {
+        {"short lines, where runs of one and two positions meet", 12, false, 20000},
+        {"lines of up to 80 positions each way", 80, false, 8000},
+        {"lines anywhere in the picture", 0, false, 3000},
+        {"damaged lines with ends anywhere in 16 bits", 0, true, 300},
+    };
+    std::mt19937 random(12);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.kind);
+        test::TwoPictures t(random);
+        std::uniform_int_distribution<int> x(0, kScreenWidth - 1), y(0, kVideoRows - 1), any(0, 65535),
+            offset(-c.maxLength, c.maxLength), colour(0, 255), style(0, 3), phase(0, 1);
+        for (int i = 0; i < c.lines; ++i) {
+            int x1 = x(random), y1 = y(random), x2 = x(random), y2 = y(random);
+            if (c.maxLength > 0) {
+                x2 = std::clamp(x1 + offset(random), 0, kScreenWidth - 1);
+                y2 = std::clamp(y1 + offset(random), 0, kVideoRows - 1);
+            }
+            if (c.anyCoordinate) {
+                x1 = any(random) % 2 ? any(random) : x1;
+                y2 = any(random) % 2 ? any(random) : y2;
+            }
+            const uint8_t lineStyle = style(random) == 0 ? 1 : 0; // a quarter dotted
+            ASSERT_TRUE(drawBoth(t, uint16_t(x1), uint16_t(y1), uint16_t(x2), uint16_t(y2), uint8_t(colour(random)),
+                               lineStyle, uint8_t(phase(random))))
+                << "line " << i << " from (" << x1 << ", " << y1 << ") to (" << x2 << ", " << y2 << ")";
+            if (i % 50 == 49 || i + 1 == c.lines) {
+                ASSERT_TRUE(t.samePixels()) << "after line " << i;
+            }
+        }
+    }
+}
+
+TEST(DrawLine, MatchesThePlainWalkAtThePictureEdgesAndOnEveryOctant) {
+    // Lines from the corners and along the edges, and short lines of every slope from one point.
+    std::vector<std::array<int, 4>> lines;
+    const int xs[] = {0, 1, 638, 639}, ys[] = {0, 1, 749, 750, 817, 818};
+    for (int x1 : xs)
+        for (int y1 : ys)
+            for (int x2 : xs)
+                for (int y2 : ys) lines.push_back({x1, y1, x2, y2});
+    for (int dx = -9; dx <= 9; ++dx)
+        for (int dy = -9; dy <= 9; ++dy) lines.push_back({300, 400, 300 + dx, 400 + dy});
+    for (int k = 1; k <= 40; ++k) {
+        lines.push_back({10, 10, 10 + 600, 10 + k}); // long runs with every remainder
+        lines.push_back({20, 10, 20 + k, 10 + 700});
+    }
+    std::mt19937 random(3);
+    for (uint8_t style : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "style " << int(style));
+        test::TwoPictures t(random);
+        for (const auto& l : lines) {
+            ASSERT_TRUE(drawBoth(t, uint16_t(l[0]), uint16_t(l[1]), uint16_t(l[2]), uint16_t(l[3]), 9, style, 1));
+            ASSERT_TRUE(t.samePixels()) << "line from (" << l[0] << ", " << l[1] << ") to (" << l[2] << ", "
+                                        << l[3] << ")";
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -454,6 +455,46 @@ TEST(SymbolPreview, AnIndexBeyondTheTableShowsABlankPreview) {
         drawSymbolPreview(s);
         expectCell(t, 128, 3, Rows{}, 15, 0);
     }
+}
+
+TEST(SymbolPlacing, TheRowBlitMatchesThePlainOneOnRandomSymbolsAndAtTheEdges) {
+    std::mt19937 random(9);
+    test::TwoPictures t(random);
+    // The user slots take random bytes as they go, so every bitmap byte is tried; indices
+    // past the table draw nothing.
+    std::uniform_int_distribution<int> byte(0, 255), index(0, kSymbolSlots + 3), colour(0, 255),
+        x(0, kScreenWidth - 1), y(0, kVideoRows - 1), edge(-18, 18), kind(0, 3);
+    for (int i = 0; i < 20000; ++i) {
+        const int slot = kBuiltInSymbols + i % kMaxUserSymbols;
+        const uint8_t bits = uint8_t(byte(random));
+        const int at = byte(random) % kSymbolBytes;
+        int px = x(random), py = y(random);
+        switch (kind(random)) {
+        case 0: px = kScreenWidth - 16 + edge(random); break;
+        case 1: py = kVideoRows - 9 + edge(random); break;
+        case 2: px = uint16_t(edge(random)), py = byte(random) % 2 ? uint16_t(edge(random)) : py; break; // wraps
+        default: break;
+        }
+        const uint16_t symbol = uint16_t(index(random));
+        const uint8_t ink = uint8_t(colour(random));
+        for (TestState* one : {&t.fast, &t.plain}) {
+            auto& s = one->s();
+            s.symbols.symbolTable[slot][at] = bits;
+            s.symbols.currentSymbol = symbol;
+            s.shared.drawColour = ink;
+            s.shared.penX = uint16_t(px);
+            s.shared.penY = uint16_t(py);
+        }
+        stampSymbol(t.fast.s());
+        stampSymbolPlain(t.plain.s());
+        ASSERT_EQ(t.fast.s().shared.penX, t.plain.s().shared.penX);
+        ASSERT_EQ(t.fast.s().shared.penY, t.plain.s().shared.penY);
+        if (i % 40 == 39) {
+            ASSERT_TRUE(t.samePixels()) << "after symbol " << i << ", index " << symbol << " at (" << px << ", " << py
+                                        << ")";
+        }
+    }
+    ASSERT_TRUE(t.samePixels());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -20,6 +21,23 @@ TemporaryDirectory::~TemporaryDirectory() {
 
 TestState::TestState() : machine(dir.path().string()), state(std::make_unique<State>(machine)) {
     machine.setVideoMode(kGraphicsMode);
+}
+
+TwoPictures::TwoPictures(std::mt19937& random) {
+    std::uniform_int_distribution<int> colour(0, 15);
+    for (auto& p : fast.machine.video.pixels) p = static_cast<uint8_t>(colour(random));
+    plain.machine.video.pixels = fast.machine.video.pixels;
+}
+
+testing::AssertionResult TwoPictures::samePixels() const {
+    const auto& a = fast.machine.video.pixels;
+    const auto& b = plain.machine.video.pixels;
+    if (std::memcmp(a.data(), b.data(), a.size()) == 0) return testing::AssertionSuccess();
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return testing::AssertionFailure() << "first difference at (" << i % kScreenWidth << ", " << i / kScreenWidth
+                                               << "): " << int(a[i]) << " against " << int(b[i]);
+    return testing::AssertionSuccess();
 }
 
 void writeFile(const std::string& path, const std::string& bytes) {

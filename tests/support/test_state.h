@@ -2,7 +2,10 @@
 // A program state on the scripted back end, in graphics mode, in a fresh temporary directory.
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "platform/headless/headless_machine.h"
 #include "state/state.h"
@@ -28,6 +31,15 @@ struct TestState {
     std::unique_ptr<State> state;
     State& s() { return *state; }
     uint8_t pixel(int x, int y) const { return loadPixel(machine.video, x, y); }
+};
+
+// Two program states whose pictures hold the same random colours: a fast drawing routine draws
+// into `fast` and the plain routine it is held to into `plain`, on the same inputs.
+struct TwoPictures {
+    explicit TwoPictures(std::mt19937& random);
+    TestState fast, plain;
+    // Success when every pixel of the two pictures is the same, else the first that is not.
+    testing::AssertionResult samePixels() const;
 };
 
 // Writes bytes to a file.

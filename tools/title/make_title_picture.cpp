@@ -7,7 +7,9 @@
 #include <memory>
 #include <string>
 
+#ifndef QUORVAN_NO_PNG // the web build makes the picture without libpng, and so without previews
 #include "platform/headless/png_snapshot.h"
+#endif
 #include "platform/video_memory.h"
 #include "tools/title/title_artwork.h"
 #include "tools/title/title_file.h"
@@ -33,6 +35,7 @@ bool writeSource(const std::string& path, const std::vector<uint8_t>& bytes) {
     return static_cast<bool>(out);
 }
 
+#ifndef QUORVAN_NO_PNG
 // The picture under the title palette: the start of the fade when `faded` is false, its last
 // step when it is true.
 bool writePreview(const std::string& path, const std::vector<uint8_t>& pixels, bool faded) {
@@ -45,6 +48,7 @@ bool writePreview(const std::string& path, const std::vector<uint8_t>& pixels, b
     video->dac[dacRegisterOf(11)] = {0, 0, static_cast<uint8_t>(faded ? 1 : 55)};
     return writeSnapshotPng(*video, 0, 480, path);
 }
+#endif
 
 } // namespace
 
@@ -59,10 +63,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: cannot write %s\n", argv[0], argv[1]);
         return 1;
     }
+#ifdef QUORVAN_NO_PNG
+    if (argc > 2) {
+        std::fprintf(stderr, "%s: this build writes no previews\n", argv[0]);
+        return 2;
+    }
+#else
     for (int i = 3; i < argc && i < 5; ++i)
         if (!writePreview(argv[i], pixels, i == 4)) {
             std::fprintf(stderr, "%s: cannot write %s\n", argv[0], argv[i]);
             return 1;
         }
+#endif
     return 0;
 }

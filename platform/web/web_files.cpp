@@ -1,0 +1,29 @@
+#include "platform/web/web_files.h"
+
+#include <emscripten.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace quorvan {
+
+namespace {
+EM_JS(void, quorvan_folder_changed, (), { Module.quorvanFolderChanged(); });
+} // namespace
+
+bool WebFiles::giveName(const std::string& temporaryName, const std::string& finalName) {
+    const int dir = directoryFd();
+    struct stat st{};
+    const bool free = fstatat(dir, finalName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+    const bool ok = free && renameat(dir, temporaryName.c_str(), dir, finalName.c_str()) == 0;
+    if (!ok) {
+        unlinkat(dir, temporaryName.c_str(), 0);
+        return false;
+    }
+    quorvan_folder_changed();
+    return true;
+}
+
+} // namespace quorvan

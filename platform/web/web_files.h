@@ -1,0 +1,20 @@
+#pragma once
+// The programs' folder in the browser: a folder of Emscripten's file system kept in the
+// browser's IndexedDB. It has no hard links, so a created file gets its name by a rename
+// after a check that the name is free; the page runs one thread, so nothing can take the name
+// in between. The page is told after every file saved, to keep the folder.
+#include <string>
+
+#include "platform/disk_files.h"
+
+namespace quorvan {
+
+class WebFiles : public DiskFiles {
+public:
+    explicit WebFiles(const std::string& directory) : DiskFiles(directory) {}
+
+protected:
+    bool giveName(const std::string& temporaryName, const std::string& finalName) override;
+};
+
+} // namespace quorvan
