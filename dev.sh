@@ -16,7 +16,7 @@ packages=(cmake g++ ninja-build pkg-config libsdl2-dev libpng-dev libcairo2-dev 
 # xdg-mime, gio), the man pages and the package's dependencies.
 # poppler and librsvg read back plate-tool's PDF booklets and SVG pictures.
 test_packages=(libgif-dev famfamfam-flag-gif apache2-data libtk8.6 desktop-file-utils man-db dpkg-dev
-    poppler-utils libpoppler-cpp-dev librsvg2-bin shared-mime-info xdg-utils libglib2.0-bin)
+    poppler-utils libpoppler-cpp-dev librsvg2-bin shared-mime-info xdg-utils libglib2.0-bin xvfb xdotool python3)
 # The web edition: Debian's emscripten (no downloads at build time) and the acorn its optimiser
 # loads; its tests drive Debian's Chromium through WebDriver.
 web_packages=(emscripten node-acorn cmake ninja-build)

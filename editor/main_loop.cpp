@@ -25,13 +25,13 @@ void resetEditingSession(State& s) {
     s.editor.currentRegion = 0;
 }
 
-namespace {
-
 void startUp(State& s) {
     s.machine.dos.setTransferArea(s.editor.findRecord.data());
     showTitlePicture(s); // records the video mode in force and leaves the graphics mode set
     loadUserSymbols(s);
 }
+
+namespace {
 
 void saveChoice(State& s) {
     if (!runSaveDialog(s)) return;
@@ -136,6 +136,10 @@ void newPlateChoice(State& s) {
 void mainEntry(State& s, const char* firstPlate) {
     startUp(s);
     if (firstPlate != nullptr) loadFirstPlate(s, firstPlate);
+    runMainMenu(s);
+}
+
+void runMainMenu(State& s) {
     for (;;) {
         resetEditingSession(s);
         setGraphicsMode(s);

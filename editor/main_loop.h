@@ -9,6 +9,9 @@ void resetEditingSession(State& s);
 // Runs until QUIT; the caller ends the program. With `firstPlate` (a name the machine's files
 // open), that plate is loaded after the title as LOAD loads a chosen file, and edited.
 void mainEntry(State& s, const char* firstPlate = nullptr);
+// Its steps: the title and the user's symbols; then the main menu and its choices, until QUIT.
+void startUp(State& s);
+void runMainMenu(State& s);
 
 // The whole program on a machine: a quit request from the machine ends it as QUIT does,
 // keeping unsaved drawing first. Returns the exit status.

@@ -5,7 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <signal.h>
+#include <time.h>
+
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace quorvan {
@@ -17,10 +21,57 @@ bool isRegularFile(int dirFd, const char* name) {
     return fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
 }
 
+constexpr const char* kTemporaryPrefix = ".quorvan-";
+constexpr const char* kTemporarySuffix = ".tmp";
+
+// The process id in a temporary name ".quorvan-PID-N.tmp", or 0 for any other name.
+pid_t temporaryOwner(const char* name) {
+    const size_t prefix = std::strlen(kTemporaryPrefix), suffix = std::strlen(kTemporarySuffix), size = std::strlen(name);
+    if (size <= prefix + suffix || std::strncmp(name, kTemporaryPrefix, prefix) != 0 ||
+        std::strcmp(name + size - suffix, kTemporarySuffix) != 0)
+        return 0;
+    char* end = nullptr;
+    const long pid = std::strtol(name + prefix, &end, 10);
+    if (end == name + prefix || *end != '-' || pid <= 0) return 0;
+    const char* counter = end + 1;
+    if (counter == name + size - suffix) return 0;
+    for (const char* c = counter; c < name + size - suffix; ++c)
+        if (*c < '0' || *c > '9') return 0;
+    return static_cast<pid_t>(pid);
+}
+
+bool notAfter(const timespec& a, const timespec& b) { return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec <= b.tv_nsec); }
+
+// A save killed between the create and the naming leaves its temporary file behind. Those
+// written before this start by a process that is gone are removed; a live process may still be
+// saving into its own.
+void removeAbandonedTemporaries(int dirFd) {
+    timespec start{};
+    clock_gettime(CLOCK_REALTIME, &start);
+    const int fd = dup(dirFd);
+    if (fd < 0) return;
+    DIR* dir = fdopendir(fd);
+    if (dir == nullptr) {
+        close(fd);
+        return;
+    }
+    while (dirent* entry = readdir(dir)) {
+        const pid_t owner = temporaryOwner(entry->d_name);
+        if (owner == 0 || owner == getpid()) continue;
+        struct stat st{};
+        if (fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (!notAfter(st.st_mtim, start)) continue;
+        if (kill(owner, 0) == 0 || errno != ESRCH) continue;
+        unlinkat(dirFd, entry->d_name, 0);
+    }
+    closedir(dir);
+}
+
 } // namespace
 
 DiskFiles::DiskFiles(const std::string& directory) {
     dirFd_ = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd_ >= 0) removeAbandonedTemporaries(dirFd_);
 }
 
 DiskFiles::~DiskFiles() {
@@ -91,7 +142,9 @@ bool DiskFiles::createNewFile(const std::string& upperName, uint16_t& handle) {
     f.created = true;
     f.finalName = upperName;
     for (int attempt = 0; attempt < 100 && f.fd < 0; ++attempt) {
-        f.temporaryName = ".quorvan-" + std::to_string(getpid()) + "-" + std::to_string(temporaryCounter_++) + ".tmp";
+        // A hidden name that no 8.3 find lists; see removeAbandonedTemporaries.
+        f.temporaryName = kTemporaryPrefix + std::to_string(getpid()) + "-" + std::to_string(temporaryCounter_++) +
+                          kTemporarySuffix;
         f.fd = openat(dirFd_, f.temporaryName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (f.fd < 0 && errno != EEXIST) return false;
     }

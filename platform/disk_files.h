@@ -11,7 +11,10 @@ namespace quorvan {
 
 class DiskFiles : public DosFiles {
 public:
-    // All names are taken relative to `directory` (the program's current directory).
+    // All names are taken relative to `directory` (the program's current directory). A created
+    // file is written under a hidden temporary name (".quorvan-PID-N.tmp", which no 8.3 find
+    // lists) until it is complete; those that a killed process left behind, older than this
+    // start, are removed here.
     explicit DiskFiles(const std::string& directory = ".");
     ~DiskFiles() override;
 

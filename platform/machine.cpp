@@ -1,5 +1,9 @@
 #include "platform/machine.h"
 
+#include <array>
+#include <bit>
+#include <cstring>
+
 #include "platform/text_font.h"
 
 namespace quorvan {
@@ -9,14 +13,36 @@ constexpr uint8_t kTextColumns = 80;
 constexpr uint8_t kTextRows = kVideoRows / kTextCellHeight; // cells that fit in video memory
 constexpr uint8_t kDefaultTextColour = 7;
 
+// For each row byte of a glyph, 0xFF in the bytes of its inked pixels, leftmost (bit 7) in the
+// byte at the lowest address.
+constexpr std::array<uint64_t, 256> makeRowMasks() {
+    std::array<uint64_t, 256> masks{};
+    for (int bits = 0; bits < 256; ++bits)
+        for (int k = 0; k < 8; ++k)
+            if (bits & (0x80 >> k)) masks[bits] |= uint64_t{0xFF} << (8 * k);
+    return masks;
+}
+constexpr std::array<uint64_t, 256> kRowMasks = makeRowMasks();
+
 // A character replaces its whole 8 x 16 cell: the glyph in the colour, the rest colour 0.
 void drawTextCell(VideoMemory& video, uint8_t row, uint8_t column, uint8_t code, uint8_t colour) {
     if (row >= kTextRows || column >= kTextColumns) return;
+    // Every cell of those rows and columns lies inside video memory: the rows are written
+    // directly, eight pixels at a time.
+    static_assert(kTextRows * kTextCellHeight <= kVideoRows && kTextColumns * kTextCellWidth <= kScreenWidth);
+    static_assert(kTextCellWidth == sizeof(uint64_t));
     const uint8_t* glyph = textFontGlyph(code);
-    const uint32_t x0 = column * kTextCellWidth, y0 = row * kTextCellHeight;
-    for (int r = 0; r < kTextCellHeight; ++r)
-        for (int k = 0; k < kTextCellWidth; ++k)
-            storePixel(video, x0 + k, y0 + r, (glyph[r] & (0x80 >> k)) ? colour : 0);
+    const uint8_t ink = colour & 0x0F;
+    uint8_t* at = video.pixels.data() + static_cast<size_t>(row) * kTextCellHeight * kScreenWidth +
+                  static_cast<size_t>(column) * kTextCellWidth;
+    for (int r = 0; r < kTextCellHeight; ++r, at += kScreenWidth) {
+        if constexpr (std::endian::native == std::endian::little) {
+            const uint64_t eight = kRowMasks[glyph[r]] & (ink * uint64_t{0x0101010101010101});
+            std::memcpy(at, &eight, sizeof eight);
+        } else {
+            for (int k = 0; k < kTextCellWidth; ++k) at[k] = (glyph[r] & (0x80 >> k)) ? ink : 0;
+        }
+    }
 }
 } // namespace
 

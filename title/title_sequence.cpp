@@ -49,7 +49,11 @@ void flushPictureRow(State& s) {
     // A stream with more rows than the picture has no screen row for them.
     if (t.pictureRow < kTitleRows) {
         const uint16_t y = t.rowOffsetTable[t.pictureRow] / kBytesPerRow;
-        for (uint16_t x = 0; x < kTitleWidth; ++x) writePixel(s, x, y, t.rowBuffer[x]);
+        // The row as writePixel would store it pixel by pixel: the low four bits of each.
+        if (y < kVideoRows) {
+            uint8_t* row = s.machine.video.pixels.data() + static_cast<size_t>(y) * kScreenWidth;
+            for (uint16_t x = 0; x < kTitleWidth; ++x) row[x] = t.rowBuffer[x] & 0x0F;
+        }
     }
     ++t.pictureRow;
 }

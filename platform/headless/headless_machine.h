@@ -19,7 +19,8 @@ struct ScriptEnded {};
 class HeadlessMachine : public Machine {
 public:
     explicit HeadlessMachine(const std::string& directory = ".", std::vector<ScriptEvent> script = {});
-    HeadlessMachine(std::unique_ptr<DosFiles> files, std::vector<ScriptEvent> script);
+    // Over any folder: one kept in memory, for instance.
+    explicit HeadlessMachine(std::unique_ptr<DosFiles> files, std::vector<ScriptEvent> script = {});
 
     void pushKey(KeyPress key) { script_.emplace_back(key); }
     void pushEvents(const std::vector<ScriptEvent>& events);

@@ -1,6 +1,5 @@
 // The editor driven by fuzz bytes as keys, its plate checked after every key.
 #include <fcntl.h>
-#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,9 +14,11 @@
 #include "document/plate_buffer.h"
 #include "editor/main_loop.h"
 #include "editor/unsaved_plate.h"
+#include "graphics/symbols.h"
 #include "fuzz_entries.h"
 #include "fuzz_support.h"
-#include "platform/headless/headless_machine.h"
+#include "platform/memory_files.h"
+#include "title/title_sequence.h"
 
 namespace quorvan::fuzz {
 
@@ -253,27 +254,21 @@ bool savedName(const std::string& name) {
 // plate of the bytes of the buffer it was saved from; no file ever changes; nothing temporary.
 class FolderWatch {
 public:
-    FolderWatch(const fs::path& dir, const Folder& seeds) : dir_(dir), files_(seeds) { changed(); }
+    FolderWatch(const MemoryFolder& folder, const Folder& seeds) : folder_(folder), files_(seeds) { changed(); }
 
     // Whether anything happened in the folder since the last look.
     bool changed() {
-        static const int events = [this] {
-            const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-            inotify_add_watch(fd, dir_.c_str(), IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB | IN_MOVED_FROM | IN_MOVED_TO);
-            return fd;
-        }();
-        bool any = false;
-        alignas(inotify_event) char buffer[4096];
-        while (read(events, buffer, sizeof buffer) > 0) any = true;
-        return any;
+        if (folder_.changes == seen_) return false;
+        seen_ = folder_.changes;
+        return true;
     }
     // `buffer`: the bytes a save at this moment writes, or nothing where no save can happen;
     // `rescue`: the plate a rescue may have kept since the last look.
-    std::string check(HeadlessMachine& machine, const Bytes* buffer, Rescue* rescue = nullptr) {
+    std::string check(Machine& machine, const Bytes* buffer, Rescue* rescue = nullptr) {
         return compare(machine, buffer, newFiles_, rescue);
     }
     // The same, whatever happened.
-    std::string checkNow(HeadlessMachine& machine, const Bytes* buffer) {
+    std::string checkNow(Machine& machine, const Bytes* buffer) {
         changed();
         return compare(machine, buffer, newFiles_);
     }
@@ -286,14 +281,14 @@ public:
     }
 
 private:
-    std::string compare(HeadlessMachine& machine, const Bytes* buffer, std::vector<std::string>& made,
+    std::string compare(Machine& machine, const Bytes* buffer, std::vector<std::string>& made,
                         Rescue* rescue = nullptr) {
+        if (folder_.pending != 0) return "a created file was left without its name";
         const std::string firstFree = firstFreeUnsaved();
         std::map<std::string, bool> seen;
-        for (const auto& entry : fs::directory_iterator(dir_)) {
-            const std::string name = entry.path().filename().string();
-            Bytes bytes;
-            if (!readBytes(entry.path(), bytes)) return "cannot read " + name;
+        for (const auto& [name, entry] : folder_.entries) {
+            if (entry.directory) return "a directory named " + name + " appeared";
+            const Bytes& bytes = entry.bytes;
             auto known = files_.find(name);
             if (known != files_.end()) {
                 if (known->second != bytes) return name + " changed";
@@ -318,7 +313,7 @@ private:
     }
 
     // The editor's load of the file gives the same buffer back.
-    static std::string loadsBack(HeadlessMachine& machine, const std::string& name, const Bytes& bytes) {
+    static std::string loadsBack(Machine& machine, const std::string& name, const Bytes& bytes) {
         auto s = std::make_unique<State>(machine);
         s->plate.loadName.fill(0);
         std::memcpy(s->plate.loadName.data(), name.data(), std::min<size_t>(name.size(), kNameSize - 1));
@@ -329,7 +324,8 @@ private:
         return {};
     }
 
-    fs::path dir_;
+    const MemoryFolder& folder_;
+    uint64_t seen_ = 0;
     Folder files_;
     std::vector<std::string> newFiles_;
 };
@@ -342,13 +338,27 @@ Bytes bufferAsSaved(const State& s) {
 }
 
 // Keys from the input; after the last one, a quit request. Before each key the plate and the
-// folder are checked.
-class SessionMachine : public HeadlessMachine {
+// folder are checked. The folder is kept in memory; the clock moves on at every look.
+class SessionMachine : public Machine {
 public:
-    SessionMachine(const fs::path& dir, std::vector<KeyPress> keys, FolderWatch& watch, std::string& failures)
-        : HeadlessMachine(dir.string()), keys_(std::move(keys)), watch_(watch), failures_(failures) {}
+    explicit SessionMachine(const std::shared_ptr<MemoryFolder>& folder) : Machine(std::make_unique<MemoryFiles>(folder)) {}
 
     State* state = nullptr;
+
+    // A new session: its keys, from the first one on, and where its checks report.
+    void start(std::vector<KeyPress> keys, FolderWatch* watch, std::string* failures) {
+        keys_ = std::move(keys);
+        next_ = 0;
+        rescue_ = Rescue{};
+        watch_ = watch;
+        failures_ = failures;
+        static_cast<MemoryFiles&>(dos).closeAll();
+    }
+    // The key that ends the title, which the title ignores; none is a quit request there.
+    void skipTitleKey() {
+        if (next_ == keys_.size()) throw QuitRequested{};
+        ++next_;
+    }
 
     bool keyWaiting() override { return next_ < keys_.size(); }
 
@@ -358,6 +368,11 @@ public:
         return keys_[next_++];
     }
 
+    uint32_t ticks() override { return ticks_++; }
+
+protected:
+    void waitForRetraceEnd() override {}
+
 private:
     void check(const State& s) {
         const bool editing = s.shared.displayOnly == 0;
@@ -365,30 +380,60 @@ private:
             const std::string broken = plateInvariants(s);
             if (!broken.empty()) stop("after key " + std::to_string(next_) + ": " + broken);
         }
-        const size_t filesMade = watch_.newFiles().size();
-        const bool nameWasFree = rescue_.somethingToKeep && !watch_.firstFreeUnsaved().empty();
-        if (watch_.changed()) checkFolder(s, editing);
-        const std::string lost = rescue_.afterKey(s, watch_.newFiles().size() != filesMade, nameWasFree);
+        const size_t filesMade = watch_->newFiles().size();
+        const bool nameWasFree = rescue_.somethingToKeep && !watch_->firstFreeUnsaved().empty();
+        if (watch_->changed()) checkFolder(s, editing);
+        const std::string lost = rescue_.afterKey(s, watch_->newFiles().size() != filesMade, nameWasFree);
         if (!lost.empty()) stop("after key " + std::to_string(next_) + ": " + lost);
         if (next_ < keys_.size()) rescue_.beforeKey(s, keys_[next_]);
     }
     void checkFolder(const State& s, bool editing) {
         const bool textOpen = s.editor.typedCount != 0;
         const Bytes buffer = editing && !textOpen ? bufferAsSaved(s) : Bytes{};
-        const std::string folder = watch_.check(*this, editing && !textOpen ? &buffer : nullptr, &rescue_);
+        const std::string folder = watch_->check(*this, editing && !textOpen ? &buffer : nullptr, &rescue_);
         if (!folder.empty()) stop("after key " + std::to_string(next_) + ": " + folder);
     }
     [[noreturn]] void stop(const std::string& what) {
-        fail(failures_, what);
+        fail(*failures_, what);
         throw CheckFailed{};
     }
 
     std::vector<KeyPress> keys_;
     size_t next_ = 0;
+    uint32_t ticks_ = 0;
     Rescue rescue_;
-    FolderWatch& watch_;
-    std::string& failures_;
+    FolderWatch* watch_ = nullptr;
+    std::string* failures_ = nullptr;
 };
+
+// One editor for the whole process. The title's picture and fade do not depend on the input:
+// they run once, and every session starts from the state and the screen they leave, as the
+// editor's start-up goes on after the title's key.
+struct Session {
+    std::shared_ptr<MemoryFolder> folder = std::make_shared<MemoryFolder>();
+    SessionMachine machine{folder};
+    std::unique_ptr<State> state = std::make_unique<State>(machine);
+    std::unique_ptr<State> afterTitle = std::make_unique<State>(machine);
+    std::unique_ptr<VideoMemory> screenAfterTitle = std::make_unique<VideoMemory>();
+
+    Session() {
+        machine.start({keyPressFor(NamedKey::Enter)}, nullptr, nullptr);
+        machine.dos.setTransferArea(afterTitle->editor.findRecord.data());
+        showTitlePicture(*afterTitle);
+        *screenAfterTitle = machine.video;
+    }
+    // The editor just after the title, in a folder of these files.
+    void begin(const Folder& seeds, std::vector<KeyPress> keys, FolderWatch* watch, std::string* failures) {
+        folder->clear();
+        for (const auto& [name, bytes] : seeds) folder->putFile(name, bytes);
+        machine.start(std::move(keys), watch, failures);
+        copyCells(*state, *afterTitle);
+        machine.video = *screenAfterTitle;
+        machine.dos.setTransferArea(state->editor.findRecord.data());
+        machine.state = state.get();
+    }
+};
+
 
 // Standard error into a file while `run` runs.
 template <class Run>
@@ -410,21 +455,20 @@ std::string capturedStandardError(const fs::path& file, Run run) {
 } // namespace
 
 std::string runEditingSession(const uint8_t* data, size_t size) {
-    static const fs::path dir = scratchDirectory("session");
+    static Session session;
     static const fs::path errors = scratchDirectory("session-stderr") / "stderr.txt";
     std::string failures;
     if (size == 0) return failures;
     const Folder& seeds = seedFolders()[data[0] % seedFolders().size()];
-    emptyDirectory(dir);
-    for (const auto& [name, bytes] : seeds) writeBytes(dir / name, bytes);
-
-    FolderWatch watch(dir, seeds);
-    SessionMachine machine(dir, decodeKeys(data + 1, size - 1), watch, failures);
-    auto state = std::make_unique<State>(machine);
-    machine.state = state.get();
+    FolderWatch watch(*session.folder, seeds);
+    session.begin(seeds, decodeKeys(data + 1, size - 1), &watch, &failures);
+    SessionMachine& machine = session.machine;
+    State* state = session.state.get();
     // As runPlateEditor runs the program, with the state in reach of the checks.
     try {
-        mainEntry(*state);
+        machine.skipTitleKey();
+        loadUserSymbols(*state);
+        runMainMenu(*state);
         // QUIT: the program ends as the user asked, and keeps nothing.
         const std::string folder = watch.checkNow(machine, nullptr);
         if (!folder.empty()) fail(failures, "after QUIT: " + folder);

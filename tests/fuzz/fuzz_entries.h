@@ -12,17 +12,23 @@
 
 namespace quorvan::fuzz {
 
-// A plate file in the current directory: the editor's LOAD and DISPLAY, the viewer with and
-// without a user.shp, the display keys over every text page, and plate-tool dump's walk.
+// A plate file: the editor's LOAD and DISPLAY, the viewer with and without a user.shp, the
+// display keys over every text page.
 std::string runPlateFile(const uint8_t* data, size_t size);
+
+// The same bytes as plate-tool dump meets them: its answer and its walk against the format's.
+// A target of its own over the plate_file corpus, so that each of the two stays fast.
+std::string runPlateDump(const uint8_t* data, size_t size);
 
 // A user.shp, then a plate that places every symbol slot (and indices past the table), in
 // both programs, and the preview of every selection.
 std::string runUserSymbols(const uint8_t* data, size_t size);
 
-// The title decoder on the bytes as a picture of the title's layout, and on the bytes as the
-// pixels of a picture that the build's encoder has turned into a code stream.
+// The title decoder on the bytes as a picture of the title's layout.
 std::string runTitleDecoder(const uint8_t* data, size_t size);
+// The title decoder on the bytes as the pixels of a picture that the build's encoder has turned
+// into a code stream. A target of its own over the title_decoder corpus.
+std::string runTitleRoundTrip(const uint8_t* data, size_t size);
 
 // The editor driven by the bytes as keys in a scratch directory holding seed plates (the
 // first byte chooses which), the plate's invariants checked after every key and every file

@@ -19,16 +19,19 @@ namespace fs = std::filesystem;
 using Entry = std::string (*)(const uint8_t*, size_t);
 
 struct Target {
-    const char* directory;
+    const char* name;
+    const char* directory; // of its corpus and regressions
     Entry entry;
 };
 
 const Target kTargets[] = {
-    {"plate_file", runPlateFile},
-    {"user_symbols", runUserSymbols},
-    {"editing_session", runEditingSession},
+    {"plate_file", "plate_file", runPlateFile},
+    {"plate_dump", "plate_file", runPlateDump},
+    {"user_symbols", "user_symbols", runUserSymbols},
+    {"editing_session", "editing_session", runEditingSession},
 #ifdef QUORVAN_FUZZ_TITLE
-    {"title_decoder", runTitleDecoder},
+    {"title_decoder", "title_decoder", runTitleDecoder},
+    {"title_round_trip", "title_decoder", runTitleRoundTrip},
 #endif
 };
 
@@ -44,7 +47,7 @@ std::vector<Folder> folders() {
     std::vector<Folder> all;
     for (const char* kind : {"regressions", "corpus"})
         for (const Target& t : kTargets)
-            all.push_back({std::string(kind) + "_" + t.directory, t.entry, fs::path(QUORVAN_FUZZ_DIR) / kind / t.directory});
+            all.push_back({std::string(kind) + "_" + t.name, t.entry, fs::path(QUORVAN_FUZZ_DIR) / kind / t.directory});
     return all;
 }
 
@@ -72,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(Kept, FuzzInputs, testing::ValuesIn(folders()),
 
 // An empty input passes every target.
 TEST(FuzzEntries, EmptyInputsPass) {
-    for (const Target& t : kTargets) EXPECT_EQ(t.entry(nullptr, 0), "") << t.directory;
+    for (const Target& t : kTargets) EXPECT_EQ(t.entry(nullptr, 0), "") << t.name;
 }
 
 } // namespace

@@ -118,6 +118,16 @@ StreamWalk walkStream(const uint8_t* stream, size_t limit) {
     return w;
 }
 
+void copyCells(State& to, const State& from) {
+    to.program = from.program;
+    to.shared = from.shared;
+    to.plate = from.plate;
+    to.graphics = from.graphics;
+    to.symbols = from.symbols;
+    to.editor = from.editor;
+    to.title = from.title;
+}
+
 void fail(std::string& failures, const std::string& what) {
     failures += what;
     failures += '\n';

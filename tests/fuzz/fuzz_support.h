@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "state/state.h"
+
 namespace quorvan::fuzz {
 
 using Bytes = std::vector<uint8_t>;
@@ -35,6 +37,10 @@ StreamWalk walkStream(const uint8_t* stream, size_t limit);
 size_t recordSizeAt(const uint8_t* stream, size_t limit, size_t at);
 
 inline uint16_t wordAt(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+
+// Every cell of `from` into `to`, as a fresh State of the same program has them when `from`
+// is one: a state reset in place, without a new allocation.
+void copyCells(State& to, const State& from);
 
 // Appends a failure line to `failures`.
 void fail(std::string& failures, const std::string& what);

@@ -201,6 +201,9 @@ def session_seeds():
     s['display_every_page'] = b'\x00' + TITLE + F[4] + ENTER + PGUP * 5 + PGDN + DOWN * 12 + UP + HOME + END_KEY + ESC
     s['text_on_pages'] = (b'\x00' + TITLE + F[1] + F[2] + b'HELLO' + BACKSPACE + LEFT + b'Y' + F[5] + b'P1' + PGUP +
                           b'P2' + PGDN + PGDN + b'P5' + F[6] + F[2] + F[2] + b'AB' + ESC)
+    # The text origin moved every way in text mode, and held at the bounds of the text area.
+    s['text_origin_moves'] = (b'\x00' + TITLE + F[1] + F[2] + UP + DOWN + RIGHT + LEFT + UP64 + UP64 + DOWN64 * 3 +
+                              RIGHT64 * 2 + LEFT8 + b'A' + ESC + F[6] + b'MOVED' + ENTER)
     s['text_line_full'] = b'\x00' + TITLE + F[3] + F[5] + F[5] + F[5] + F[2] + b'W' * 40 + BACKSPACE + b'Z'
     s['symbols_cycle'] = b'\x00' + TITLE + F[2] + (F[4] + F[3] + RIGHT8 + RIGHT8) * 28 + UP64 + F[3]
     s['quit_mid_text'] = b'\x00' + TITLE + F[1] + F[2] + b'UNFINISHED'

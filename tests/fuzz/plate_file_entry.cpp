@@ -12,18 +12,15 @@
 #include "graphics/screen.h"
 #include "graphics/symbols.h"
 #include "platform/headless/headless_machine.h"
+#include "platform/memory_files.h"
 #include "tools/plate_dump.h"
 
 namespace quorvan::fuzz {
-
-namespace fs = std::filesystem;
 
 namespace {
 
 constexpr const char* kPlateName = "PLATE.KDR";
 constexpr size_t kFileMax = kPlateBufferSize; // 12,006
-
-using Picture = std::array<uint8_t, kScreenWidth * kVideoRows>;
 
 // 25 user symbols, each a different picture, all of whose rows differ from the built-in ones.
 Bytes userSymbolFile() {
@@ -33,12 +30,33 @@ Bytes userSymbolFile() {
     return b;
 }
 
-// Two folders: the plate alone, and the plate beside a user.shp.
-struct Folders {
-    Folders() : plain(scratchDirectory("plate-plain")), symbols(scratchDirectory("plate-symbols")) {
-        writeBytes(symbols / "user.shp", userSymbolFile());
+// A machine over a folder kept in memory.
+struct MemoryMachine {
+    explicit MemoryMachine(std::shared_ptr<MemoryFolder> f) : folder(std::move(f)), machine(std::make_unique<MemoryFiles>(folder)) {}
+    std::shared_ptr<MemoryFolder> folder;
+    HeadlessMachine machine;
+};
+
+// The programs of one input, each on its machine, reset in place for every input: the editor's
+// DISPLAY and the viewer beside a user.shp, the viewer and the editor's LOAD with the plate alone.
+struct Programs {
+    std::shared_ptr<MemoryFolder> symbolsFolder = std::make_shared<MemoryFolder>();
+    std::shared_ptr<MemoryFolder> plainFolder = std::make_shared<MemoryFolder>();
+    MemoryMachine display{symbolsFolder}, viewer{symbolsFolder}, plain{plainFolder};
+    std::unique_ptr<State> freshEditor = std::make_unique<State>(display.machine, Program::Editor);
+    std::unique_ptr<State> freshViewer = std::make_unique<State>(display.machine, Program::Viewer);
+    std::unique_ptr<State> displayState = std::make_unique<State>(display.machine, Program::Editor);
+    std::unique_ptr<State> viewerState = std::make_unique<State>(viewer.machine, Program::Viewer);
+    std::unique_ptr<State> plainViewerState = std::make_unique<State>(plain.machine, Program::Viewer);
+    std::unique_ptr<State> loadState = std::make_unique<State>(plain.machine, Program::Editor);
+
+    Programs() { symbolsFolder->putFile("user.shp", userSymbolFile()); }
+    // A state as the program starts it, on its machine in graphics mode.
+    State& start(State& s) {
+        copyCells(s, s.program == Program::Editor ? *freshEditor : *freshViewer);
+        s.machine.setVideoMode(kGraphicsMode);
+        return s;
     }
-    fs::path plain, symbols;
 };
 
 // The display keys: every page forward and one back, the scroll keys, an ignored key, ESC.
@@ -176,93 +194,92 @@ void checkDump(const uint8_t* data, size_t size, std::string& failures) {
 } // namespace
 
 std::string runPlateFile(const uint8_t* data, size_t size) {
-    static Folders folders;
-    static HeadlessMachine plainMachine(folders.plain.string());
-    static HeadlessMachine symbolsMachine(folders.symbols.string());
-    static auto displayPicture = std::make_unique<Picture>();
-    static auto viewerPicture = std::make_unique<Picture>();
+    static Programs programs;
     std::string failures;
 
-    writeBytes(folders.plain / kPlateName, data, size);
-    writeBytes(folders.symbols / kPlateName, data, size);
+    programs.symbolsFolder->putFile(kPlateName, Bytes(data, data + size));
+    programs.plainFolder->putFile(kPlateName, Bytes(data, data + size));
     const size_t taken = std::min(size, kFileMax);
     const StreamWalk walk = taken > kHeaderSize ? walkStream(data + kHeaderSize, taken - kHeaderSize) : StreamWalk{};
+    auto& displayPixels = programs.display.machine.video.pixels;
+    auto& viewerPixels = programs.viewer.machine.video.pixels;
 
-    // The editor's DISPLAY beside a user.shp: load, replay, the display keys, the plate emptied.
-    {
-        symbolsMachine.setVideoMode(kGraphicsMode);
-        auto s = std::make_unique<State>(symbolsMachine, Program::Editor);
-        loadUserSymbols(*s);
-        s->shared.displayOnly = 1;
-        s->shared.replaying = 1;
-        if (loadAndCheck(*s, data, size, LoadRule::WholePlate, "editor display", failures)) {
-            replayLoaded(*s);
-            s->shared.replaying = 0;
-            checkReplayStop(*s, walk, "editor display", failures);
-            *displayPicture = symbolsMachine.video.pixels;
-            runDisplayKeys(*s, symbolsMachine, failures, "editor display");
-            emptyPlate(*s);
-            if (s->plate.appendIndex != 0 || s->plate.stream()[0] != kEndByte || s->plate.undoCount != 0)
-                fail(failures, "editor display: the plate was not emptied");
-        }
+    // The editor's DISPLAY beside a user.shp: load and replay (the display keys come below).
+    State& display = programs.start(*programs.displayState);
+    loadUserSymbols(display);
+    display.shared.displayOnly = 1;
+    display.shared.replaying = 1;
+    const bool displayLoaded = loadAndCheck(display, data, size, LoadRule::WholePlate, "editor display", failures);
+    if (displayLoaded) {
+        replayLoaded(display);
+        display.shared.replaying = 0;
+        checkReplayStop(display, walk, "editor display", failures);
     }
 
     // The viewer beside the same user.shp.
-    bool viewerLoaded = false;
-    {
-        symbolsMachine.setVideoMode(kGraphicsMode);
-        auto s = std::make_unique<State>(symbolsMachine, Program::Viewer);
-        s->shared.replaying = 1;
-        s->shared.displayOnly = 1;
-        loadUserSymbols(*s);
-        if (s->symbols.symbolCount != kBuiltInSymbols + kMaxUserSymbols) fail(failures, "viewer: user.shp not taken");
-        if (loadAndCheck(*s, data, size, LoadRule::FirstBytes, "viewer", failures)) {
-            viewerLoaded = true;
-            replayLoaded(*s);
-            checkReplayStop(*s, walk, "viewer", failures);
-            *viewerPicture = symbolsMachine.video.pixels;
-            // Only symbols 3 and 4 differ between the programs' tables.
-            if (size <= kFileMax && size >= kHeaderSize + 1 && !usesAny(walk, 3, 4) && *viewerPicture != *displayPicture)
-                fail(failures, "viewer and editor display draw the plate differently");
-            runDisplayKeys(*s, symbolsMachine, failures, "viewer");
-        }
+    State& viewer = programs.start(*programs.viewerState);
+    viewer.shared.replaying = 1;
+    viewer.shared.displayOnly = 1;
+    loadUserSymbols(viewer);
+    if (viewer.symbols.symbolCount != kBuiltInSymbols + kMaxUserSymbols) fail(failures, "viewer: user.shp not taken");
+    const bool viewerLoaded = loadAndCheck(viewer, data, size, LoadRule::FirstBytes, "viewer", failures);
+    if (viewerLoaded) {
+        replayLoaded(viewer);
+        checkReplayStop(viewer, walk, "viewer", failures);
+        // Only symbols 3 and 4 differ between the programs' tables.
+        if (displayLoaded && size <= kFileMax && size >= kHeaderSize + 1 && !usesAny(walk, 3, 4) &&
+            viewerPixels != displayPixels)
+            fail(failures, "viewer and editor display draw the plate differently");
     }
 
     // The viewer without user.shp: the same picture unless a user symbol is placed.
     {
-        plainMachine.setVideoMode(kGraphicsMode);
-        auto s = std::make_unique<State>(plainMachine, Program::Viewer);
-        s->shared.replaying = 1;
-        s->shared.displayOnly = 1;
-        loadUserSymbols(*s);
-        if (s->symbols.symbolCount != kBuiltInSymbols) fail(failures, "viewer: user symbols without a user.shp");
-        if (loadAndCheck(*s, data, size, LoadRule::FirstBytes, "plain viewer", failures)) {
-            replayLoaded(*s);
-            checkReplayStop(*s, walk, "plain viewer", failures);
+        State& s = programs.start(*programs.plainViewerState);
+        s.shared.replaying = 1;
+        s.shared.displayOnly = 1;
+        loadUserSymbols(s);
+        if (s.symbols.symbolCount != kBuiltInSymbols) fail(failures, "viewer: user symbols without a user.shp");
+        if (loadAndCheck(s, data, size, LoadRule::FirstBytes, "plain viewer", failures)) {
+            replayLoaded(s);
+            checkReplayStop(s, walk, "plain viewer", failures);
             if (viewerLoaded && !usesAny(walk, kBuiltInSymbols, kSymbolSlots - 1) &&
-                plainMachine.video.pixels != *viewerPicture)
+                programs.plain.machine.video.pixels != viewerPixels)
                 fail(failures, "a user.shp changed a plate that places no user symbol");
         }
     }
 
+    // The display keys over every page, in both programs; the editor's DISPLAY then empties
+    // the plate.
+    if (displayLoaded) {
+        runDisplayKeys(display, programs.display.machine, failures, "editor display");
+        emptyPlate(display);
+        if (display.plate.appendIndex != 0 || display.plate.stream()[0] != kEndByte || display.plate.undoCount != 0)
+            fail(failures, "editor display: the plate was not emptied");
+    }
+    if (viewerLoaded) runDisplayKeys(viewer, programs.viewer.machine, failures, "viewer");
+
     // The editor's LOAD: replay with the editing screen's decorations, then the plate as the
     // editing session starts on it.
     {
-        plainMachine.setVideoMode(kGraphicsMode);
-        auto s = std::make_unique<State>(plainMachine, Program::Editor);
-        loadUserSymbols(*s);
-        s->symbols.currentSymbol = 5;
-        s->shared.replaying = 1;
-        if (loadAndCheck(*s, data, size, LoadRule::WholePlate, "editor load", failures)) {
-            replayLoaded(*s);
-            s->shared.replaying = 0;
-            checkReplayStop(*s, walk, "editor load", failures);
-            s->plate.appendIndex = s->plate.loadedLength;
-            if (s->plate.appendIndex > kMaxStreamLength) fail(failures, "editor load: appendIndex past 12000");
-            walkEveryPage(*s, failures, "editor load");
+        State& s = programs.start(*programs.loadState);
+        loadUserSymbols(s);
+        s.symbols.currentSymbol = 5;
+        s.shared.replaying = 1;
+        if (loadAndCheck(s, data, size, LoadRule::WholePlate, "editor load", failures)) {
+            replayLoaded(s);
+            s.shared.replaying = 0;
+            checkReplayStop(s, walk, "editor load", failures);
+            s.plate.appendIndex = s.plate.loadedLength;
+            if (s.plate.appendIndex > kMaxStreamLength) fail(failures, "editor load: appendIndex past 12000");
+            walkEveryPage(s, failures, "editor load");
         }
     }
 
+    return failures;
+}
+
+std::string runPlateDump(const uint8_t* data, size_t size) {
+    std::string failures;
     checkDump(data, size, failures);
     return failures;
 }

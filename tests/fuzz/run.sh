@@ -2,8 +2,8 @@
 # Builds the fuzz targets (clang++, libFuzzer, AddressSanitizer + UndefinedBehaviorSanitizer) in
 # a build of their own and runs every target for SECONDS seconds (default 60), all at once.
 #
-#   tests/fuzz/run.sh [SECONDS] [TARGET...]      TARGET: plate_file user_symbols title_decoder
-#                                               editing_session (default: every target built)
+#   tests/fuzz/run.sh [SECONDS] [TARGET...]      TARGET: plate_file plate_dump user_symbols
+#                  title_decoder title_round_trip editing_session (default: every target built)
 # Environment:
 #   QUORVAN_FUZZ_BUILD  build directory               (default: build/fuzz)
 #   QUORVAN_FUZZ_WORK   corpora grown and findings    (default: build/fuzz-work)
@@ -41,23 +41,32 @@ cmake --build "$build" -j "$jobs" --target fuzzers
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-    for t in plate_file user_symbols title_decoder editing_session; do
+    for t in plate_file plate_dump user_symbols title_decoder title_round_trip editing_session; do
         [ -x "$build/tests/fuzz/fuzz_$t" ] && targets+=("$t")
     done
 fi
 
 max_len() {
     case $1 in
-    plate_file) echo 13000 ;;      # past the 12,006 bytes of a plate buffer
+    plate_file | plate_dump) echo 13000 ;; # past the 12,006 bytes of a plate buffer
     user_symbols) echo 600 ;;      # past the 454 bytes read
-    title_decoder) echo 16384 ;;   # the title picture is about 6,000
+    title_decoder | title_round_trip) echo 16384 ;; # the title picture is about 6,000
     editing_session) echo 2048 ;;
+    esac
+}
+# The folder of a target's corpus and regressions: the dump shares the plate files', the round
+# trip the title decoder's.
+inputs() {
+    case $1 in
+    plate_dump) echo plate_file ;;
+    title_round_trip) echo title_decoder ;;
+    *) echo "$1" ;;
     esac
 }
 dictionary() {
     case $1 in
-    plate_file | user_symbols) echo "$here/plate.dict" ;;
-    title_decoder) echo "$here/title.dict" ;;
+    plate_file | plate_dump | user_symbols) echo "$here/plate.dict" ;;
+    title_decoder | title_round_trip) echo "$here/title.dict" ;;
     editing_session) echo "$here/session.dict" ;;
     esac
 }
@@ -74,8 +83,8 @@ export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 pids=()
 for t in "${targets[@]}"; do
     mkdir -p "$work/$t/corpus" "$work/$t/findings"
-    seeds=("$here/corpus/$t")
-    [ -d "$here/regressions/$t" ] && seeds+=("$here/regressions/$t")
+    seeds=("$here/corpus/$(inputs "$t")")
+    [ -d "$here/regressions/$(inputs "$t")" ] && seeds+=("$here/regressions/$(inputs "$t")")
     n="QUORVAN_FUZZ_FORKS_$t"
     n=${!n:-$forks}
     fork=()

@@ -59,15 +59,24 @@ std::string runTitleDecoder(const uint8_t* data, size_t size) {
     State& s = *state;
     std::string failures;
 
-    // 1. The bytes as a whole picture: the decoder ends, writes only the picture's rows and
-    //    reads nothing outside the bytes (a copy of exactly their size, for the sanitizer).
+    // The bytes as a whole picture: the decoder ends, writes only the picture's rows and
+    // reads nothing outside the bytes (a copy of exactly their size, for the sanitizer).
     {
         const std::vector<uint8_t> picture(data, data + size);
         decode(s, picture.data(), picture.size());
         if (!belowThePictureIsBlank(machine.video)) fail(failures, "decoder wrote below row 479");
     }
 
-    // 2. The bytes as pixels: byte 0 the minimum code size (2 to 8), bytes 1 and 2 the width
+    return failures;
+}
+
+std::string runTitleRoundTrip(const uint8_t* data, size_t size) {
+    static HeadlessMachine machine;
+    static auto state = std::make_unique<State>(machine);
+    State& s = *state;
+    std::string failures;
+
+    // The bytes as pixels: byte 0 the minimum code size (2 to 8), bytes 1 and 2 the width
     //    (1 to 640), the rest the pixels, at least one (a stream of a clear code and the end code
     //    alone is read as one pixel: the code after a clear code is always a pixel). The build's encoder makes the stream; decoding it must
     //    give every whole row back and nothing else.

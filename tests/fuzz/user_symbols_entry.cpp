@@ -11,6 +11,7 @@
 #include "graphics/screen.h"
 #include "graphics/symbols.h"
 #include "platform/headless/headless_machine.h"
+#include "platform/memory_files.h"
 
 namespace quorvan::fuzz {
 
@@ -66,14 +67,41 @@ void buildPlate(State& s) {
     p.streamBytes = static_cast<uint16_t>(at + 1);
 }
 
-void checkCells(const State& s, const Table& expected, const char* who, std::string& failures) {
+// A symbol's 9 rows of 16 pixels as byte masks: 0xFF where the bitmap is inked.
+using CellMasks = std::array<std::array<uint8_t, 16>, 9>;
+CellMasks masksOf(const std::array<uint8_t, kSymbolBytes>* bitmap) {
+    CellMasks m{};
+    for (int r = 0; r < 9; ++r)
+        for (int c = 0; c < 16; ++c) m[r][c] = bitmap != nullptr && inked(*bitmap, r, c) ? 0xFF : 0;
+    return m;
+}
+
+// Whether the 16 x 9 pixels from (left, top) show the masks in `colour` on 0, row by row.
+bool cellShows(const VideoMemory& video, int left, int top, const CellMasks& masks, uint8_t colour) {
+    for (int r = 0; r < 9; ++r) {
+        const uint8_t* row = video.pixels.data() + static_cast<size_t>(top + r) * kScreenWidth + left;
+        for (int c = 0; c < 16; ++c)
+            if (row[c] != (masks[r][c] & colour)) return false;
+    }
+    return true;
+}
+
+using TableMasks = std::array<CellMasks, kSymbolSlots>;
+const CellMasks kBlank{};
+
+void checkCells(const State& s, const Table& expected, const TableMasks& masks, const char* who,
+                std::string& failures) {
     const auto& video = s.machine.video;
+    const CellMasks& blank = kBlank;
     for (int i = 0; i < kPlaced; ++i) {
         const uint16_t index = placedIndex(i);
+        const uint8_t colour = cellColour(i) & 0x0F;
+        if (cellShows(video, cellX(i) - 8, cellY(i) - 4, index < kSymbolSlots ? masks[index] : blank, colour)) continue;
+        // Where it differs, pixel by pixel.
         for (int r = 0; r < 9; ++r)
             for (int c = 0; c < 16; ++c) {
                 const bool ink = index < kSymbolSlots && inked(expected[index], r, c);
-                const uint8_t want = ink ? (cellColour(i) & 0x0F) : 0;
+                const uint8_t want = ink ? colour : 0;
                 if (loadPixel(video, cellX(i) - 8 + c, cellY(i) - 4 + r) != want) {
                     fail(failures, std::string(who) + ": symbol " + std::to_string(index) + " wrong at row " +
                                        std::to_string(r) + " column " + std::to_string(c));
@@ -97,19 +125,13 @@ void checkNothingElse(State& s, const char* who, std::string& failures) {
 }
 
 // The preview of a selection: white where inked, black elsewhere.
-bool previewShows(const State& s, const std::array<uint8_t, kSymbolBytes>* bitmap) {
-    for (int r = 0; r < 9; ++r)
-        for (int c = 0; c < 16; ++c) {
-            const uint8_t want = bitmap != nullptr && inked(*bitmap, r, c) ? 15 : 0;
-            if (loadPixel(s.machine.video, 128 + c, 3 + r) != want) return false;
-        }
-    return true;
-}
+bool previewShows(const State& s, const CellMasks& masks) { return cellShows(s.machine.video, 128, 3, masks, 15); }
 
-void runProgram(HeadlessMachine& machine, Program program, const uint8_t* data, size_t size, std::string& failures) {
-    const char* who = program == Program::Editor ? "editor" : "viewer";
+void runProgram(HeadlessMachine& machine, State* s, const State& fresh, const uint8_t* data, size_t size,
+                std::string& failures) {
+    const char* who = fresh.program == Program::Editor ? "editor" : "viewer";
     machine.setVideoMode(kGraphicsMode);
-    auto s = std::make_unique<State>(machine, program);
+    copyCells(*s, fresh); // the state as the program starts it
     const Table builtIn = s->symbols.symbolTable;
     uint16_t count = 0;
     const Table expected = expectedTable(builtIn, data, size, count);
@@ -124,7 +146,9 @@ void runProgram(HeadlessMachine& machine, Program program, const uint8_t* data, 
     s->shared.replaying = 1;
     s->shared.displayOnly = 1;
     replayPlate(*s);
-    checkCells(*s, expected, who, failures);
+    static auto masks = std::make_unique<TableMasks>();
+    for (int i = 0; i < kSymbolSlots; ++i) (*masks)[i] = masksOf(&expected[i]);
+    checkCells(*s, expected, *masks, who, failures);
     checkNothingElse(*s, who, failures);
 
     // The preview of every selection F4 reaches, and of indices past the table.
@@ -137,14 +161,14 @@ void runProgram(HeadlessMachine& machine, Program program, const uint8_t* data, 
             break;
         }
         drawSymbolPreview(*s);
-        if (!previewShows(*s, &expected[i])) fail(failures, std::string(who) + ": preview of " + std::to_string(i));
+        if (!previewShows(*s, (*masks)[i])) fail(failures, std::string(who) + ": preview of " + std::to_string(i));
         selectNextSymbol(*s);
     }
     if (s->symbols.currentSymbol != 0) fail(failures, std::string(who) + ": F4 does not come back to 0");
     for (uint16_t index : kPastTheTable) {
         s->symbols.currentSymbol = index;
         drawSymbolPreview(*s);
-        if (!previewShows(*s, nullptr)) fail(failures, std::string(who) + ": preview of a damaged index");
+        if (!previewShows(*s, kBlank)) fail(failures, std::string(who) + ": preview of a damaged index");
     }
 
     // F3 with every selectable symbol: the record, then the picture.
@@ -173,13 +197,21 @@ void runProgram(HeadlessMachine& machine, Program program, const uint8_t* data, 
 
 } // namespace
 
+// One machine over a folder kept in memory, and each program's state, reset in place.
+struct Programs {
+    std::shared_ptr<MemoryFolder> folder = std::make_shared<MemoryFolder>();
+    HeadlessMachine machine{std::make_unique<MemoryFiles>(folder)};
+    std::unique_ptr<State> freshEditor = std::make_unique<State>(machine, Program::Editor);
+    std::unique_ptr<State> freshViewer = std::make_unique<State>(machine, Program::Viewer);
+    std::unique_ptr<State> state = std::make_unique<State>(machine);
+};
+
 std::string runUserSymbols(const uint8_t* data, size_t size) {
-    static const auto dir = scratchDirectory("symbols");
-    static HeadlessMachine machine(dir.string());
-    writeBytes(dir / "user.shp", data, size);
+    static Programs programs;
+    programs.folder->putFile("user.shp", Bytes(data, data + size));
     std::string failures;
-    runProgram(machine, Program::Editor, data, size, failures);
-    runProgram(machine, Program::Viewer, data, size, failures);
+    runProgram(programs.machine, programs.state.get(), *programs.freshEditor, data, size, failures);
+    runProgram(programs.machine, programs.state.get(), *programs.freshViewer, data, size, failures);
     return failures;
 }
 

@@ -1,14 +1,21 @@
-// The DOS file services over a host directory: find first / find next, exclusive create with
-// upper-case names, open read-only, read, write, close.
+// The DOS file services over a folder, on the host's disk and in memory alike: find first /
+// find next, exclusive create with upper-case names, open read-only, read, write, close.
 #include "platform/disk_files.h"
+#include "platform/memory_files.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <ctime>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,23 +24,79 @@
 namespace quorvan {
 namespace {
 
-using test::readFile;
-using test::TemporaryDirectory;
-using test::writeFile;
 namespace fs = std::filesystem;
 
-std::vector<std::string> filesIn(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
+// A folder as seen from outside the DOS services, and the services over it.
+class TestFolder {
+public:
+    virtual ~TestFolder() = default;
+    virtual void put(const std::string& name, const std::string& bytes) = 0;
+    virtual void putDirectory(const std::string& name) = 0;
+    virtual std::string get(const std::string& name) = 0;
+    // Everything the folder holds, sorted, whatever its name (a created file not yet named
+    // counts as well).
+    virtual std::vector<std::string> names() = 0;
+    virtual std::unique_ptr<DosFiles> services() = 0;
+};
+
+class DiskFolder : public TestFolder {
+public:
+    void put(const std::string& name, const std::string& bytes) override { test::writeFile(dir_.file(name), bytes); }
+    void putDirectory(const std::string& name) override { fs::create_directory(dir_.path() / name); }
+    std::string get(const std::string& name) override { return test::readFile(dir_.file(name)); }
+    std::vector<std::string> names() override {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir_.path())) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    std::unique_ptr<DosFiles> services() override { return std::make_unique<DiskFiles>(dir_.path().string()); }
+
+private:
+    test::TemporaryDirectory dir_;
+};
+
+class InMemoryFolder : public TestFolder {
+public:
+    void put(const std::string& name, const std::string& bytes) override {
+        folder_->putFile(name, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    }
+    void putDirectory(const std::string& name) override { folder_->putDirectory(name); }
+    std::string get(const std::string& name) override {
+        const auto* bytes = folder_->file(name);
+        return bytes == nullptr ? std::string() : std::string(bytes->begin(), bytes->end());
+    }
+    std::vector<std::string> names() override {
+        std::vector<std::string> names;
+        for (const auto& [name, entry] : folder_->entries) names.push_back(name);
+        if (folder_->pending != 0) names.push_back("(a created file not yet named)");
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    std::unique_ptr<DosFiles> services() override { return std::make_unique<MemoryFiles>(folder_); }
+
+private:
+    std::shared_ptr<MemoryFolder> folder_ = std::make_shared<MemoryFolder>();
+};
+
+std::unique_ptr<TestFolder> makeFolder(const std::string& kind) {
+    if (kind == "disk") return std::make_unique<DiskFolder>();
+    return std::make_unique<InMemoryFolder>();
 }
 
+class DosFolder : public ::testing::TestWithParam<std::string> {
+protected:
+    std::unique_ptr<TestFolder> folder() const { return makeFolder(GetParam()); }
+};
+
 struct FindFixture {
-    TemporaryDirectory dir;
-    DiskFiles dos{dir.path().string()};
+    explicit FindFixture(const std::string& kind) : dir(makeFolder(kind)), files(dir->services()), dos(*files) {
+        dos.setTransferArea(area.data());
+    }
+    std::unique_ptr<TestFolder> dir;
+    std::unique_ptr<DosFiles> files;
+    DosFiles& dos;
     std::array<uint8_t, kFindRecordSize> area{};
-    FindFixture() { dos.setTransferArea(area.data()); }
 
     std::string foundName() const {
         const char* name = reinterpret_cast<const char*>(area.data() + kFindRecordNameOffset);
@@ -50,17 +113,17 @@ struct FindFixture {
     }
 };
 
-TEST(DosFind, MatchesCaseInsensitivelyInByteOrderOfTheNames) {
-    FindFixture f;
-    for (const char* name : {"b.kdr", "C.KDR", "a.kdr", "A.KDR", "d.Kdr", "E.TXT", "KDR"}) writeFile(f.dir.file(name), "x");
+TEST_P(DosFolder, Find_MatchesCaseInsensitivelyInByteOrderOfTheNames) {
+    FindFixture f(GetParam());
+    for (const char* name : {"b.kdr", "C.KDR", "a.kdr", "A.KDR", "d.Kdr", "E.TXT", "KDR"}) f.dir->put(name, "x");
     const std::vector<std::string> expected{"A.KDR", "C.KDR", "a.kdr", "b.kdr", "d.Kdr"};
     EXPECT_EQ(f.findAll("*.kdr"), expected);
     EXPECT_EQ(f.findAll("*.KDR"), expected);
     EXPECT_EQ(f.findAll("?.kDr"), expected);
 }
 
-TEST(DosFind, ListsOnlyNamesOfTheShortForm) {
-    FindFixture f;
+TEST_P(DosFolder, Find_ListsOnlyNamesOfTheShortForm) {
+    FindFixture f(GetParam());
     const char* listed[] = {"12345678.KDR", "A.KDR", "!#$%&'().KDR", "-@^_`{}~.KDR", "A1_~.KDR"};
     const char* skipped[] = {
         "LONGNAME9.KDR", // nine characters before the point
@@ -70,24 +133,24 @@ TEST(DosFind, ListsOnlyNamesOfTheShortForm) {
         "A+B.KDR",       // '+' is not a name character
         "A,B.KDR", "A=B.KDR", "A[B].KDR", "A;B.KDR", "\xC3\xA9.KDR",
     };
-    for (const char* name : listed) writeFile(f.dir.file(name), "x");
-    for (const char* name : skipped) writeFile(f.dir.file(name), "x");
+    for (const char* name : listed) f.dir->put(name, "x");
+    for (const char* name : skipped) f.dir->put(name, "x");
     std::vector<std::string> expected(std::begin(listed), std::end(listed));
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(f.findAll("*.KDR"), expected);
 }
 
-TEST(DosFind, ListsNormalFilesOnly) {
-    FindFixture f;
-    fs::create_directory(f.dir.path() / "X.KDR");
-    writeFile(f.dir.file("Y.KDR"), "x");
+TEST_P(DosFolder, Find_ListsNormalFilesOnly) {
+    FindFixture f(GetParam());
+    f.dir->putDirectory("X.KDR");
+    f.dir->put("Y.KDR", "x");
     EXPECT_EQ(f.findAll("*.KDR"), std::vector<std::string>{"Y.KDR"});
 }
 
-TEST(DosFind, TheNameIsZeroTerminatedAtOffsetThirty) {
-    FindFixture f;
-    writeFile(f.dir.file("ABCDEFGH.KDR"), "x");
-    writeFile(f.dir.file("B.KDR"), "x");
+TEST_P(DosFolder, Find_TheNameIsZeroTerminatedAtOffsetThirty) {
+    FindFixture f(GetParam());
+    f.dir->put("ABCDEFGH.KDR", "x");
+    f.dir->put("B.KDR", "x");
     f.area.fill(0xEE);
     ASSERT_TRUE(f.dos.findFirst("*.KDR"));
     EXPECT_EQ(std::memcmp(f.area.data() + 30, "ABCDEFGH.KDR\0", 13), 0);
@@ -97,10 +160,10 @@ TEST(DosFind, TheNameIsZeroTerminatedAtOffsetThirty) {
     EXPECT_FALSE(f.dos.findNext());
 }
 
-TEST(DosFind, NothingFoundAndStartingAgain) {
-    FindFixture f;
+TEST_P(DosFolder, Find_NothingFoundAndStartingAgain) {
+    FindFixture f(GetParam());
     EXPECT_FALSE(f.dos.findFirst("*.KDR"));
-    writeFile(f.dir.file("Q.KDR"), "x");
+    f.dir->put("Q.KDR", "x");
     EXPECT_EQ(f.findAll("*.KDR"), std::vector<std::string>{"Q.KDR"});
     EXPECT_EQ(f.findAll("*.KDR"), std::vector<std::string>{"Q.KDR"}) << "find first starts over";
     EXPECT_FALSE(f.dos.findFirst("*.SHP"));
@@ -108,77 +171,83 @@ TEST(DosFind, NothingFoundAndStartingAgain) {
 
 // ---------------------------------------------------------------------------------------------
 
-TEST(DosCreate, WritesANewFileUnderTheUpperCaseName) {
+TEST_P(DosFolder, Create_WritesANewFileUnderTheUpperCaseName) {
     struct Case {
         const char* asked;
         const char* created;
     };
     for (const Case c : {Case{"new.kdr", "NEW.KDR"}, Case{"MiXeD.kDr", "MIXED.KDR"}, Case{"UP.KDR", "UP.KDR"}}) {
         SCOPED_TRACE(c.asked);
-        TemporaryDirectory dir;
-        DiskFiles dos(dir.path().string());
+        auto dir = folder();
+        auto files = dir->services();
+        DosFiles& dos = *files;
         uint16_t handle = 0;
         ASSERT_TRUE(dos.createFile(c.asked, handle));
         ASSERT_TRUE(dos.writeFile(handle, "abc", 3));
         ASSERT_TRUE(dos.writeFile(handle, "de", 2));
         ASSERT_TRUE(dos.closeFile(handle));
-        EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{c.created});
-        EXPECT_EQ(readFile(dir.file(c.created)), "abcde");
+        EXPECT_EQ(dir->names(), std::vector<std::string>{c.created});
+        EXPECT_EQ(dir->get(c.created), "abcde");
     }
 }
 
-TEST(DosCreate, NeverReplacesAnExistingFile) {
+TEST_P(DosFolder, Create_NeverReplacesAnExistingFile) {
     for (const char* asked : {"OLD.KDR", "old.kdr"}) {
         SCOPED_TRACE(asked);
-        TemporaryDirectory dir;
-        writeFile(dir.file("OLD.KDR"), "old");
-        DiskFiles dos(dir.path().string());
+        auto dir = folder();
+        dir->put("OLD.KDR", "old");
+        auto files = dir->services();
+        DosFiles& dos = *files;
         uint16_t handle = 0;
         EXPECT_FALSE(dos.createFile(asked, handle));
-        EXPECT_EQ(readFile(dir.file("OLD.KDR")), "old");
-        EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"OLD.KDR"});
+        EXPECT_EQ(dir->get("OLD.KDR"), "old");
+        EXPECT_EQ(dir->names(), std::vector<std::string>{"OLD.KDR"});
     }
 }
 
-TEST(DosCreate, NeverReplacesAFileMadeWhileWriting) {
-    TemporaryDirectory dir;
-    DiskFiles dos(dir.path().string());
+TEST_P(DosFolder, Create_NeverReplacesAFileMadeWhileWriting) {
+    auto dir = folder();
+    auto files = dir->services();
+    DosFiles& dos = *files;
     uint16_t handle = 0;
     ASSERT_TRUE(dos.createFile("RACE.KDR", handle));
     ASSERT_TRUE(dos.writeFile(handle, "mine", 4));
-    writeFile(dir.file("RACE.KDR"), "theirs");
+    dir->put("RACE.KDR", "theirs");
     EXPECT_FALSE(dos.closeFile(handle));
-    EXPECT_EQ(readFile(dir.file("RACE.KDR")), "theirs");
-    EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"RACE.KDR"}) << "nothing else left behind";
+    EXPECT_EQ(dir->get("RACE.KDR"), "theirs");
+    EXPECT_EQ(dir->names(), std::vector<std::string>{"RACE.KDR"}) << "nothing else left behind";
 }
 
-TEST(DosCreate, ADiscardedFileLeavesNothingBehind) {
-    TemporaryDirectory dir;
-    DiskFiles dos(dir.path().string());
+TEST_P(DosFolder, Create_ADiscardedFileLeavesNothingBehind) {
+    auto dir = folder();
+    auto files = dir->services();
+    DosFiles& dos = *files;
     uint16_t handle = 0;
     ASSERT_TRUE(dos.createFile("GONE.KDR", handle));
     ASSERT_TRUE(dos.writeFile(handle, "half", 4));
     dos.discardFile(handle);
-    EXPECT_TRUE(filesIn(dir.path()).empty());
+    EXPECT_TRUE(dir->names().empty());
 }
 
-TEST(DosCreate, AFileLeftOpenIsNotNamed) {
-    TemporaryDirectory dir;
+TEST_P(DosFolder, Create_AFileLeftOpenIsNotNamed) {
+    auto dir = folder();
     {
-        DiskFiles dos(dir.path().string());
+        auto files = dir->services();
+        DosFiles& dos = *files;
         uint16_t handle = 0;
         ASSERT_TRUE(dos.createFile("HALF.KDR", handle));
         ASSERT_TRUE(dos.writeFile(handle, "half", 4));
     }
-    EXPECT_TRUE(filesIn(dir.path()).empty());
+    EXPECT_TRUE(dir->names().empty());
 }
 
 // ---------------------------------------------------------------------------------------------
 
-TEST(DosOpen, ReadsWhatTheFileHoldsAndNoMore) {
-    TemporaryDirectory dir;
-    writeFile(dir.file("R.KDR"), "0123456789");
-    DiskFiles dos(dir.path().string());
+TEST_P(DosFolder, Open_ReadsWhatTheFileHoldsAndNoMore) {
+    auto dir = folder();
+    dir->put("R.KDR", "0123456789");
+    auto files = dir->services();
+    DosFiles& dos = *files;
     uint16_t handle = 0;
     ASSERT_TRUE(dos.openFile("R.KDR", handle));
     char buffer[64] = {};
@@ -196,31 +265,34 @@ TEST(DosOpen, ReadsWhatTheFileHoldsAndNoMore) {
     EXPECT_FALSE(dos.readFile(handle, buffer, 1, got));
 }
 
-TEST(DosOpen, IsReadOnly) {
-    TemporaryDirectory dir;
-    writeFile(dir.file("R.KDR"), "keep");
-    DiskFiles dos(dir.path().string());
+TEST_P(DosFolder, Open_IsReadOnly) {
+    auto dir = folder();
+    dir->put("R.KDR", "keep");
+    auto files = dir->services();
+    DosFiles& dos = *files;
     uint16_t handle = 0;
     ASSERT_TRUE(dos.openFile("R.KDR", handle));
     EXPECT_FALSE(dos.writeFile(handle, "xx", 2));
     EXPECT_TRUE(dos.closeFile(handle));
-    EXPECT_EQ(readFile(dir.file("R.KDR")), "keep");
+    EXPECT_EQ(dir->get("R.KDR"), "keep");
 }
 
-TEST(DosOpen, FailsForAMissingFileOrADirectory) {
-    TemporaryDirectory dir;
-    fs::create_directory(dir.path() / "D.KDR");
-    DiskFiles dos(dir.path().string());
+TEST_P(DosFolder, Open_FailsForAMissingFileOrADirectory) {
+    auto dir = folder();
+    dir->putDirectory("D.KDR");
+    auto files = dir->services();
+    DosFiles& dos = *files;
     uint16_t handle = 0;
     EXPECT_FALSE(dos.openFile("NONE.KDR", handle));
     EXPECT_FALSE(dos.openFile("D.KDR", handle));
 }
 
-TEST(DosOpen, HandlesAreDistinctWhileOpen) {
-    TemporaryDirectory dir;
-    writeFile(dir.file("A.KDR"), "a");
-    writeFile(dir.file("B.KDR"), "b");
-    DiskFiles dos(dir.path().string());
+TEST_P(DosFolder, Open_HandlesAreDistinctWhileOpen) {
+    auto dir = folder();
+    dir->put("A.KDR", "a");
+    dir->put("B.KDR", "b");
+    auto files = dir->services();
+    DosFiles& dos = *files;
     uint16_t a = 0, b = 0;
     ASSERT_TRUE(dos.openFile("A.KDR", a));
     ASSERT_TRUE(dos.openFile("B.KDR", b));
@@ -237,8 +309,9 @@ TEST(DosOpen, HandlesAreDistinctWhileOpen) {
 
 // Opening a FIFO for reading would wait for a writer: the program would hang at a LOAD, a
 // DISPLAY or the reading of user.shp.
+// (A disk folder's own case: a folder in memory holds no FIFO.)
 TEST(DosOpen, RefusesAFifoAtOnce) {
-    TemporaryDirectory dir;
+    test::TemporaryDirectory dir;
     ASSERT_EQ(mkfifo(dir.file("P.KDR").c_str(), 0644), 0);
     ASSERT_EQ(mkfifo(dir.file("user.shp").c_str(), 0644), 0);
     DiskFiles dos(dir.path().string());
@@ -248,6 +321,53 @@ TEST(DosOpen, RefusesAFifoAtOnce) {
 }
 
 // ---------------------------------------------------------------------------------------------
+
+INSTANTIATE_TEST_SUITE_P(Folders, DosFolder, ::testing::Values("disk", "memory"),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+// ---------------------------------------------------------------------------------------------
+
+// A save killed before its file got its name leaves the temporary file behind; the next start
+// over the folder removes those of processes that are gone, written before it started.
+TEST(DiskStart, RemovesTemporaryFilesOfSavesThatNeverEnded) {
+    test::TemporaryDirectory dir;
+    const pid_t gone = [] {
+        const pid_t pid = fork();
+        if (pid == 0) _exit(0);
+        waitpid(pid, nullptr, 0);
+        return pid;
+    }();
+    const std::string dead = std::to_string(gone), live = std::to_string(getppid());
+    struct Case {
+        std::string name;
+        bool removed;
+        const char* why;
+    };
+    const Case cases[] = {
+        {".quorvan-" + dead + "-0.tmp", true, "a process that is gone"},
+        {".quorvan-" + dead + "-17.tmp", true, "any counter"},
+        {".quorvan-" + live + "-0.tmp", false, "a live process may still be saving"},
+        {".quorvan-" + dead + "-1.tmp.keep", false, "not the temporary form"},
+        {".quorvan-" + dead + "-x.tmp", false, "not the temporary form"},
+        {".quorvan--1.tmp", false, "no process"},
+        {"quorvan-" + dead + "-0.tmp", false, "not hidden"},
+        {"OLD.KDR", false, "a plate"},
+        {".quorvan-" + dead + "-2.tmp", false, "written after the start"},
+    };
+    for (const Case& c : cases) test::writeFile(dir.file(c.name), "half a plate");
+    // The last one was written after the start (its time set ahead), as by a process that
+    // started later and has the same id.
+    const timespec ahead[2] = {{time(nullptr) + 3600, 0}, {time(nullptr) + 3600, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, dir.file(cases[8].name).c_str(), ahead, 0), 0);
+    fs::create_directory(dir.path() / (".quorvan-" + dead + "-9.tmp"));
+
+    DiskFiles start(dir.path().string());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + ": " + c.why);
+        EXPECT_EQ(!fs::exists(dir.path() / c.name), c.removed);
+    }
+    EXPECT_TRUE(fs::is_directory(dir.path() / (".quorvan-" + dead + "-9.tmp"))) << "a directory is never removed";
+}
 
 TEST(DosNames, IsShortName) {
     struct Case {
@@ -327,11 +447,11 @@ namespace {
 // A file named on the command line, reached under a name of no 8.3 form: openFile and reads
 // reach it, each handle from its start, while the folder's find and create rules stay.
 TEST(AdmittedHostFile, OpensUnderItsNameAndNothingElseChanges) {
-    TemporaryDirectory outside;
-    writeFile(outside.file("a long name.kdr"), "KDR\x01\x02\xFF");
-    FindFixture f;
-    writeFile(f.dir.file("HERE.KDR"), "KDR");
-    ASSERT_EQ(f.dos.admitHostFile("<PLATE>", outside.file("a long name.kdr")), "");
+    test::TemporaryDirectory outside;
+    test::writeFile(outside.file("a long name.kdr"), "KDR\x01\x02\xFF");
+    FindFixture f("disk"); // a disk folder's own service
+    f.dir->put("HERE.KDR", "KDR");
+    ASSERT_EQ(static_cast<DiskFiles&>(f.dos).admitHostFile("<PLATE>", outside.file("a long name.kdr")), "");
 
     std::array<uint16_t, 2> handles{};
     ASSERT_TRUE(f.dos.openFile("<PLATE>", handles[0]));
@@ -351,12 +471,12 @@ TEST(AdmittedHostFile, OpensUnderItsNameAndNothingElseChanges) {
     uint16_t created = 0;
     EXPECT_FALSE(f.dos.createFile("<PLATE>", created));
     EXPECT_FALSE(f.dos.writeFile(handles[0], "x", 1));
-    EXPECT_EQ(filesIn(f.dir.path()), std::vector<std::string>{"HERE.KDR"});
-    EXPECT_EQ(readFile(outside.file("a long name.kdr")), std::string("KDR\x01\x02\xFF", 6));
+    EXPECT_EQ(f.dir->names(), std::vector<std::string>{"HERE.KDR"});
+    EXPECT_EQ(test::readFile(outside.file("a long name.kdr")), std::string("KDR\x01\x02\xFF", 6));
 }
 
 TEST(AdmittedHostFile, SaysWhyAFileCannotBeHad) {
-    TemporaryDirectory dir;
+    test::TemporaryDirectory dir;
     DiskFiles dos(dir.path().string());
     EXPECT_EQ(dos.admitHostFile("<PLATE>", dir.file("none")), "cannot open it: No such file or directory");
     EXPECT_EQ(dos.admitHostFile("<PLATE>", dir.path().string()), "it is a directory");

@@ -198,6 +198,31 @@ TEST(BiosText, AWrittenCharacterReplacesItsWholeCell) {
     }
 }
 
+TEST(BiosText, EveryCodeInEveryColourAtTheEdgesOfVideoMemory) {
+    // The last cell row that fits in video memory and the last column, beside the first cell:
+    // each code's glyph exactly, in the colour's low four bits.
+    struct Place {
+        int row, column;
+    };
+    for (const Place at : {Place{0, 0}, Place{kVideoRows / 16 - 1, 79}, Place{kVideoRows / 16 - 1, 0}}) {
+        for (const uint8_t colour : {uint8_t{1}, uint8_t{15}, uint8_t{0x1C}}) {
+            TextFixture f;
+            for (int code = 0; code < 256; ++code) {
+                SCOPED_TRACE("code " + std::to_string(code) + " colour " + std::to_string(colour));
+                f.machine.setTextCursor(static_cast<uint8_t>(at.row), static_cast<uint8_t>(at.column));
+                f.machine.writeCharacter(static_cast<uint8_t>(code), colour, 1);
+                ASSERT_TRUE(f.cellShows(at.row, at.column, static_cast<uint8_t>(code), colour & 0x0F));
+            }
+            if (at.row > 0) {
+                EXPECT_TRUE(f.cellUntouched(at.row - 1, at.column));
+            }
+            EXPECT_TRUE(f.cellUntouched(at.row, at.column == 0 ? 1 : at.column - 1));
+            for (int y = (kVideoRows / 16) * 16; y < kVideoRows; ++y)
+                for (int x = 0; x < 640; ++x) ASSERT_EQ(f.pixel(x, y), 9) << "rows below the last cell row";
+        }
+    }
+}
+
 TEST(BiosText, ACharacterWrittenSeveralTimes) {
     TextFixture f;
     f.machine.setTextCursor(0, 10);

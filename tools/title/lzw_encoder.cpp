@@ -40,7 +40,10 @@ public:
         : roots_(1 << minimumCodeSize), clear_(static_cast<uint16_t>(roots_)),
           end_(static_cast<uint16_t>(roots_ + 1)), firstFree_(static_cast<uint16_t>(roots_ + 2)),
           initialWidth_(minimumCodeSize + 1), width_(initialWidth_),
-          children_(static_cast<size_t>(kTableSize) * roots_, kNone) {}
+          children_(sharedTable()) {}
+    ~Encoder() { resetTable(); } // the shared table goes back empty, even after a throw
+    Encoder(const Encoder&) = delete;
+    Encoder& operator=(const Encoder&) = delete;
 
     std::vector<uint8_t> encode(const uint8_t* pixels, size_t count) {
         emit(clear_);
@@ -49,7 +52,8 @@ public:
             uint16_t w = root(pixels[0]);
             for (size_t i = 1; i < count; ++i) {
                 const uint8_t c = root(pixels[i]);
-                uint16_t& child = children_[static_cast<size_t>(w) * roots_ + c];
+                const size_t at = static_cast<size_t>(w) * roots_ + c;
+                uint16_t& child = children_[at];
                 if (child != kNone) {
                     w = child;
                     continue;
@@ -57,6 +61,7 @@ public:
                 emit(w);
                 if (free_ < kTableSize) {
                     child = free_++;
+                    made_.push_back(static_cast<uint32_t>(at));
                 } else {
                     // The decoder's table has just reached 4096 entries.
                     emit(clear_);
@@ -76,8 +81,16 @@ private:
         return pixel;
     }
 
+    // One table of the largest size for every encoder of the thread, all kNone between uses:
+    // a reset clears only the entries made, not the 2 MB.
+    static std::vector<uint16_t>& sharedTable() {
+        static thread_local std::vector<uint16_t> table(static_cast<size_t>(kTableSize) << 8, kNone);
+        return table;
+    }
+
     void resetTable() {
-        std::fill(children_.begin(), children_.end(), kNone);
+        for (uint32_t at : made_) children_[at] = kNone;
+        made_.clear();
         free_ = firstFree_;
     }
 
@@ -103,7 +116,8 @@ private:
     uint16_t clear_, end_, firstFree_;
     int initialWidth_;
     int width_;
-    std::vector<uint16_t> children_;   // code * roots + pixel -> code of the longer string
+    std::vector<uint16_t>& children_;  // code * roots + pixel -> code of the longer string
+    std::vector<uint32_t> made_;       // the entries of children_ set since the last reset
     uint16_t free_ = 0;
     int decoderNext_ = 0;
     bool afterClear_ = false;
