@@ -15,5 +15,6 @@ int main(int argc, char** argv) {
     if (!files) return 2;
     const bool plateGiven = !options.plate.empty();
     quorvan::SdlMachine machine(std::move(files), "plate-viewer");
-    return quorvan::runPlateViewer(machine, plateGiven ? quorvan::kGivenPlateName : nullptr);
+    const int ended = quorvan::runPlateViewer(machine, plateGiven ? quorvan::kGivenPlateName : nullptr);
+    return machine.windowFailed() ? 1 : ended;
 }

@@ -28,6 +28,10 @@ public:
     KeyPress readKey() override;
     uint32_t ticks() override;
 
+    // The window could not be opened: the program ended without showing anything, which its
+    // exit status must say.
+    bool windowFailed() const { return windowFailed_; }
+
 protected:
     void waitForRetraceEnd() override;
     void videoModeChanged(uint8_t mode) override;

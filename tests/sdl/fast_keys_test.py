@@ -75,6 +75,10 @@ class Display:
             number += chunk
         os.close(read)
         self.name = ':' + number.decode().strip()
+        # The number comes before the server always takes a client: ask it something first.
+        env = dict(os.environ, DISPLAY=self.name)
+        wait_for(lambda: subprocess.run(['xdotool', 'getdisplaygeometry'], env=env, capture_output=True,
+                                        timeout=30).returncode == 0, 30, 'the X server ' + self.name)
 
     def close(self):
         self.server.terminate()
@@ -93,13 +97,31 @@ def run_window(editor, display, folder, bursts, disturb):
         f.write('leak:libdbus-1.so\n')
     env = dict(os.environ, DISPLAY=display.name, SDL_RENDER_DRIVER='software', SDL_FRAMEBUFFER_ACCELERATION='0',
                LSAN_OPTIONS='suppressions=' + os.path.abspath(suppressions))
-    env.pop('SDL_VIDEODRIVER', None)
-    program = subprocess.Popen([editor, '--dir', folder], env=env, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.PIPE)
+    # X11 by name: should SDL fail to reach the fresh server, it says why instead of falling back
+    # to a window nobody sees.
+    env['SDL_VIDEODRIVER'] = 'x11'
+    program = None
     resizer = None
     try:
-        window = wait_for(lambda: xdotool(env, 'search', '--onlyvisible', '--pid', str(program.pid),
-                                          check=False).split(), 20, 'the window')[0]
+        # Now and then SDL cannot open its first connection to a server that has just started
+        # (seen under load on two cores); a second start finds it. A sanitizer build on such a
+        # machine can also take a while to map its window.
+        for attempt in range(3):
+            program = subprocess.Popen([editor, '--dir', folder], env=env, stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.PIPE)
+
+            def shown_window():
+                if program.poll() is not None:
+                    return 'ended'
+                return xdotool(env, 'search', '--onlyvisible', '--pid', str(program.pid), check=False).split()
+            window = wait_for(shown_window, 90, 'the window')
+            if window != 'ended':
+                window = window[0]
+                break
+            errors = program.stderr.read().decode(errors='replace')
+            print('the editor ended with %d before its window showed: %s' % (program.returncode, errors))
+        else:
+            raise RuntimeError('the editor never showed its window')
         xdotool(env, 'windowmove', window, '0', '0')
         xdotool(env, 'windowfocus', '--sync', window)
         xdotool(env, 'key', '--delay', '0', 'space', 'F1')  # past the title, a new plate
@@ -114,6 +136,13 @@ def run_window(editor, display, folder, bursts, disturb):
             if disturb and i % 7 == 3:
                 # Full screen and back; Alt+Enter is the window's own and never reaches the program.
                 xdotool(env, 'key', '--delay', '0', 'alt+Return')
+                # With no window manager here, the window that changes to or from full screen is
+                # mapped anew and the X server lets its keyboard focus go; a window manager would
+                # give it back, so the test does, once the change has been made.
+                time.sleep(0.5)
+                wait_for(lambda: window in xdotool(env, 'search', '--onlyvisible', '--pid', str(program.pid),
+                                                   check=False).split(), 30, 'the window after full screen')
+                xdotool(env, 'windowfocus', '--sync', window)
         if resizer:
             resizer.terminate()
             resizer.wait(10)
@@ -126,7 +155,7 @@ def run_window(editor, display, folder, bursts, disturb):
     finally:
         if resizer:
             resizer.terminate()
-        if program.poll() is None:
+        if program is not None and program.poll() is None:
             program.send_signal(signal.SIGTERM)
             try:
                 program.wait(10)
