@@ -165,6 +165,17 @@ void drawLinePlain(State& s) {
     int32_t f = st.f;
     // The steps left in x and in y: the walk takes exactly dx and dy of them.
     int32_t restX = st.dx, restY = st.dy;
+    // Each coordinate moves one way only, wrapping at 16 bits: a line whose columns or rows all
+    // lie outside the picture draws nothing, and only its end and dot phase come out.
+    auto reaches = [](int32_t from, int32_t steps, int32_t direction, int32_t size) {
+        return from < size || (direction > 0 ? 65536 - from <= steps : from - steps <= size - 1);
+    };
+    if (!reaches(x, st.dx, st.sx, kScreenWidth) || !reaches(y, st.dy, st.sy, kVideoRows)) {
+        c.penX = endX;
+        c.penY = endY;
+        g.dotPhase = static_cast<uint8_t>(phase ^ ((st.dx + st.dy + 1) & 1));
+        return;
+    }
     for (;;) {
         if (solid || phase == 1) writePixel(s, x, y, colour);
         phase ^= 1;
