@@ -9,9 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/realistic_plate.h"
 #include "document/plate_buffer.h"
-#include "document/replay.h"
-#include "graphics/screen.h"
 #include "platform/machine.h"
 #include "state/state.h"
 
@@ -28,11 +27,25 @@ std::vector<std::string> plateNames(State& s) {
     return names;
 }
 
-void replayOnce(State& s) {
-    s.shared.regionLeft = 1, s.shared.regionTop = 20, s.shared.regionRight = 638, s.shared.regionBottom = 544;
-    s.shared.currentPage = 1;
-    clearScreen(s);
-    replayPlate(s);
+// Rounds of at least 100 ms; the fastest round's time per replay, in microseconds.
+double timeReplay(State& s) {
+    double best = 1e30;
+    for (int round = 0; round < 5; ++round) {
+        int replays = 0;
+        const double start = emscripten_get_now();
+        double now = start;
+        do {
+            replayOnce(s);
+            ++replays;
+            now = emscripten_get_now();
+        } while (now - start < 100.0);
+        best = std::min(best, (now - start) * 1000.0 / replays);
+    }
+    return best;
+}
+
+void printTime(const char* name, double microseconds, const State& s) {
+    std::printf("replay %s %.2f %u\n", name, microseconds, static_cast<unsigned>(s.plate.appendIndex));
 }
 
 } // namespace
@@ -43,24 +56,14 @@ int runReplayBench(Machine& machine) {
     s.shared.replaying = 1;
     s.shared.displayOnly = 1;
     machine.setVideoMode(kGraphicsMode);
+    // The plate the native benchmark builds in code, then the folder's plates.
+    buildRealisticPlate(s);
+    printTime("realistic", timeReplay(s), s);
     for (const std::string& name : plateNames(s)) {
         std::memset(s.plate.loadName.data(), 0, s.plate.loadName.size());
         std::memcpy(s.plate.loadName.data(), name.c_str(), std::min(name.size(), s.plate.loadName.size() - 1));
         if (loadPlate(s, LoadRule::FirstBytes) != LoadResult::Loaded) continue;
-        // Rounds of at least 100 ms; the fastest round's time per replay.
-        double best = 1e30;
-        for (int round = 0; round < 5; ++round) {
-            int replays = 0;
-            const double start = emscripten_get_now();
-            double now = start;
-            do {
-                replayOnce(s);
-                ++replays;
-                now = emscripten_get_now();
-            } while (now - start < 100.0);
-            best = std::min(best, (now - start) * 1000.0 / replays);
-        }
-        std::printf("replay %s %.2f %u\n", name.c_str(), best, static_cast<unsigned>(s.plate.appendIndex));
+        printTime(name.c_str(), timeReplay(s), s);
     }
     return 0;
 }

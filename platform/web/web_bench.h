@@ -1,11 +1,13 @@
 #pragma once
-// The page's benchmark (index.html?bench): the replay of every plate of the folder into video
-// memory, timed by the browser's clock, as the native viewer benchmark times it.
+// The page's benchmark (index.html?bench): the replay into video memory of the realistic plate
+// the native viewer benchmark builds, then of every plate of the folder, timed by the browser's
+// clock as the native benchmark times it.
 namespace quorvan {
 
 class Machine;
 
-// Prints one line per plate file: "replay NAME MICROSECONDS RECORD-BYTES". Returns 0.
+// Prints one line per plate: "replay NAME MICROSECONDS RECORD-BYTES", the built plate named
+// "realistic" first. Returns 0.
 int runReplayBench(Machine& machine);
 
 } // namespace quorvan

@@ -434,22 +434,23 @@ class PageTest(unittest.TestCase):
         native, _, _ = native_play('viewer', sample_files(), 'Space Enter snap ils')
         self.assertSamePictures(self.play('snap ils'), native)
 
-    def test_bench_page_times_every_sample(self):
+    def test_bench_page_times_the_realistic_plate_and_every_sample(self):
         self.open('bench', wait_for_key=False)
         self.wait_until("return !document.getElementById('ended').hidden", timeout=120)
         lines = self.driver.execute_script('return Module.quorvanBench')
         page = {l.split()[1]: float(l.split()[2]) for l in lines}
-        self.assertEqual(sorted(page), SAMPLES)
+        self.assertEqual(sorted(page), sorted(SAMPLES + ['realistic']))
         # Figures, not a timed test: the native benchmark of the same plates in the same run.
         native = {}
         if VIEWER_BENCH:
-            names = {'SidStar': 'BRWSID.KDR', 'Airport': 'BRWAPT.KDR', 'Approach': 'BRWILS27.KDR'}
-            run = subprocess.run([VIEWER_BENCH, '--benchmark_filter=BM_Replay.*Sample', '--benchmark_format=json'],
-                                 capture_output=True, text=True, timeout=300)
+            names = {'SidStarSample': 'BRWSID.KDR', 'AirportSample': 'BRWAPT.KDR',
+                     'ApproachSample': 'BRWILS27.KDR', 'RealisticPlate': 'realistic'}
+            run = subprocess.run([VIEWER_BENCH, '--benchmark_filter=BM_Replay([A-Za-z]+Sample|RealisticPlate)$',
+                                  '--benchmark_format=json'], capture_output=True, text=True, timeout=300)
             for b in json.loads(run.stdout)['benchmarks']:
-                kind = re.match(r'BM_Replay(\w+)Sample', b['name']).group(1)
+                kind = re.match(r'BM_Replay(\w+)', b['name']).group(1)
                 native[names[kind]] = b['real_time'] * {'us': 1, 'ns': 1e-3, 'ms': 1e3}[b['time_unit']]
-        for name in SAMPLES:
+        for name in ['realistic'] + SAMPLES:
             ratio = ' (%.2fx the native %.1f us)' % (page[name] / native[name], native[name]) if name in native else ''
             print('\nreplay of %s in the browser: %.1f us%s' % (name, page[name], ratio), file=sys.stderr)
 
