@@ -19,19 +19,11 @@ namespace {
 
 constexpr size_t kHeaderBytes = 72; // up to the code stream
 
-// Whether every row from `first` down to the last row of video memory is 0. A plain scan of
-// the harness's own array, eight pixels at a time, without the sanitizer's checks of each read.
-__attribute__((no_sanitize("address"))) bool blankFrom(const VideoMemory& video, size_t first) {
-    static_assert(kScreenWidth % 8 == 0);
-    const uint8_t* p = video.pixels.data() + first * kScreenWidth;
-    const uint8_t* end = video.pixels.data() + video.pixels.size();
-    uint64_t any = 0;
-    for (; p < end; p += 8) {
-        uint64_t eight;
-        std::memcpy(&eight, p, sizeof eight);
-        any |= eight;
-    }
-    return any == 0;
+// Whether every row from `first` down to the last row of video memory is 0.
+bool blankFrom(const VideoMemory& video, size_t first) {
+    static const std::array<uint8_t, kScreenWidth * kVideoRows> zero{};
+    const size_t from = first * kScreenWidth;
+    return std::memcmp(video.pixels.data() + from, zero.data(), video.pixels.size() - from) == 0;
 }
 
 // Rows 480 and below are never the picture's.
