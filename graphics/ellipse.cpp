@@ -6,20 +6,22 @@ namespace quorvan {
 
 namespace {
 
-// A pixel of the ellipse, written only inside the region bounds (compared as signed 16 bits).
-void plotClipped(State& s, int32_t px, int32_t py) {
-    const auto& c = s.shared;
-    int16_t x = static_cast<int16_t>(px), y = static_cast<int16_t>(py);
-    if (x < static_cast<int16_t>(c.regionLeft) || x > static_cast<int16_t>(c.regionRight)) return;
-    if (y < static_cast<int16_t>(c.regionTop) || y > static_cast<int16_t>(c.regionBottom)) return;
-    writePixel(s, static_cast<uint16_t>(x), static_cast<uint16_t>(y), c.drawColour);
-}
-
+// The four pixels (cx +- x, cy +- y) of the ellipse, each written only inside the region bounds
+// (compared as signed 16 bits). A column or a row outside the bounds takes its two pixels with it.
 void plotFour(State& s, int32_t cx, int32_t cy, int32_t x, int32_t y) {
-    plotClipped(s, cx - x, cy + y);
-    plotClipped(s, cx - x, cy - y);
-    plotClipped(s, cx + x, cy + y);
-    plotClipped(s, cx + x, cy - y);
+    const auto& c = s.shared;
+    const int16_t left = static_cast<int16_t>(c.regionLeft), right = static_cast<int16_t>(c.regionRight);
+    const int16_t top = static_cast<int16_t>(c.regionTop), bottom = static_cast<int16_t>(c.regionBottom);
+    const int16_t x1 = static_cast<int16_t>(cx - x), x2 = static_cast<int16_t>(cx + x);
+    const int16_t y1 = static_cast<int16_t>(cy + y), y2 = static_cast<int16_t>(cy - y);
+    const bool in1 = x1 >= left && x1 <= right, in2 = x2 >= left && x2 <= right;
+    if (!in1 && !in2) return;
+    const bool down = y1 >= top && y1 <= bottom, up = y2 >= top && y2 <= bottom;
+    const uint8_t colour = c.drawColour;
+    if (in1 && down) writePixel(s, static_cast<uint16_t>(x1), static_cast<uint16_t>(y1), colour);
+    if (in1 && up) writePixel(s, static_cast<uint16_t>(x1), static_cast<uint16_t>(y2), colour);
+    if (in2 && down) writePixel(s, static_cast<uint16_t>(x2), static_cast<uint16_t>(y1), colour);
+    if (in2 && up) writePixel(s, static_cast<uint16_t>(x2), static_cast<uint16_t>(y2), colour);
 }
 
 // 32-bit two's-complement arithmetic, as the working values wrap.

@@ -1,5 +1,6 @@
 #include "graphics/lines.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -162,16 +163,60 @@ void drawLinePlain(State& s) {
     const uint8_t colour = c.drawColour;
     const Staircase st = staircaseOf(x, y, endX, endY);
     int32_t f = st.f;
+    // The steps left in x and in y: the walk takes exactly dx and dy of them.
+    int32_t restX = st.dx, restY = st.dy;
+    // Each coordinate moves one way only, wrapping at 16 bits: a line whose columns or rows all
+    // lie outside the picture draws nothing, and only its end and dot phase come out.
+    auto reaches = [](int32_t from, int32_t steps, int32_t direction, int32_t size) {
+        return from < size || (direction > 0 ? 65536 - from <= steps : from - steps <= size - 1);
+    };
+    if (!reaches(x, st.dx, st.sx, kScreenWidth) || !reaches(y, st.dy, st.sy, kVideoRows)) {
+        c.penX = endX;
+        c.penY = endY;
+        g.dotPhase = static_cast<uint8_t>(phase ^ ((st.dx + st.dy + 1) & 1));
+        return;
+    }
     for (;;) {
         if (solid || phase == 1) writePixel(s, x, y, colour);
         phase ^= 1;
         if (x == endX && y == endY) break;
+        // Outside the picture, the positions of the run of steps ahead that stay outside it
+        // draw nothing: they are passed over in one go, flipping the dot phase at each of them.
+        const bool outsideX = x >= kScreenWidth, outsideY = y >= kVideoRows;
+        if (outsideX || outsideY) {
+            int32_t k = 0; // steps taken at once; the k - 1 positions between are passed over
+            if (f < 0) {
+                k = st.dx > 0 ? (-f + st.dx - 1) / st.dx : restY;
+                k = std::min(k, restY);
+                if (!outsideX) k = std::min<int32_t>(k, st.sy > 0 ? 65536 - y : y - (kVideoRows - 1));
+                if (k >= 2) {
+                    y = static_cast<uint16_t>(y + k * st.sy);
+                    f += k * st.dx;
+                    restY -= k;
+                }
+            } else {
+                k = st.dy > 0 ? f / st.dy + 1 : restX;
+                k = std::min(k, restX);
+                if (!outsideY) k = std::min<int32_t>(k, st.sx > 0 ? 65536 - x : x - (kScreenWidth - 1));
+                if (k >= 2) {
+                    x = static_cast<uint16_t>(x + k * st.sx);
+                    f -= k * st.dy;
+                    restX -= k;
+                }
+            }
+            if (k >= 2) {
+                phase = static_cast<uint8_t>(phase ^ ((k - 1) & 1));
+                continue;
+            }
+        }
         if (f < 0) {
             y = static_cast<uint16_t>(y + st.sy);
             f += st.dx;
+            --restY;
         } else {
             x = static_cast<uint16_t>(x + st.sx);
             f -= st.dy;
+            --restX;
         }
     }
     c.penX = x;

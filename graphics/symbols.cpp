@@ -95,7 +95,19 @@ void selectNextSymbol(State& s) {
 }
 
 void drawSymbolPreview(State& s) {
-    // Opaque: every bit sets its pixel to white or black. A damaged index shows a blank.
+    // Opaque: every bit sets its pixel to white or black. A damaged index shows a blank. The
+    // preview lies inside the picture, so its rows are written straight, a word of bits a row.
+    static constexpr std::array<uint8_t, kSymbolBytes> kBlank{};
+    const uint16_t index = s.symbols.currentSymbol;
+    const auto& bitmap = index < kSymbolSlots ? s.symbols.symbolTable[index] : kBlank;
+    uint8_t* row = s.machine.video.pixels.data() + kPreviewRow * kScreenWidth + kPreviewByteColumn * 8;
+    for (int r = 0; r < kSymbolRows; ++r, row += kScreenWidth) {
+        const unsigned bits = static_cast<unsigned>(bitmap[2 * r]) << 8 | bitmap[2 * r + 1];
+        for (int c = 0; c < kSymbolColumns; ++c) row[c] = (bits >> (15 - c)) & 1 ? kPreviewInk : 0;
+    }
+}
+
+void drawSymbolPreviewPlain(State& s) {
     static constexpr std::array<uint8_t, kSymbolBytes> kBlank{};
     const uint16_t index = s.symbols.currentSymbol;
     const auto& bitmap = index < kSymbolSlots ? s.symbols.symbolTable[index] : kBlank;

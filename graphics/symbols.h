@@ -14,6 +14,8 @@ void loadUserSymbols(State& s);
 void selectNextSymbol(State& s);
 // The selected symbol, white on black, at rows 3..11, columns 128..143.
 void drawSymbolPreview(State& s);
+// The same one pixel at a time: the reference drawSymbolPreview's row writes are held to.
+void drawSymbolPreviewPlain(State& s);
 bool symbolFitsRegion(const State& s);
 // Stamps currentSymbol at the crosshair in drawColour. Outside replay it must fit the region
 // and have room in the plate, and is recorded before it is drawn; false when refused.

@@ -49,10 +49,17 @@ void flushPictureRow(State& s) {
     // A stream with more rows than the picture has no screen row for them.
     if (t.pictureRow < kTitleRows) {
         const uint16_t y = t.rowOffsetTable[t.pictureRow] / kBytesPerRow;
-        // The row as writePixel would store it pixel by pixel: the low four bits of each.
+        // The row as writePixel would store it pixel by pixel: the low four bits of each,
+        // eight pixels at a time.
         if (y < kVideoRows) {
+            static_assert(kTitleWidth % 8 == 0 && kTitleWidth <= kScreenWidth);
             uint8_t* row = s.machine.video.pixels.data() + static_cast<size_t>(y) * kScreenWidth;
-            for (uint16_t x = 0; x < kTitleWidth; ++x) row[x] = t.rowBuffer[x] & 0x0F;
+            for (uint16_t x = 0; x < kTitleWidth; x += 8) {
+                uint64_t eight;
+                std::memcpy(&eight, t.rowBuffer.data() + x, sizeof eight);
+                eight &= 0x0F0F0F0F0F0F0F0Fu;
+                std::memcpy(row + x, &eight, sizeof eight);
+            }
         }
     }
     ++t.pictureRow;

@@ -1,5 +1,6 @@
 #include "tools/plate_dump.h"
 
+#include <charconv>
 #include <cstdio>
 
 #include "document/plate_buffer.h"
@@ -43,6 +44,52 @@ const FieldLayout kLayouts[] = {
 
 constexpr uint16_t kRecordSizes[] = {kLineRecordSize, kEllipseRecordSize, kSymbolRecordSize, kFillRecordSize,
                                      kTextRecordHeaderSize};
+
+// Appends a number in decimal, without a string of its own.
+void appendNumber(std::string& out, unsigned value) {
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end);
+}
+
+// A record as recordLine and recordJson give it, appended to `out`.
+void appendRecordLine(std::string& out, const DumpRecord& r) {
+    char position[16];
+    std::snprintf(position, sizeof position, "%6u  ", r.position);
+    out += position;
+    out += r.type;
+    for (const auto& f : r.fields) {
+        out += ' ';
+        out += f.name;
+        out += ' ';
+        appendNumber(out, f.value);
+    }
+    if (r.hasText) {
+        out += " \"";
+        out += r.text;
+        out += '"';
+    }
+}
+
+void appendRecordJson(std::string& out, const DumpRecord& r) {
+    out += "{\"position\": ";
+    appendNumber(out, r.position);
+    out += ", \"type\": \"";
+    out += r.type;
+    out += '"';
+    for (const auto& f : r.fields) {
+        out += ", \"";
+        out += f.name;
+        out += "\": ";
+        appendNumber(out, f.value);
+    }
+    if (r.hasText) {
+        out += ", \"chars\": \"";
+        out += r.text;
+        out += '"';
+    }
+    out += '}';
+}
 
 } // namespace
 
@@ -92,6 +139,7 @@ PlateWalk walkPlate(const std::vector<uint8_t>& file) {
             return w;
         }
         DumpRecord r{static_cast<uint16_t>(at), static_cast<uint16_t>(size), layout.name, {}, {}, false};
+        r.fields.reserve(layout.fields.size() + 2);
         size_t p = at + 1;
         for (const char* name : layout.fields) {
             r.fields.push_back({name, word(p)});
@@ -109,19 +157,15 @@ PlateWalk walkPlate(const std::vector<uint8_t>& file) {
 }
 
 std::string recordLine(const DumpRecord& r) {
-    char position[16];
-    std::snprintf(position, sizeof position, "%6u  ", r.position);
-    std::string out = position + std::string(r.type);
-    for (const auto& f : r.fields) out += " " + std::string(f.name) + " " + std::to_string(f.value);
-    if (r.hasText) out += " \"" + r.text + "\"";
+    std::string out;
+    appendRecordLine(out, r);
     return out;
 }
 
 std::string recordJson(const DumpRecord& r) {
-    std::string out = "{\"position\": " + std::to_string(r.position) + ", \"type\": \"" + r.type + "\"";
-    for (const auto& f : r.fields) out += ", \"" + std::string(f.name) + "\": " + std::to_string(f.value);
-    if (r.hasText) out += ", \"chars\": \"" + r.text + "\"";
-    return out + "}";
+    std::string out;
+    appendRecordJson(out, r);
+    return out;
 }
 
 DumpStatus dumpPlate(const std::vector<uint8_t>& file, bool json, std::string& out) {
@@ -139,7 +183,7 @@ DumpStatus dumpPlate(const std::vector<uint8_t>& file, bool json, std::string& o
                "\", \"fileBytes\": " + std::to_string(file.size()) + ", \"records\": [";
         for (size_t i = 0; i < w.records.size(); ++i) {
             out += i ? ",\n  " : "\n  ";
-            out += recordJson(w.records[i]);
+            appendRecordJson(out, w.records[i]);
         }
         out += w.records.empty() ? "], " : "\n], ";
         out += w.stopJson;
@@ -148,7 +192,10 @@ DumpStatus dumpPlate(const std::vector<uint8_t>& file, bool json, std::string& o
     } else {
         out += "magic KDR, kind " + std::to_string(kind) + " (" + plateKindName(kind) + "), " + std::to_string(file.size()) +
                " bytes\n";
-        for (const DumpRecord& r : w.records) out += recordLine(r) + "\n";
+        for (const DumpRecord& r : w.records) {
+            appendRecordLine(out, r);
+            out += '\n';
+        }
         out += w.stop + "\n";
         if (tooLong) out += "longer than the 12006 bytes a plate buffer holds: the editor refuses it\n";
     }

@@ -254,7 +254,10 @@ bool savedName(const std::string& name) {
 // plate of the bytes of the buffer it was saved from; no file ever changes; nothing temporary.
 class FolderWatch {
 public:
-    FolderWatch(const MemoryFolder& folder, const Folder& seeds) : folder_(folder), files_(seeds) { changed(); }
+    FolderWatch(const MemoryFolder& folder, const Folder& seeds) : folder_(folder), files_(seeds) {
+        changed();
+        findFirstFree();
+    }
 
     // Whether anything happened in the folder since the last look.
     bool changed() {
@@ -274,11 +277,8 @@ public:
     }
     const std::vector<std::string>& newFiles() const { return newFiles_; }
     bool has(const std::string& name) const { return files_.count(name) != 0; }
-    std::string firstFreeUnsaved() const {
-        for (char n = '1'; n <= '9'; ++n)
-            if (!has(std::string("UNSAVED") + n + ".KDR")) return std::string("UNSAVED") + n + ".KDR";
-        return {};
-    }
+    // Looked up again only when a file is added, not at every key.
+    const std::string& firstFreeUnsaved() const { return firstFree_; }
 
 private:
     std::string compare(Machine& machine, const Bytes* buffer, std::vector<std::string>& made,
@@ -304,6 +304,7 @@ private:
             std::string loaded = loadsBack(machine, name, bytes);
             if (!loaded.empty()) return loaded;
             files_[name] = bytes;
+            findFirstFree();
             made.push_back(name);
             seen[name] = true;
         }
@@ -324,7 +325,14 @@ private:
         return {};
     }
 
+    void findFirstFree() {
+        firstFree_.clear();
+        for (char n = '1'; n <= '9' && firstFree_.empty(); ++n)
+            if (!has(std::string("UNSAVED") + n + ".KDR")) firstFree_ = std::string("UNSAVED") + n + ".KDR";
+    }
+
     const MemoryFolder& folder_;
+    std::string firstFree_;
     uint64_t seen_ = 0;
     Folder files_;
     std::vector<std::string> newFiles_;

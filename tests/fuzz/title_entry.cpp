@@ -19,19 +19,40 @@ namespace {
 
 constexpr size_t kHeaderBytes = 72; // up to the code stream
 
-// Rows 480 and below are never the picture's.
-bool belowThePictureIsBlank(const VideoMemory& video) {
-    static const std::array<uint8_t, kScreenWidth * (kVideoRows - kTitleRows)> zero{};
-    return std::memcmp(video.pixels.data() + kTitleRows * kScreenWidth, zero.data(), zero.size()) == 0;
+// Whether every row from `first` down to the last row of video memory is 0.
+bool blankFrom(const VideoMemory& video, size_t first) {
+    static const std::array<uint8_t, kScreenWidth * kVideoRows> zero{};
+    const size_t from = first * kScreenWidth;
+    return std::memcmp(video.pixels.data() + from, zero.data(), video.pixels.size() - from) == 0;
 }
 
-// The decoder as showTitlePicture starts it, on `picture`.
-void decode(State& s, const uint8_t* picture, size_t size) {
+// Rows 480 and below are never the picture's.
+bool belowThePictureIsBlank(const VideoMemory& video) { return blankFrom(video, kTitleRows); }
+
+// The screen of a target between inputs. Graphics mode is set once; after an input whose
+// checks passed, only its first `dirtyRows` rows can hold pixels (the others were checked to
+// be 0), so only those are cleared for the next: the decoder writes nothing but rows.
+struct Screen {
+    HeadlessMachine machine;
+    std::unique_ptr<State> state = std::make_unique<State>(machine);
+    size_t dirtyRows = kVideoRows;
+    bool modeSet = false;
+};
+
+// The decoder as showTitlePicture starts it, on `picture`, on a clear graphics screen.
+void decode(Screen& screen, const uint8_t* picture, size_t size) {
+    State& s = *screen.state;
     s.title = TitleCells{}; // nothing left over from the input before
     TitleCells& t = s.title;
     for (uint16_t r = 0; r < kTitleRows; ++r) t.rowOffsetTable[r] = static_cast<uint16_t>(r * kBytesPerRow);
     readTitleHeader(t, picture, size);
-    setGraphicsMode(s);
+    if (!screen.modeSet) {
+        setGraphicsMode(s);
+        screen.modeSet = true;
+    } else {
+        std::memset(screen.machine.video.pixels.data(), 0, screen.dirtyRows * kScreenWidth);
+    }
+    screen.dirtyRows = kVideoRows; // until the checks have passed
     t.clearPending = 0;
     decodeTitlePicture(s);
 }
@@ -54,26 +75,25 @@ std::vector<uint8_t> titleLayout(uint16_t width, uint8_t minimumCodeSize, const 
 } // namespace
 
 std::string runTitleDecoder(const uint8_t* data, size_t size) {
-    static HeadlessMachine machine;
-    static auto state = std::make_unique<State>(machine);
-    State& s = *state;
+    static Screen screen;
     std::string failures;
 
     // The bytes as a whole picture: the decoder ends, writes only the picture's rows and
     // reads nothing outside the bytes (a copy of exactly their size, for the sanitizer).
     {
         const std::vector<uint8_t> picture(data, data + size);
-        decode(s, picture.data(), picture.size());
-        if (!belowThePictureIsBlank(machine.video)) fail(failures, "decoder wrote below row 479");
+        decode(screen, picture.data(), picture.size());
+        if (!belowThePictureIsBlank(screen.machine.video)) fail(failures, "decoder wrote below row 479");
+        else screen.dirtyRows = kTitleRows;
     }
 
     return failures;
 }
 
 std::string runTitleRoundTrip(const uint8_t* data, size_t size) {
-    static HeadlessMachine machine;
-    static auto state = std::make_unique<State>(machine);
-    State& s = *state;
+    static Screen screen;
+    const State& s = *screen.state;
+    const VideoMemory& video = screen.machine.video;
     std::string failures;
 
     // The bytes as pixels: byte 0 the minimum code size (2 to 8), bytes 1 and 2 the width
@@ -89,20 +109,31 @@ std::string runTitleRoundTrip(const uint8_t* data, size_t size) {
         for (uint8_t& p : pixels) p &= mask;
         const std::vector<uint8_t> codes = title_build::encodeCodeStream(pixels.data(), pixels.size(), minimumCodeSize);
         const std::vector<uint8_t> picture = titleLayout(width, minimumCodeSize, codes);
-        decode(s, picture.data(), picture.size());
+        decode(screen, picture.data(), picture.size());
         const size_t rows = pixels.size() / width;
         if (s.title.pictureRow != rows)
             fail(failures, "round trip: " + std::to_string(s.title.pictureRow) + " rows for " + std::to_string(rows));
+        // The picture's rows hold the pixels; every row below them is 0.
         std::array<uint8_t, kTitleWidth> want{};
-        for (size_t y = 0; y < kTitleRows; ++y) {
+        bool same = true;
+        for (size_t y = 0; y < rows && same; ++y) {
             want.fill(0);
-            for (size_t x = 0; y < rows && x < width; ++x) want[x] = pixels[y * width + x] & 0x0F;
-            if (std::memcmp(machine.video.pixels.data() + y * kScreenWidth, want.data(), want.size()) != 0) {
+            for (size_t x = 0; x < width; ++x) want[x] = pixels[y * width + x] & 0x0F;
+            if (std::memcmp(video.pixels.data() + y * kScreenWidth, want.data(), want.size()) != 0) {
                 fail(failures, "round trip: row " + std::to_string(y) + " differs");
-                break;
+                same = false;
             }
         }
-        if (!belowThePictureIsBlank(machine.video)) fail(failures, "round trip: rows below 479 written");
+        if (!blankFrom(video, rows)) {
+            size_t y = rows;
+            for (y = rows; y < kTitleRows; ++y)
+                if (!std::all_of(video.pixels.begin() + y * kScreenWidth, video.pixels.begin() + (y + 1) * kScreenWidth,
+                                 [](uint8_t p) { return p == 0; }))
+                    break;
+            if (same && y < kTitleRows) fail(failures, "round trip: row " + std::to_string(y) + " differs");
+            if (!belowThePictureIsBlank(video)) fail(failures, "round trip: rows below 479 written");
+        }
+        if (failures.empty()) screen.dirtyRows = rows;
     }
     return failures;
 }

@@ -2,6 +2,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "document/plate_buffer.h"
@@ -78,10 +79,16 @@ CellMasks masksOf(const std::array<uint8_t, kSymbolBytes>* bitmap) {
 
 // Whether the 16 x 9 pixels from (left, top) show the masks in `colour` on 0, row by row.
 bool cellShows(const VideoMemory& video, int left, int top, const CellMasks& masks, uint8_t colour) {
+    // Eight pixels at a time: the masks in the colour of every byte.
+    const uint64_t inks = uint64_t{colour} * 0x0101010101010101u;
     for (int r = 0; r < 9; ++r) {
         const uint8_t* row = video.pixels.data() + static_cast<size_t>(top + r) * kScreenWidth + left;
-        for (int c = 0; c < 16; ++c)
-            if (row[c] != (masks[r][c] & colour)) return false;
+        for (int half = 0; half < 16; half += 8) {
+            uint64_t shown, mask;
+            std::memcpy(&shown, row + half, 8);
+            std::memcpy(&mask, masks[r].data() + half, 8);
+            if (shown != (mask & inks)) return false;
+        }
     }
     return true;
 }
@@ -146,8 +153,14 @@ void runProgram(HeadlessMachine& machine, State* s, const State& fresh, const ui
     s->shared.replaying = 1;
     s->shared.displayOnly = 1;
     replayPlate(*s);
+    // The masks of each slot, made again only where its bitmap is not the one they were made of.
     static auto masks = std::make_unique<TableMasks>();
-    for (int i = 0; i < kSymbolSlots; ++i) (*masks)[i] = masksOf(&expected[i]);
+    static auto madeOf = std::make_unique<std::array<std::optional<std::array<uint8_t, kSymbolBytes>>, kSymbolSlots>>();
+    for (int i = 0; i < kSymbolSlots; ++i)
+        if ((*madeOf)[i] != expected[i]) {
+            (*masks)[i] = masksOf(&expected[i]);
+            (*madeOf)[i] = expected[i];
+        }
     checkCells(*s, expected, *masks, who, failures);
     checkNothingElse(*s, who, failures);
 

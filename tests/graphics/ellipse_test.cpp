@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <random>
 #include <cmath>
 #include <set>
 #include <utility>
 #include <vector>
 
 #include "graphics/lines.h"
+#include "graphics/screen.h"
 #include "support/test_state.h"
 
 namespace quorvan {
@@ -276,6 +278,85 @@ TEST(DrawEllipse, DamagedHugeSemiAxesEndQuicklyAndStayInsideTheClipRectangle) {
             EXPECT_EQ(s.plate.appendIndex, replaying ? 0 : 18);
         }
     }
+}
+
+} // namespace
+} // namespace quorvan
+
+namespace quorvan {
+namespace {
+
+// The ellipse's walk with each of the four pixels of a step clipped on its own: the reference
+// drawEllipse's clipping of a column or a row at a time is held to.
+void ellipseOnePixelAtATime(State& s) {
+    auto wrap = [](int64_t v) { return int32_t(uint32_t(v)); };
+    auto plot = [&s](int32_t px, int32_t py) {
+        const auto& c = s.shared;
+        const int16_t x = int16_t(px), y = int16_t(py);
+        if (x < int16_t(c.regionLeft) || x > int16_t(c.regionRight) || y < int16_t(c.regionTop) ||
+            y > int16_t(c.regionBottom))
+            return;
+        writePixel(s, uint16_t(x), uint16_t(y), c.drawColour);
+    };
+    const auto& g = s.graphics;
+    const int32_t cx = g.ellipseCentreX, cy = g.ellipseCentreY;
+    const uint32_t a = g.ellipseRadiusX, b = g.ellipseRadiusY;
+    const int32_t A = wrap(int64_t(a) * a), B = wrap(int64_t(b) * b), A2 = wrap(2LL * A), B2 = wrap(2LL * B);
+    int32_t x = 0, y = int32_t(b), X = 0, Y = wrap(int64_t(A2) * int64_t(b));
+    int32_t d = wrap(int64_t(B) + (A >> 2) - int64_t(A) * b);
+    auto four = [&] { plot(cx - x, cy + y), plot(cx - x, cy - y), plot(cx + x, cy + y), plot(cx + x, cy - y); };
+    while (wrap(int64_t(X) - Y) < 0 && x <= int32_t(a)) {
+        four();
+        if (d >= 0) {
+            --y;
+            Y = wrap(int64_t(Y) - A2);
+            d = wrap(int64_t(d) - Y);
+        }
+        ++x;
+        X = wrap(int64_t(X) + B2);
+        d = wrap(int64_t(d) + X + B);
+    }
+    const int32_t T = wrap(int64_t(A) - B), S = wrap(int64_t(T) + (T >> 1));
+    d = wrap(int64_t(d) + (wrap(int64_t(S) - X - Y) >> 1));
+    for (;;) {
+        four();
+        if (d < 0) {
+            ++x;
+            X = wrap(int64_t(X) + B2);
+            d = wrap(int64_t(d) + X);
+        }
+        --y;
+        Y = wrap(int64_t(Y) - A2);
+        d = wrap(int64_t(d) + A - Y);
+        if (y < 0) break;
+    }
+}
+
+TEST(DrawEllipse, ClipsAsThePixelAtATimeWalkOnRandomEllipsesAndRegions) {
+    std::mt19937 random(31);
+    test::TwoPictures t(random);
+    std::uniform_int_distribution<int> any(0, 65535), near(-60, 700), radius(0, 400), colour(0, 255), kind(0, 3);
+    for (int i = 0; i < 600; ++i) {
+        auto coordinate = [&] { return uint16_t(kind(random) == 0 ? any(random) : near(random)); };
+        const uint16_t cx = coordinate(), cy = coordinate();
+        const uint16_t a = uint16_t(kind(random) == 0 ? any(random) : radius(random));
+        const uint16_t b = uint16_t(kind(random) == 0 ? any(random) : radius(random));
+        const Bounds region{coordinate(), coordinate(), coordinate(), coordinate()};
+        const uint8_t ink = uint8_t(colour(random));
+        for (TestState* one : {&t.fast, &t.plain}) {
+            State& s = one->s();
+            s.shared.replaying = 1;
+            s.shared.drawColour = ink;
+            setRegion(s, region);
+            setEllipse(s, cx, cy, a, b);
+        }
+        ASSERT_TRUE(drawEllipse(t.fast.s()));
+        ellipseOnePixelAtATime(t.plain.s());
+        if (i % 20 == 19) {
+            ASSERT_TRUE(t.samePixels()) << "after ellipse " << i << " at (" << cx << ", " << cy << "), " << a << " by " << b;
+        }
+    }
+    ASSERT_TRUE(t.samePixels());
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "graphics/screen.h"
 #include "support/test_state.h"
 
 namespace quorvan {
@@ -322,6 +323,74 @@ TEST(DrawLine, MatchesThePlainWalkOnRandomLines) {
             }
         }
     }
+}
+
+// The error-term walk one position at a time, each position tested on its own: the reference
+// drawLinePlain's passes over the runs outside the picture are held to.
+void walkEveryPosition(State& s) {
+    uint16_t x = s.shared.penX, y = s.shared.penY;
+    const uint16_t endX = s.graphics.lineEndX, endY = s.graphics.lineEndY;
+    int32_t dx = int16_t(endX - x), dy = int16_t(endY - y), sx = 1, sy = 1, f = 0;
+    if (dx < 0) {
+        sx = -1;
+        dx = -dx;
+    } else if (dx == 0) {
+        f = -1;
+    }
+    if (dy < 0) {
+        sy = -1;
+        dy = -dy;
+    }
+    uint8_t phase = s.graphics.dotPhase;
+    for (;;) {
+        if (s.graphics.lineStyle == 0 || phase == 1) writePixel(s, x, y, s.shared.drawColour);
+        phase ^= 1;
+        if (x == endX && y == endY) break;
+        if (f < 0) {
+            y = uint16_t(y + sy);
+            f += dx;
+        } else {
+            x = uint16_t(x + sx);
+            f -= dy;
+        }
+    }
+    s.shared.penX = x;
+    s.shared.penY = y;
+    s.graphics.dotPhase = phase;
+}
+
+TEST(DrawLinePlain, PassesOverTheRunsOutsideThePictureAsTheWalkOfEveryPosition) {
+    std::mt19937 random(21);
+    test::TwoPictures t(random);
+    // Coordinates near the picture's edges and the 16-bit wrap, where runs leave and enter it.
+    const int near[] = {0, 1, 5, 300, 634, 638, 639, 640, 641, 700, 745, 817, 818, 819, 820, 900,
+                        32767, 32768, 65000, 65530, 65535};
+    std::uniform_int_distribution<int> pick(0, int(std::size(near)) - 1), jitter(-6, 6), any(0, 65535),
+        colour(0, 255), style(0, 1), phase(0, 1), kind(0, 2);
+    for (int i = 0; i < 1500; ++i) {
+        int c[4];
+        for (int& v : c) v = kind(random) == 0 ? any(random) : (near[pick(random)] + jitter(random)) & 0xFFFF;
+        if (kind(random) == 0) { // a short line somewhere near the first end
+            c[2] = (c[0] + jitter(random) * (1 + any(random) % 40)) & 0xFFFF;
+            c[3] = (c[1] + jitter(random) * (1 + any(random) % 40)) & 0xFFFF;
+        }
+        const uint8_t ink = uint8_t(colour(random)), lineStyle = uint8_t(style(random)), dots = uint8_t(phase(random));
+        for (TestState* one : {&t.fast, &t.plain}) {
+            setLine(one->s(), uint16_t(c[0]), uint16_t(c[1]), uint16_t(c[2]), uint16_t(c[3]), ink, lineStyle);
+            one->s().graphics.dotPhase = dots;
+        }
+        drawLinePlain(t.fast.s());
+        walkEveryPosition(t.plain.s());
+        const auto& a = t.fast.s();
+        const auto& b = t.plain.s();
+        ASSERT_TRUE(a.shared.penX == b.shared.penX && a.shared.penY == b.shared.penY &&
+                    a.graphics.dotPhase == b.graphics.dotPhase)
+            << "line " << i << " from (" << c[0] << ", " << c[1] << ") to (" << c[2] << ", " << c[3] << ")";
+        if (i % 25 == 24) {
+            ASSERT_TRUE(t.samePixels()) << "after line " << i;
+        }
+    }
+    ASSERT_TRUE(t.samePixels());
 }
 
 TEST(DrawLine, MatchesThePlainWalkAtThePictureEdgesAndOnEveryOctant) {

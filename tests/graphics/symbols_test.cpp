@@ -457,6 +457,30 @@ TEST(SymbolPreview, AnIndexBeyondTheTableShowsABlankPreview) {
     }
 }
 
+TEST(SymbolPreview, TheRowWritesMatchThePlainOneOnRandomSymbolsAndDamagedIndices) {
+    std::mt19937 random(11);
+    test::TwoPictures t(random);
+    std::uniform_int_distribution<int> byte(0, 255), index(0, kSymbolSlots + 3);
+    for (int i = 0; i < 5000; ++i) {
+        const int slot = kBuiltInSymbols + i % kMaxUserSymbols;
+        const uint8_t bits = uint8_t(byte(random));
+        const int at = byte(random) % kSymbolBytes;
+        const int pick = index(random);
+        const uint16_t symbol = pick < kSymbolSlots ? uint16_t(pick) : uint16_t(i % 2 ? 65535 : kSymbolSlots + pick);
+        for (TestState* one : {&t.fast, &t.plain}) {
+            auto& s = one->s();
+            s.symbols.symbolTable[slot][at] = bits;
+            s.symbols.currentSymbol = symbol;
+        }
+        drawSymbolPreview(t.fast.s());
+        drawSymbolPreviewPlain(t.plain.s());
+        if (i % 50 == 49) {
+            ASSERT_TRUE(t.samePixels()) << "after preview " << i << ", index " << symbol;
+        }
+    }
+    ASSERT_TRUE(t.samePixels());
+}
+
 TEST(SymbolPlacing, TheRowBlitMatchesThePlainOneOnRandomSymbolsAndAtTheEdges) {
     std::mt19937 random(9);
     test::TwoPictures t(random);

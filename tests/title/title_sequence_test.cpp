@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "graphics/screen.h"
@@ -220,6 +221,34 @@ TEST(TitleSequence, HeadlessTitleTakesNoTime) {
     showTitlePicture(*state);
     EXPECT_EQ(machine.videoMode(), kGraphicsMode);
     EXPECT_FALSE(machine.keyWaiting());
+}
+
+} // namespace
+} // namespace quorvan
+
+namespace quorvan {
+namespace {
+
+// A row goes to the screen as writePixel would store each of its pixels: the low four bits,
+// every column, nothing beside the row.
+TEST(TitleSequence, AFlushedRowIsTheLowFourBitsOfEveryPixel) {
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> byte(0, 255);
+    HeadlessMachine machine;
+    auto s = std::make_unique<State>(machine);
+    for (uint16_t r = 0; r < kTitleRows; ++r) s->title.rowOffsetTable[r] = static_cast<uint16_t>(r * kBytesPerRow);
+    for (int pass = 0; pass < 4; ++pass) {
+        machine.setVideoMode(kGraphicsMode);
+        std::vector<uint8_t> want(machine.video.pixels.begin(), machine.video.pixels.end());
+        for (uint16_t row : {uint16_t{0}, uint16_t{1}, uint16_t{240}, uint16_t{kTitleRows - 1}}) {
+            for (auto& p : s->title.rowBuffer) p = uint8_t(byte(random));
+            s->title.pictureRow = row;
+            flushPictureRow(*s);
+            EXPECT_EQ(s->title.pictureRow, row + 1);
+            for (uint16_t x = 0; x < kTitleWidth; ++x) want[size_t(row) * kScreenWidth + x] = s->title.rowBuffer[x] & 0x0F;
+        }
+        ASSERT_TRUE(std::equal(want.begin(), want.end(), machine.video.pixels.begin())) << "pass " << pass;
+    }
 }
 
 } // namespace
