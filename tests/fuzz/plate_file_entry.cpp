@@ -30,34 +30,28 @@ Bytes userSymbolFile() {
     return b;
 }
 
-// A machine over a folder kept in memory.
-struct MemoryMachine {
-    explicit MemoryMachine(std::shared_ptr<MemoryFolder> f) : folder(std::move(f)), machine(std::make_unique<MemoryFiles>(folder)) {}
+// One program's state on a machine over a folder kept in memory, reset in place for every input.
+struct ProgramOnFolder {
+    ProgramOnFolder(std::shared_ptr<MemoryFolder> f, Program program)
+        : folder(std::move(f)), machine(std::make_unique<MemoryFiles>(folder)),
+          fresh(std::make_unique<State>(machine, program)), state(std::make_unique<State>(machine, program)) {}
     std::shared_ptr<MemoryFolder> folder;
     HeadlessMachine machine;
-};
-
-// The programs of one input, each on its machine, reset in place for every input: the editor's
-// DISPLAY and the viewer beside a user.shp, the viewer and the editor's LOAD with the plate alone.
-struct Programs {
-    std::shared_ptr<MemoryFolder> symbolsFolder = std::make_shared<MemoryFolder>();
-    std::shared_ptr<MemoryFolder> plainFolder = std::make_shared<MemoryFolder>();
-    MemoryMachine display{symbolsFolder}, viewer{symbolsFolder}, plain{plainFolder};
-    std::unique_ptr<State> freshEditor = std::make_unique<State>(display.machine, Program::Editor);
-    std::unique_ptr<State> freshViewer = std::make_unique<State>(display.machine, Program::Viewer);
-    std::unique_ptr<State> displayState = std::make_unique<State>(display.machine, Program::Editor);
-    std::unique_ptr<State> viewerState = std::make_unique<State>(viewer.machine, Program::Viewer);
-    std::unique_ptr<State> plainViewerState = std::make_unique<State>(plain.machine, Program::Viewer);
-    std::unique_ptr<State> loadState = std::make_unique<State>(plain.machine, Program::Editor);
-
-    Programs() { symbolsFolder->putFile("user.shp", userSymbolFile()); }
-    // A state as the program starts it, on its machine in graphics mode.
-    State& start(State& s) {
-        copyCells(s, s.program == Program::Editor ? *freshEditor : *freshViewer);
-        s.machine.setVideoMode(kGraphicsMode);
-        return s;
+    std::unique_ptr<State> fresh, state;
+    // The state as the program starts it; the mode set waits for a plate to draw (see replayLoaded).
+    State& start() {
+        copyCells(*state, *fresh);
+        machine.clearDisplayStartLog(); // else it grows with every scroll of every input
+        return *state;
     }
+    const auto& pixels() const { return machine.video.pixels; }
 };
+
+std::shared_ptr<MemoryFolder> folderWithUserSymbols() {
+    auto folder = std::make_shared<MemoryFolder>();
+    folder->putFile("user.shp", userSymbolFile());
+    return folder;
+}
 
 // The display keys: every page forward and one back, the scroll keys, an ignored key, ESC.
 std::vector<KeyPress> displayKeys() {
@@ -132,8 +126,12 @@ void checkReplayStop(const State& s, const StreamWalk& walk, const char* who, st
                            ", the records end at " + std::to_string(walk.stop));
 }
 
+// Both programs set graphics mode before the file select and the load, and clear rows 0 to 749
+// after the load. Without a file select nothing draws in between, so that clear would find the
+// rows the mode set has just blanked: the mode set alone gives the same picture, once a plate is
+// loaded, and no picture is made for a plate the program does not draw.
 void replayLoaded(State& s) {
-    clearScreen(s);
+    s.machine.setVideoMode(kGraphicsMode);
     setPlatePalette(s);
     replayPlate(s);
 }
@@ -209,88 +207,121 @@ void checkDump(const uint8_t* data, size_t size, std::string& failures) {
 
 } // namespace
 
+namespace {
+
+// The plate, placed in each folder the entry's programs read, and the format's walk of it.
+struct Input {
+    Input(const uint8_t* d, size_t n)
+        : data(d), size(n), walk(std::min(n, kFileMax) > kHeaderSize ? walkStream(d + kHeaderSize, std::min(n, kFileMax) - kHeaderSize)
+                                                                      : StreamWalk{}) {}
+    const uint8_t* data;
+    size_t size;
+    StreamWalk walk;
+    void placeIn(MemoryFolder& folder) const { folder.putFile(kPlateName, Bytes(data, data + size)); }
+};
+
+// The editor's DISPLAY: load and replay (the display keys are the caller's). True when loaded.
+bool editorDisplay(ProgramOnFolder& p, const Input& in, std::string& failures) {
+    State& s = p.start();
+    loadUserSymbols(s);
+    s.shared.displayOnly = 1;
+    s.shared.replaying = 1;
+    if (!loadAndCheck(s, in.data, in.size, LoadRule::WholePlate, "editor display", failures)) return false;
+    replayLoaded(s);
+    s.shared.replaying = 0;
+    checkReplayStop(s, in.walk, "editor display", failures);
+    return true;
+}
+
+// The viewer: its user.shp (or none, as the folder holds), load and replay. True when loaded.
+bool viewerDisplay(ProgramOnFolder& p, const Input& in, bool withUserSymbols, const char* who, std::string& failures) {
+    State& s = p.start();
+    s.shared.replaying = 1;
+    s.shared.displayOnly = 1;
+    loadUserSymbols(s);
+    if (withUserSymbols && s.symbols.symbolCount != kBuiltInSymbols + kMaxUserSymbols) fail(failures, "viewer: user.shp not taken");
+    if (!withUserSymbols && s.symbols.symbolCount != kBuiltInSymbols) fail(failures, "viewer: user symbols without a user.shp");
+    if (!loadAndCheck(s, in.data, in.size, LoadRule::FirstBytes, who, failures)) return false;
+    replayLoaded(s);
+    checkReplayStop(s, in.walk, who, failures);
+    return true;
+}
+
+} // namespace
+
+// The three plate entries check, together, the editor's DISPLAY (beside a user.shp) and LOAD and
+// the viewer with and without a user.shp; each replays the plate twice, so that each stays fast.
+
 std::string runPlateFile(const uint8_t* data, size_t size) {
-    static Programs programs;
+    static const auto symbolsFolder = folderWithUserSymbols();
+    static ProgramOnFolder display{symbolsFolder, Program::Editor}, viewer{symbolsFolder, Program::Viewer};
     std::string failures;
+    const Input in(data, size);
+    in.placeIn(*symbolsFolder);
 
-    programs.symbolsFolder->putFile(kPlateName, Bytes(data, data + size));
-    programs.plainFolder->putFile(kPlateName, Bytes(data, data + size));
-    const size_t taken = std::min(size, kFileMax);
-    const StreamWalk walk = taken > kHeaderSize ? walkStream(data + kHeaderSize, taken - kHeaderSize) : StreamWalk{};
-    auto& displayPixels = programs.display.machine.video.pixels;
-    auto& viewerPixels = programs.viewer.machine.video.pixels;
+    // Only symbols 3 and 4 differ between the programs' tables. Both programs' loads and
+    // replays are checked on their own by the other two entries: here the viewer runs only
+    // where its picture is compared.
+    if (!editorDisplay(display, in, failures)) return failures;
+    if (size > kFileMax || size < kHeaderSize + 1 || usesAny(in.walk, 3, 4)) return failures;
+    if (viewerDisplay(viewer, in, true, "viewer", failures) && viewer.pixels() != display.pixels())
+        fail(failures, "viewer and editor display draw the plate differently");
+    return failures;
+}
 
-    // The editor's DISPLAY beside a user.shp: load and replay (the display keys come below).
-    State& display = programs.start(*programs.displayState);
-    loadUserSymbols(display);
-    display.shared.displayOnly = 1;
-    display.shared.replaying = 1;
-    const bool displayLoaded = loadAndCheck(display, data, size, LoadRule::WholePlate, "editor display", failures);
-    if (displayLoaded) {
-        replayLoaded(display);
-        display.shared.replaying = 0;
-        checkReplayStop(display, walk, "editor display", failures);
-    }
+std::string runPlateFileViewer(const uint8_t* data, size_t size) {
+    static const auto symbolsFolder = folderWithUserSymbols();
+    static const auto plainFolder = std::make_shared<MemoryFolder>();
+    static ProgramOnFolder viewer{symbolsFolder, Program::Viewer}, plain{plainFolder, Program::Viewer};
+    std::string failures;
+    const Input in(data, size);
+    in.placeIn(*symbolsFolder);
+    in.placeIn(*plainFolder);
 
-    // The viewer beside the same user.shp.
-    State& viewer = programs.start(*programs.viewerState);
-    viewer.shared.replaying = 1;
-    viewer.shared.displayOnly = 1;
-    loadUserSymbols(viewer);
-    if (viewer.symbols.symbolCount != kBuiltInSymbols + kMaxUserSymbols) fail(failures, "viewer: user.shp not taken");
-    const bool viewerLoaded = loadAndCheck(viewer, data, size, LoadRule::FirstBytes, "viewer", failures);
-    if (viewerLoaded) {
-        replayLoaded(viewer);
-        checkReplayStop(viewer, walk, "viewer", failures);
-        // Only symbols 3 and 4 differ between the programs' tables.
-        if (displayLoaded && size <= kFileMax && size >= kHeaderSize + 1 && !usesAny(walk, 3, 4) &&
-            viewerPixels != displayPixels)
-            fail(failures, "viewer and editor display draw the plate differently");
-    }
+    // Beside a user.shp, then without one: the same picture unless a user symbol is placed.
+    const bool viewerLoaded = viewerDisplay(viewer, in, true, "viewer", failures);
+    if (viewerDisplay(plain, in, false, "plain viewer", failures) && viewerLoaded &&
+        !usesAny(in.walk, kBuiltInSymbols, kSymbolSlots - 1) && plain.pixels() != viewer.pixels())
+        fail(failures, "a user.shp changed a plate that places no user symbol");
 
-    // The viewer without user.shp: the same picture unless a user symbol is placed.
-    {
-        State& s = programs.start(*programs.plainViewerState);
-        s.shared.replaying = 1;
-        s.shared.displayOnly = 1;
-        loadUserSymbols(s);
-        if (s.symbols.symbolCount != kBuiltInSymbols) fail(failures, "viewer: user symbols without a user.shp");
-        if (loadAndCheck(s, data, size, LoadRule::FirstBytes, "plain viewer", failures)) {
-            replayLoaded(s);
-            checkReplayStop(s, walk, "plain viewer", failures);
-            if (viewerLoaded && !usesAny(walk, kBuiltInSymbols, kSymbolSlots - 1) &&
-                programs.plain.machine.video.pixels != viewerPixels)
-                fail(failures, "a user.shp changed a plate that places no user symbol");
-        }
-    }
+    // The display keys over every page.
+    if (viewerLoaded) runDisplayKeys(*viewer.state, viewer.machine, failures, "viewer");
+    return failures;
+}
 
-    // The display keys over every page, in both programs; the editor's DISPLAY then empties
-    // the plate.
-    if (displayLoaded) {
-        runDisplayKeys(display, programs.display.machine, failures, "editor display");
-        emptyPlate(display);
-        if (display.plate.appendIndex != 0 || display.plate.stream()[0] != kEndByte || display.plate.undoCount != 0)
+std::string runPlateFileEditor(const uint8_t* data, size_t size) {
+    static const auto symbolsFolder = folderWithUserSymbols();
+    static const auto plainFolder = std::make_shared<MemoryFolder>();
+    static ProgramOnFolder display{symbolsFolder, Program::Editor}, load{plainFolder, Program::Editor};
+    std::string failures;
+    const Input in(data, size);
+    in.placeIn(*symbolsFolder);
+    in.placeIn(*plainFolder);
+
+    // The editor's DISPLAY beside a user.shp: the display keys over every page, then the plate
+    // is emptied.
+    if (editorDisplay(display, in, failures)) {
+        State& s = *display.state;
+        runDisplayKeys(s, display.machine, failures, "editor display");
+        emptyPlate(s);
+        if (s.plate.appendIndex != 0 || s.plate.stream()[0] != kEndByte || s.plate.undoCount != 0)
             fail(failures, "editor display: the plate was not emptied");
     }
-    if (viewerLoaded) runDisplayKeys(viewer, programs.viewer.machine, failures, "viewer");
 
-    // The editor's LOAD: replay with the editing screen's decorations, then the plate as the
-    // editing session starts on it.
-    {
-        State& s = programs.start(*programs.loadState);
-        loadUserSymbols(s);
-        s.symbols.currentSymbol = 5;
-        s.shared.replaying = 1;
-        if (loadAndCheck(s, data, size, LoadRule::WholePlate, "editor load", failures)) {
-            replayLoaded(s);
-            s.shared.replaying = 0;
-            checkReplayStop(s, walk, "editor load", failures);
-            s.plate.appendIndex = s.plate.loadedLength;
-            if (s.plate.appendIndex > kMaxStreamLength) fail(failures, "editor load: appendIndex past 12000");
-            walkEveryPage(s, failures, "editor load");
-        }
+    // The editor's LOAD with the plate alone: replay with the editing screen's decorations, then
+    // the plate as the editing session starts on it.
+    State& s = load.start();
+    loadUserSymbols(s);
+    s.symbols.currentSymbol = 5;
+    s.shared.replaying = 1;
+    if (loadAndCheck(s, data, size, LoadRule::WholePlate, "editor load", failures)) {
+        replayLoaded(s);
+        s.shared.replaying = 0;
+        checkReplayStop(s, in.walk, "editor load", failures);
+        s.plate.appendIndex = s.plate.loadedLength;
+        if (s.plate.appendIndex > kMaxStreamLength) fail(failures, "editor load: appendIndex past 12000");
+        walkEveryPage(s, failures, "editor load");
     }
-
     return failures;
 }
 
