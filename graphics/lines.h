@@ -15,8 +15,8 @@ struct FrameLine {
 
 // From the pen to (lineEndX, lineEndY) in drawColour with lineStyle; the pen ends on the end.
 void drawLine(State& s);
-// The same line one position at a time through writePixel: the reference that drawLine's
-// faster walks are held to, pixel for pixel, and the walk of a line that leaves the picture.
+// The same line one position at a time through writePixel, nothing passed over: the reference
+// that drawLine's faster walks are held to, pixel for pixel, pen and dot phase.
 void drawLinePlain(State& s);
 void drawLineTable(State& s, const FrameLine* table, uint16_t count);
 
