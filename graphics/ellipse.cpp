@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "document/plate_buffer.h"
 #include "graphics/lines.h"
 #include "graphics/screen.h"
@@ -27,12 +29,9 @@ void plotFour(State& s, int32_t cx, int32_t cy, int32_t x, int32_t y) {
 // 32-bit two's-complement arithmetic, as the working values wrap.
 inline int32_t wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
 
-} // namespace
-
-bool drawEllipse(State& s) {
+// The walk one step at a time, every step's four pixels through plotFour.
+void plotEllipsePlain(State& s) {
     auto& g = s.graphics;
-    if (!s.shared.replaying && !plateHasRoom(s, kEllipseRecordSize)) return false;
-
     const int32_t cx = g.ellipseCentreX, cy = g.ellipseCentreY;
     const uint32_t a = g.ellipseRadiusX, b = g.ellipseRadiusY;
     const int32_t A = wrap(static_cast<int64_t>(a) * a);
@@ -75,7 +74,132 @@ bool drawEllipse(State& s) {
         d = wrap(static_cast<int64_t>(d) + A - Y);
         if (y < 0) break;
     }
+}
 
+// Where the ellipse's columns and rows can be drawn: the region bounds as signed 16 bits, cut
+// to the picture. A coordinate v is in when uint16(v - low) <= span, so a column cx - x that
+// falls by one at each step of x is out for uint16(cx - x - low) - span more steps, and cx + x
+// for 65536 - uint16(cx + x - low); rows likewise as y falls.
+struct Window {
+    int32_t left, right, top, bottom;
+    uint32_t width, height; // right - left, bottom - top
+
+    static uint32_t steps(uint32_t falling, uint32_t rising, uint32_t span) {
+        const uint32_t f = falling & 0xFFFF, r = rising & 0xFFFF;
+        const uint32_t toFalling = f <= span ? 0 : f - span, toRising = r <= span ? 0 : 65536 - r;
+        return std::min(toFalling, toRising);
+    }
+    // The steps of x until one of the columns cx - x and cx + x is in.
+    uint32_t toColumn(int32_t cx, int32_t x) const {
+        return steps(static_cast<uint32_t>(cx - x - left), static_cast<uint32_t>(cx + x - left), width);
+    }
+    // The steps down of y until one of the rows cy + y and cy - y is in.
+    uint32_t toRow(int32_t cy, int32_t y) const {
+        return steps(static_cast<uint32_t>(cy + y - top), static_cast<uint32_t>(cy - y - top), height);
+    }
+};
+
+// The same walk in 32-bit unsigned arithmetic, which wraps as the walk's values do, with its
+// steps taken without a branch. The pixels are stored straight into the picture: the window
+// keeps them in it. Where no column or no row of the ellipse can be drawn, the walk runs on
+// with nothing but its arithmetic up to the first step where one can; a damaged record's huge
+// semi-axes make tens of thousands of such steps, most of them far outside the picture.
+void plotEllipse(State& s) {
+    const auto& c = s.shared;
+    const auto& g = s.graphics;
+    Window w{std::max<int32_t>(static_cast<int16_t>(c.regionLeft), 0),
+             std::min<int32_t>(static_cast<int16_t>(c.regionRight), kScreenWidth - 1),
+             std::max<int32_t>(static_cast<int16_t>(c.regionTop), 0),
+             std::min<int32_t>(static_cast<int16_t>(c.regionBottom), kVideoRows - 1), 0, 0};
+    if (w.left > w.right || w.top > w.bottom) return; // nothing of the walk shows
+    w.width = static_cast<uint32_t>(w.right - w.left);
+    w.height = static_cast<uint32_t>(w.bottom - w.top);
+    uint8_t* const pixels = s.machine.video.pixels.data();
+    const uint8_t ink = c.drawColour & 0x0F;
+    const int32_t cx = g.ellipseCentreX, cy = g.ellipseCentreY;
+    auto plot = [&](int32_t x, int32_t y) {
+        const int32_t x1 = static_cast<int16_t>(cx - x), x2 = static_cast<int16_t>(cx + x);
+        const int32_t y1 = static_cast<int16_t>(cy + y), y2 = static_cast<int16_t>(cy - y);
+        const bool in1 = x1 >= w.left && x1 <= w.right, in2 = x2 >= w.left && x2 <= w.right;
+        const bool down = y1 >= w.top && y1 <= w.bottom, up = y2 >= w.top && y2 <= w.bottom;
+        if (in1 && down) pixels[y1 * kScreenWidth + x1] = ink;
+        if (in1 && up) pixels[y2 * kScreenWidth + x1] = ink;
+        if (in2 && down) pixels[y1 * kScreenWidth + x2] = ink;
+        if (in2 && up) pixels[y2 * kScreenWidth + x2] = ink;
+    };
+
+    const uint32_t a = g.ellipseRadiusX, b = g.ellipseRadiusY;
+    const uint32_t A = a * a, B = b * b, A2 = 2 * A, B2 = 2 * B;
+    int32_t x = 0, y = static_cast<int32_t>(b);
+    uint32_t X = 0, Y = A2 * b;
+    uint32_t d = B + static_cast<uint32_t>(static_cast<int32_t>(A) >> 2) - A * b;
+
+    // Region 1: x rises by one at each step, y falls by one where d >= 0.
+    auto step1 = [&] {
+        const uint32_t down = ~static_cast<uint32_t>(static_cast<int32_t>(d) >> 31); // all ones when d >= 0
+        y += static_cast<int32_t>(down);
+        Y -= A2 & down;
+        d -= Y & down;
+        ++x;
+        X += B2;
+        d += X + B;
+    };
+    auto inRegion1 = [&] { return static_cast<int32_t>(X - Y) < 0 && x <= static_cast<int32_t>(a); };
+    while (inRegion1()) {
+        const uint32_t toColumn = w.toColumn(cx, x), toRow = w.toRow(cy, y);
+        if (toColumn == 0 && toRow == 0) {
+            plot(x, y);
+            step1();
+            continue;
+        }
+        // Nothing shows while x is short of the next column in or y above the next row in.
+        const int32_t columnX = x + static_cast<int32_t>(toColumn), rowY = y - static_cast<int32_t>(toRow);
+        do step1();
+        while (inRegion1() && (x < columnX || y > rowY));
+    }
+
+    const uint32_t T = A - B;
+    const uint32_t S = T + static_cast<uint32_t>(static_cast<int32_t>(T) >> 1);
+    d += static_cast<uint32_t>(static_cast<int32_t>(S - X - Y) >> 1);
+
+    // Region 2: y falls by one at each step down to 0, x rises by one where d < 0.
+    auto step2 = [&] {
+        const uint32_t across = static_cast<uint32_t>(static_cast<int32_t>(d) >> 31); // all ones when d < 0
+        x -= static_cast<int32_t>(across);
+        X += B2 & across;
+        d += X & across;
+        --y;
+        Y -= A2;
+        d += A - Y;
+    };
+    for (;;) {
+        const uint32_t toColumn = w.toColumn(cx, x), toRow = w.toRow(cy, y);
+        if (toColumn == 0 && toRow == 0) {
+            plot(x, y);
+            step2();
+            if (y < 0) break;
+            continue;
+        }
+        if (static_cast<int64_t>(toRow) > y) break; // no row of the steps left is in
+        const int32_t columnX = x + static_cast<int32_t>(toColumn), rowY = y - static_cast<int32_t>(toRow);
+        do step2();
+        while (y >= 0 && (y > rowY || x < columnX));
+        if (y < 0) break;
+    }
+}
+
+} // namespace
+
+bool drawEllipsePlain(State& s) {
+    if (!s.shared.replaying && !plateHasRoom(s, kEllipseRecordSize)) return false;
+    plotEllipsePlain(s);
+    if (!s.shared.replaying) appendEllipse(s);
+    return true;
+}
+
+bool drawEllipse(State& s) {
+    if (!s.shared.replaying && !plateHasRoom(s, kEllipseRecordSize)) return false;
+    plotEllipse(s);
     if (!s.shared.replaying) appendEllipse(s);
     return true;
 }

@@ -28,6 +28,9 @@ void drawLineTable(State& s, const FrameLine (&table)[N]) {
 // The ellipse of the ellipse cells in drawColour, clipped to the region bounds; outside replay
 // it appends its record. Returns false, drawing nothing, when the plate has no room for it.
 bool drawEllipse(State& s);
+// The same walk with every step's four pixels clipped one at a time: the reference that
+// drawEllipse's passes over the steps where nothing shows are held to.
+bool drawEllipsePlain(State& s);
 
 // floor(sqrt(n - floor(n / 65536))) + 1: the circle tool's radius of a squared distance.
 uint16_t integerRoot(uint32_t n);

@@ -2,6 +2,7 @@
 // bounds, the record appended outside replay, and damaged semi-axes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 #include <cmath>
@@ -9,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "document/plate_buffer.h"
 #include "graphics/lines.h"
 #include "graphics/screen.h"
 #include "support/test_state.h"
@@ -357,6 +359,137 @@ TEST(DrawEllipse, ClipsAsThePixelAtATimeWalkOnRandomEllipsesAndRegions) {
         }
     }
     ASSERT_TRUE(t.samePixels());
+}
+
+} // namespace
+} // namespace quorvan
+
+namespace quorvan {
+namespace {
+
+// drawEllipse against drawEllipsePlain, the walk that clips every step's pixels through
+// plotFour: every pixel after each ellipse, and outside replay the plate both leave.
+TEST(DrawEllipse, MatchesThePlainWalkOnEllipsesOfEveryKind) {
+    enum Kind { kSound, kHugeRadii, kCentreOutside, kSmallRegion, kRegionOnTheEllipse, kOddRegion, kEdgeRadii };
+    struct Case {
+        const char* kind;
+        Kind shape;
+        int ellipses;
+    };
+    constexpr Case kCases[] = {
+        {"sound ellipses in the picture, the default region", kSound, 200},
+        {"semi-axes anywhere up to 65535, centres anywhere", kHugeRadii, 150},
+        {"centres outside the picture, near it or far", kCentreOutside, 200},
+        {"regions smaller than the picture: a pixel, a column, a row, a box", kSmallRegion, 300},
+        {"region bounds on, or one off, the centre's and the semi-axes' ends' columns and rows",
+         kRegionOnTheEllipse, 600},
+        {"regions inverted, past the picture or with bounds of 32768 and more", kOddRegion, 200},
+        {"semi-axes near where their squares pass 2^31 and 2^32", kEdgeRadii, 150},
+    };
+    std::mt19937 random(4242);
+    std::uniform_int_distribution<int> any(0, 65535), inX(0, kScreenWidth - 1), inY(0, kVideoRows - 1),
+        radius(0, 400), near(-700, 1500), small(0, 60), coin(0, 1), colour(0, 255);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.kind);
+        test::TwoPictures t(random);
+        for (int n = 0; n < c.ellipses; ++n) {
+            int cx = inX(random), cy = inY(random), a = radius(random), b = radius(random);
+            Bounds region = kDefaultRegion;
+            switch (c.shape) {
+            case kSound: break;
+            case kHugeRadii:
+                cx = coin(random) ? any(random) : cx, cy = coin(random) ? any(random) : cy;
+                a = coin(random) ? any(random) : a, b = coin(random) ? any(random) : b;
+                if (coin(random)) a = b; // circles, whose steps split evenly between the regions
+                break;
+            case kCentreOutside:
+                cx = coin(random) ? any(random) : near(random), cy = coin(random) ? any(random) : near(random);
+                if (coin(random)) a = any(random) % 3000, b = any(random) % 3000;
+                break;
+            case kSmallRegion: {
+                const uint16_t left = uint16_t(inX(random)), top = uint16_t(inY(random));
+                const uint16_t right = uint16_t(std::min(kScreenWidth - 1, left + small(random) * small(random) / 8));
+                const uint16_t bottom = uint16_t(std::min(kVideoRows - 1, top + small(random) * small(random) / 8));
+                switch (small(random) % 4) {
+                case 0: region = {left, top, left, top}; break;
+                case 1: region = {left, top, left, bottom}; break;
+                case 2: region = {left, top, right, top}; break;
+                default: region = {left, top, right, bottom}; break;
+                }
+                if (coin(random)) a = any(random), b = any(random);
+                break;
+            }
+            case kRegionOnTheEllipse: {
+                // The first or last step that shows is then the first or last of a region.
+                if (coin(random)) a = small(random), b = small(random);
+                auto on = [&](int centre, int r) {
+                    const int at[] = {centre - r, centre, centre + r};
+                    return uint16_t(at[any(random) % 3] + small(random) % 3 - 1);
+                };
+                region = {on(cx, a), on(cy, b), on(cx, a), on(cy, b)};
+                if (region.left > region.right && coin(random)) std::swap(region.left, region.right);
+                if (region.top > region.bottom && coin(random)) std::swap(region.top, region.bottom);
+                break;
+            }
+            case kOddRegion:
+                region = {uint16_t(near(random)), uint16_t(near(random)), uint16_t(near(random)),
+                          uint16_t(near(random))};
+                if (coin(random)) region.left = uint16_t(any(random)), region.bottom = uint16_t(any(random));
+                if (coin(random)) a = any(random), b = any(random);
+                break;
+            case kEdgeRadii: {
+                const int edges[] = {32767, 32768, 46340, 46341, 65535, 23170, 23171};
+                a = edges[any(random) % 7] - small(random) % 3, b = edges[any(random) % 7] - small(random) % 3;
+                if (coin(random)) b = radius(random);
+                if (coin(random)) std::swap(a, b);
+                cx = near(random), cy = near(random);
+                break;
+            }
+            }
+            const uint8_t ink = uint8_t(colour(random)), replaying = uint8_t(n % 4 != 0);
+            for (TestState* one : {&t.fast, &t.plain}) {
+                State& s = one->s();
+                s.shared.replaying = replaying;
+                s.shared.drawColour = ink;
+                setRegion(s, region);
+                setEllipse(s, uint16_t(cx), uint16_t(cy), uint16_t(a), uint16_t(b));
+            }
+            const bool drawn = drawEllipse(t.fast.s());
+            ASSERT_EQ(drawn, drawEllipsePlain(t.plain.s()));
+            const auto& p = t.fast.s().plate;
+            const auto& q = t.plain.s().plate;
+            ASSERT_TRUE(p.appendIndex == q.appendIndex && p.undoCount == q.undoCount && p.bytes == q.bytes)
+                << "ellipse " << n << ": the plate differs";
+            ASSERT_TRUE(t.samePixels()) << "ellipse " << n << " at (" << uint16_t(cx) << ", " << uint16_t(cy) << "), "
+                                        << uint16_t(a) << " by " << uint16_t(b) << ", region " << region.left << ", "
+                                        << region.top << " to " << region.right << ", " << region.bottom;
+        }
+    }
+}
+
+// Every pair of small semi-axes, where a step's decision often turns on a value of d near 0,
+// and a few long thin ones.
+TEST(DrawEllipse, MatchesThePlainWalkForEverySmallPairOfSemiAxes) {
+    std::mt19937 random(5);
+    test::TwoPictures t(random);
+    std::vector<std::pair<int, int>> axes;
+    for (int a = 0; a <= 72; ++a)
+        for (int b = 0; b <= 72; ++b) axes.push_back({a, b});
+    for (int k : {100, 250, 319, 320, 409, 410, 600, 1000, 5000})
+        for (int s : {0, 1, 2, 3, 7, 50}) axes.push_back({k, s}), axes.push_back({s, k});
+    for (size_t n = 0; n < axes.size(); ++n) {
+        const auto [a, b] = axes[n];
+        for (TestState* one : {&t.fast, &t.plain}) {
+            State& s = one->s();
+            s.shared.replaying = 1;
+            s.shared.drawColour = uint8_t(1 + n % 15);
+            setRegion(s, {0, 0, kScreenWidth - 1, kVideoRows - 1});
+            setEllipse(s, uint16_t(200 + n % 240), uint16_t(300 + n % 200), uint16_t(a), uint16_t(b));
+        }
+        ASSERT_TRUE(drawEllipse(t.fast.s()));
+        ASSERT_TRUE(drawEllipsePlain(t.plain.s()));
+        ASSERT_TRUE(t.samePixels()) << a << " by " << b;
+    }
 }
 
 } // namespace
