@@ -81,21 +81,13 @@ void plotEllipsePlain(State& s) {
 // falls by one at each step of x is out for uint16(cx - x - low) - span more steps, and cx + x
 // for 65536 - uint16(cx + x - low); rows likewise as y falls.
 struct Window {
-    int32_t left, right, top, bottom;
+    int32_t left, top;
     uint32_t width, height; // right - left, bottom - top
 
     static uint32_t steps(uint32_t falling, uint32_t rising, uint32_t span) {
-        const uint32_t f = falling & 0xFFFF, r = rising & 0xFFFF;
-        const uint32_t toFalling = f <= span ? 0 : f - span, toRising = r <= span ? 0 : 65536 - r;
+        const uint32_t toFalling = falling <= span ? 0 : falling - span;
+        const uint32_t toRising = rising <= span ? 0 : 65536 - rising;
         return std::min(toFalling, toRising);
-    }
-    // The steps of x until one of the columns cx - x and cx + x is in.
-    uint32_t toColumn(int32_t cx, int32_t x) const {
-        return steps(static_cast<uint32_t>(cx - x - left), static_cast<uint32_t>(cx + x - left), width);
-    }
-    // The steps down of y until one of the rows cy + y and cy - y is in.
-    uint32_t toRow(int32_t cy, int32_t y) const {
-        return steps(static_cast<uint32_t>(cy + y - top), static_cast<uint32_t>(cy - y - top), height);
     }
 };
 
@@ -107,25 +99,39 @@ struct Window {
 void plotEllipse(State& s) {
     const auto& c = s.shared;
     const auto& g = s.graphics;
-    Window w{std::max<int32_t>(static_cast<int16_t>(c.regionLeft), 0),
-             std::min<int32_t>(static_cast<int16_t>(c.regionRight), kScreenWidth - 1),
-             std::max<int32_t>(static_cast<int16_t>(c.regionTop), 0),
-             std::min<int32_t>(static_cast<int16_t>(c.regionBottom), kVideoRows - 1), 0, 0};
-    if (w.left > w.right || w.top > w.bottom) return; // nothing of the walk shows
-    w.width = static_cast<uint32_t>(w.right - w.left);
-    w.height = static_cast<uint32_t>(w.bottom - w.top);
+    const int32_t left = std::max<int32_t>(static_cast<int16_t>(c.regionLeft), 0);
+    const int32_t right = std::min<int32_t>(static_cast<int16_t>(c.regionRight), kScreenWidth - 1);
+    const int32_t top = std::max<int32_t>(static_cast<int16_t>(c.regionTop), 0);
+    const int32_t bottom = std::min<int32_t>(static_cast<int16_t>(c.regionBottom), kVideoRows - 1);
+    if (left > right || top > bottom) return; // nothing of the walk shows
+    const Window w{left, top, static_cast<uint32_t>(right - left), static_cast<uint32_t>(bottom - top)};
     uint8_t* const pixels = s.machine.video.pixels.data();
     const uint8_t ink = c.drawColour & 0x0F;
     const int32_t cx = g.ellipseCentreX, cy = g.ellipseCentreY;
+    // A step's pixels where they show. Where no column or no row of the step is in, it draws
+    // nothing and gives the steps of x until a column is in and the steps down of y until a
+    // row is.
+    uint32_t toColumn = 0, toRow = 0;
     auto plot = [&](int32_t x, int32_t y) {
-        const int32_t x1 = static_cast<int16_t>(cx - x), x2 = static_cast<int16_t>(cx + x);
-        const int32_t y1 = static_cast<int16_t>(cy + y), y2 = static_cast<int16_t>(cy - y);
-        const bool in1 = x1 >= w.left && x1 <= w.right, in2 = x2 >= w.left && x2 <= w.right;
-        const bool down = y1 >= w.top && y1 <= w.bottom, up = y2 >= w.top && y2 <= w.bottom;
-        if (in1 && down) pixels[y1 * kScreenWidth + x1] = ink;
-        if (in1 && up) pixels[y2 * kScreenWidth + x1] = ink;
-        if (in2 && down) pixels[y1 * kScreenWidth + x2] = ink;
-        if (in2 && up) pixels[y2 * kScreenWidth + x2] = ink;
+        const uint32_t u1 = static_cast<uint32_t>(cx - x - w.left) & 0xFFFF;
+        const uint32_t u2 = static_cast<uint32_t>(cx + x - w.left) & 0xFFFF;
+        const uint32_t v1 = static_cast<uint32_t>(cy + y - w.top) & 0xFFFF;
+        const uint32_t v2 = static_cast<uint32_t>(cy - y - w.top) & 0xFFFF;
+        const bool in1 = u1 <= w.width, in2 = u2 <= w.width, down = v1 <= w.height, up = v2 <= w.height;
+        if ((in1 || in2) && (down || up)) {
+            uint8_t* const column1 = pixels + w.left + u1;
+            uint8_t* const column2 = pixels + w.left + u2;
+            const int32_t row1 = (w.top + static_cast<int32_t>(v1)) * kScreenWidth;
+            const int32_t row2 = (w.top + static_cast<int32_t>(v2)) * kScreenWidth;
+            if (in1 && down) column1[row1] = ink;
+            if (in1 && up) column1[row2] = ink;
+            if (in2 && down) column2[row1] = ink;
+            if (in2 && up) column2[row2] = ink;
+            return true;
+        }
+        toColumn = Window::steps(u1, u2, w.width);
+        toRow = Window::steps(v1, v2, w.height);
+        return false;
     };
 
     const uint32_t a = g.ellipseRadiusX, b = g.ellipseRadiusY;
@@ -146,9 +152,7 @@ void plotEllipse(State& s) {
     };
     auto inRegion1 = [&] { return static_cast<int32_t>(X - Y) < 0 && x <= static_cast<int32_t>(a); };
     while (inRegion1()) {
-        const uint32_t toColumn = w.toColumn(cx, x), toRow = w.toRow(cy, y);
-        if (toColumn == 0 && toRow == 0) {
-            plot(x, y);
+        if (plot(x, y)) {
             step1();
             continue;
         }
@@ -173,9 +177,7 @@ void plotEllipse(State& s) {
         d += A - Y;
     };
     for (;;) {
-        const uint32_t toColumn = w.toColumn(cx, x), toRow = w.toRow(cy, y);
-        if (toColumn == 0 && toRow == 0) {
-            plot(x, y);
+        if (plot(x, y)) {
             step2();
             if (y < 0) break;
             continue;
