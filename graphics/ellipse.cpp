@@ -156,6 +156,12 @@ void plotEllipse(State& s) {
             step1();
             continue;
         }
+        // The rest of the walk reaches no further than x = a + 1 + y (region 2 moves x at most
+        // once a step) and y = min(0, y - (a + 1 - x)) (region 1 moves y at most once a step,
+        // region 2 runs to 0): where no column or no row comes in within that, nothing more shows.
+        const int64_t furthestX = static_cast<int64_t>(a) + 1 + std::max(y, 0);
+        const int64_t lowestY = std::min<int64_t>(0, y - (static_cast<int64_t>(a) + 1 - x));
+        if (toColumn > furthestX - x || toRow > y - lowestY) return;
         // Nothing shows while x is short of the next column in or y above the next row in.
         const int32_t columnX = x + static_cast<int32_t>(toColumn), rowY = y - static_cast<int32_t>(toRow);
         do step1();
@@ -182,7 +188,8 @@ void plotEllipse(State& s) {
             if (y < 0) break;
             continue;
         }
-        if (static_cast<int64_t>(toRow) > y) break; // no row of the steps left is in
+        // y falls to 0 and x rises at most once a step: no row or no column left comes in.
+        if (static_cast<int64_t>(toRow) > y || static_cast<int64_t>(toColumn) > y) break;
         const int32_t columnX = x + static_cast<int32_t>(toColumn), rowY = y - static_cast<int32_t>(toRow);
         do step2();
         while (y >= 0 && (y > rowY || x < columnX));

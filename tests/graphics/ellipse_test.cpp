@@ -7,6 +7,7 @@
 #include <random>
 #include <cmath>
 #include <set>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -290,25 +291,17 @@ namespace {
 
 // The ellipse's walk with each of the four pixels of a step clipped on its own: the reference
 // drawEllipse's clipping of a column or a row at a time is held to.
-void ellipseOnePixelAtATime(State& s) {
+// The ellipse's walk, step by step: four(x, y) at every step.
+template <class Four>
+void walkEllipse(const State& s, Four four) {
     auto wrap = [](int64_t v) { return int32_t(uint32_t(v)); };
-    auto plot = [&s](int32_t px, int32_t py) {
-        const auto& c = s.shared;
-        const int16_t x = int16_t(px), y = int16_t(py);
-        if (x < int16_t(c.regionLeft) || x > int16_t(c.regionRight) || y < int16_t(c.regionTop) ||
-            y > int16_t(c.regionBottom))
-            return;
-        writePixel(s, uint16_t(x), uint16_t(y), c.drawColour);
-    };
     const auto& g = s.graphics;
-    const int32_t cx = g.ellipseCentreX, cy = g.ellipseCentreY;
     const uint32_t a = g.ellipseRadiusX, b = g.ellipseRadiusY;
     const int32_t A = wrap(int64_t(a) * a), B = wrap(int64_t(b) * b), A2 = wrap(2LL * A), B2 = wrap(2LL * B);
     int32_t x = 0, y = int32_t(b), X = 0, Y = wrap(int64_t(A2) * int64_t(b));
     int32_t d = wrap(int64_t(B) + (A >> 2) - int64_t(A) * b);
-    auto four = [&] { plot(cx - x, cy + y), plot(cx - x, cy - y), plot(cx + x, cy + y), plot(cx + x, cy - y); };
     while (wrap(int64_t(X) - Y) < 0 && x <= int32_t(a)) {
-        four();
+        four(x, y);
         if (d >= 0) {
             --y;
             Y = wrap(int64_t(Y) - A2);
@@ -321,7 +314,7 @@ void ellipseOnePixelAtATime(State& s) {
     const int32_t T = wrap(int64_t(A) - B), S = wrap(int64_t(T) + (T >> 1));
     d = wrap(int64_t(d) + (wrap(int64_t(S) - X - Y) >> 1));
     for (;;) {
-        four();
+        four(x, y);
         if (d < 0) {
             ++x;
             X = wrap(int64_t(X) + B2);
@@ -332,6 +325,21 @@ void ellipseOnePixelAtATime(State& s) {
         d = wrap(int64_t(d) + A - Y);
         if (y < 0) break;
     }
+}
+
+void ellipseOnePixelAtATime(State& s) {
+    auto plot = [&s](int32_t px, int32_t py) {
+        const auto& c = s.shared;
+        const int16_t x = int16_t(px), y = int16_t(py);
+        if (x < int16_t(c.regionLeft) || x > int16_t(c.regionRight) || y < int16_t(c.regionTop) ||
+            y > int16_t(c.regionBottom))
+            return;
+        writePixel(s, uint16_t(x), uint16_t(y), c.drawColour);
+    };
+    const int32_t cx = s.graphics.ellipseCentreX, cy = s.graphics.ellipseCentreY;
+    walkEllipse(s, [&](int32_t x, int32_t y) {
+        plot(cx - x, cy + y), plot(cx - x, cy - y), plot(cx + x, cy + y), plot(cx + x, cy - y);
+    });
 }
 
 TEST(DrawEllipse, ClipsAsThePixelAtATimeWalkOnRandomEllipsesAndRegions) {
@@ -489,6 +497,52 @@ TEST(DrawEllipse, MatchesThePlainWalkForEverySmallPairOfSemiAxes) {
         ASSERT_TRUE(drawEllipse(t.fast.s()));
         ASSERT_TRUE(drawEllipsePlain(t.plain.s()));
         ASSERT_TRUE(t.samePixels()) << a << " by " << b;
+    }
+}
+
+// Regions of one pixel, one row or one column through a pixel of one step of the walk, the
+// centre put where that pixel lands in the picture: its first step, its last (where a damaged
+// walk may leave y below 0) and others. Whether anything shows then turns on that one step, as
+// when the walk is passed over up to the last step that can show.
+TEST(DrawEllipse, MatchesThePlainWalkOnRegionsThroughOneStep) {
+    // Damaged semi-axes whose first region takes y far below 0.
+    const std::pair<int, int> damaged[] = {{46032, 3747}, {65453, 2138}, {65474, 2265}, {65437, 2811}, {65320, 3541}};
+    std::mt19937 random(808);
+    std::uniform_int_distribution<int> any(0, 65535), inX(0, kScreenWidth - 1), inY(0, kVideoRows - 1),
+        radius(0, 300), kind(0, 3), coin(0, 1);
+    test::TwoPictures t(random);
+    for (int n = 0; n < 160; ++n) {
+        int a = radius(random), b = radius(random);
+        if (kind(random) == 0) a = any(random), b = any(random);
+        if (n % 8 == 7) std::tie(a, b) = damaged[size_t(n / 8) % std::size(damaged)];
+        // The steps do not depend on the centre.
+        State& probe = t.plain.s();
+        setEllipse(probe, 0, 0, uint16_t(a), uint16_t(b));
+        std::vector<std::pair<int32_t, int32_t>> steps;
+        walkEllipse(probe, [&](int32_t x, int32_t y) { steps.push_back({x, y}); });
+        std::vector<size_t> picked = {0, steps.size() - 1, steps.size() / 2};
+        if (steps.size() > 1) picked.push_back(steps.size() - 2);
+        for (int k = 0; k < 3; ++k) picked.push_back(size_t(any(random)) % steps.size());
+        for (size_t at : picked) {
+            const auto [x, y] = steps[at];
+            const uint16_t px = uint16_t(inX(random)), py = uint16_t(inY(random));
+            const uint16_t cx = uint16_t(coin(random) ? px + x : px - x), cy = uint16_t(coin(random) ? py + y : py - y);
+            const Bounds regions[] = {{px, py, px, py}, {0, py, kScreenWidth - 1, py}, {px, 0, px, kVideoRows - 1}};
+            for (const Bounds& region : regions) {
+                for (TestState* one : {&t.fast, &t.plain}) {
+                    State& s = one->s();
+                    s.shared.replaying = 1;
+                    s.shared.drawColour = uint8_t(1 + (n + at) % 15);
+                    setRegion(s, region);
+                    setEllipse(s, cx, cy, uint16_t(a), uint16_t(b));
+                }
+                ASSERT_TRUE(drawEllipse(t.fast.s()));
+                ASSERT_TRUE(drawEllipsePlain(t.plain.s()));
+                ASSERT_TRUE(t.samePixels()) << "ellipse at (" << cx << ", " << cy << "), " << a << " by " << b
+                                            << ", step " << at << " of " << steps.size() << ", region " << region.left
+                                            << ", " << region.top << " to " << region.right << ", " << region.bottom;
+            }
+        }
     }
 }
 
