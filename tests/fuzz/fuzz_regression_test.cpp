@@ -27,7 +27,7 @@ struct Target {
 const Target kTargets[] = {
     {"plate_file", "plate_file", runPlateFile},
     {"plate_file_viewer", "plate_file", runPlateFileViewer},
-    {"plate_file_editor", "plate_file", runPlateFileEditor},
+    {"plate_file_load", "plate_file", runPlateFileLoad},
     {"plate_dump", "plate_file", runPlateDump},
     {"user_symbols", "user_symbols", runUserSymbols},
     {"editing_session", "editing_session", runEditingSession},

@@ -250,7 +250,8 @@ bool viewerDisplay(ProgramOnFolder& p, const Input& in, bool withUserSymbols, co
 } // namespace
 
 // The three plate entries check, together, the editor's DISPLAY (beside a user.shp) and LOAD and
-// the viewer with and without a user.shp; each replays the plate twice, so that each stays fast.
+// the viewer with and without a user.shp; each replays the plate at most twice, so that each
+// stays fast.
 
 std::string runPlateFile(const uint8_t* data, size_t size) {
     static const auto symbolsFolder = folderWithUserSymbols();
@@ -258,14 +259,21 @@ std::string runPlateFile(const uint8_t* data, size_t size) {
     std::string failures;
     const Input in(data, size);
     in.placeIn(*symbolsFolder);
-
-    // Only symbols 3 and 4 differ between the programs' tables. Both programs' loads and
-    // replays are checked on their own by the other two entries: here the viewer runs only
-    // where its picture is compared.
     if (!editorDisplay(display, in, failures)) return failures;
-    if (size > kFileMax || size < kHeaderSize + 1 || usesAny(in.walk, 3, 4)) return failures;
-    if (viewerDisplay(viewer, in, true, "viewer", failures) && viewer.pixels() != display.pixels())
+
+    // Only symbols 3 and 4 differ between the programs' tables. The viewer's load and replay
+    // are checked on their own by the viewer's entry: here it runs only where its picture is
+    // compared.
+    if (size <= kFileMax && size >= kHeaderSize + 1 && !usesAny(in.walk, 3, 4) &&
+        viewerDisplay(viewer, in, true, "viewer", failures) && viewer.pixels() != display.pixels())
         fail(failures, "viewer and editor display draw the plate differently");
+
+    // The display keys over every page, then the editor's DISPLAY empties the plate.
+    State& s = *display.state;
+    runDisplayKeys(s, display.machine, failures, "editor display");
+    emptyPlate(s);
+    if (s.plate.appendIndex != 0 || s.plate.stream()[0] != kEndByte || s.plate.undoCount != 0)
+        fail(failures, "editor display: the plate was not emptied");
     return failures;
 }
 
@@ -289,24 +297,12 @@ std::string runPlateFileViewer(const uint8_t* data, size_t size) {
     return failures;
 }
 
-std::string runPlateFileEditor(const uint8_t* data, size_t size) {
-    static const auto symbolsFolder = folderWithUserSymbols();
+std::string runPlateFileLoad(const uint8_t* data, size_t size) {
     static const auto plainFolder = std::make_shared<MemoryFolder>();
-    static ProgramOnFolder display{symbolsFolder, Program::Editor}, load{plainFolder, Program::Editor};
+    static ProgramOnFolder load{plainFolder, Program::Editor};
     std::string failures;
     const Input in(data, size);
-    in.placeIn(*symbolsFolder);
     in.placeIn(*plainFolder);
-
-    // The editor's DISPLAY beside a user.shp: the display keys over every page, then the plate
-    // is emptied.
-    if (editorDisplay(display, in, failures)) {
-        State& s = *display.state;
-        runDisplayKeys(s, display.machine, failures, "editor display");
-        emptyPlate(s);
-        if (s.plate.appendIndex != 0 || s.plate.stream()[0] != kEndByte || s.plate.undoCount != 0)
-            fail(failures, "editor display: the plate was not emptied");
-    }
 
     // The editor's LOAD with the plate alone: replay with the editing screen's decorations, then
     // the plate as the editing session starts on it.

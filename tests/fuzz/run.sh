@@ -3,7 +3,7 @@
 # a build of their own and runs every target for SECONDS seconds (default 60), all at once.
 #
 #   tests/fuzz/run.sh [SECONDS] [TARGET...]      TARGET: plate_file plate_file_viewer
-#                  plate_file_editor plate_dump user_symbols title_decoder title_round_trip
+#                  plate_file_load plate_dump user_symbols title_decoder title_round_trip
 #                  editing_session (default: every target built)
 # Environment:
 #   QUORVAN_FUZZ_BUILD  build directory               (default: build/fuzz)
@@ -42,14 +42,14 @@ cmake --build "$build" -j "$jobs" --target fuzzers
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-    for t in plate_file plate_file_viewer plate_file_editor plate_dump user_symbols title_decoder title_round_trip editing_session; do
+    for t in plate_file plate_file_viewer plate_file_load plate_dump user_symbols title_decoder title_round_trip editing_session; do
         [ -x "$build/tests/fuzz/fuzz_$t" ] && targets+=("$t")
     done
 fi
 
 max_len() {
     case $1 in
-    plate_file | plate_file_viewer | plate_file_editor | plate_dump) echo 13000 ;; # past the 12,006 bytes of a plate buffer
+    plate_file | plate_file_viewer | plate_file_load | plate_dump) echo 13000 ;; # past the 12,006 bytes of a plate buffer
     user_symbols) echo 600 ;;      # past the 454 bytes read
     title_decoder | title_round_trip) echo 16384 ;; # the title picture is about 6,000
     editing_session) echo 2048 ;;
@@ -59,14 +59,14 @@ max_len() {
 # the plate files', the round trip the title decoder's.
 inputs() {
     case $1 in
-    plate_file_viewer | plate_file_editor | plate_dump) echo plate_file ;;
+    plate_file_viewer | plate_file_load | plate_dump) echo plate_file ;;
     title_round_trip) echo title_decoder ;;
     *) echo "$1" ;;
     esac
 }
 dictionary() {
     case $1 in
-    plate_file | plate_file_viewer | plate_file_editor | plate_dump | user_symbols) echo "$here/plate.dict" ;;
+    plate_file | plate_file_viewer | plate_file_load | plate_dump | user_symbols) echo "$here/plate.dict" ;;
     title_decoder | title_round_trip) echo "$here/title.dict" ;;
     editing_session) echo "$here/session.dict" ;;
     esac
