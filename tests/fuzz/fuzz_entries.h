@@ -12,11 +12,14 @@
 
 namespace quorvan::fuzz {
 
-// A plate file, in three targets that replay it at most twice each: the editor's DISPLAY and
-// the viewer beside a user.shp, whose pictures must agree, and DISPLAY's keys over every text
-// page; the viewer with and without a user.shp, and its display keys; the editor's LOAD.
+// A plate file, in targets that replay it at most twice each: the editor's DISPLAY and the
+// viewer beside a user.shp, whose pictures must agree; the viewer with and without a user.shp;
+// the display keys over every text page in the editor's DISPLAY and in the viewer; the
+// editor's LOAD.
 std::string runPlateFile(const uint8_t* data, size_t size);
 std::string runPlateFileViewer(const uint8_t* data, size_t size);
+std::string runPlateFileKeys(const uint8_t* data, size_t size);
+std::string runPlateFileViewerKeys(const uint8_t* data, size_t size);
 std::string runPlateFileLoad(const uint8_t* data, size_t size);
 
 // The same bytes as plate-tool dump meets them: its answer and its walk against the format's.

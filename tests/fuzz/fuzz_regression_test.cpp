@@ -27,6 +27,8 @@ struct Target {
 const Target kTargets[] = {
     {"plate_file", "plate_file", runPlateFile},
     {"plate_file_viewer", "plate_file", runPlateFileViewer},
+    {"plate_file_keys", "plate_file", runPlateFileKeys},
+    {"plate_file_viewer_keys", "plate_file", runPlateFileViewerKeys},
     {"plate_file_load", "plate_file", runPlateFileLoad},
     {"plate_dump", "plate_file", runPlateDump},
     {"user_symbols", "user_symbols", runUserSymbols},

@@ -249,9 +249,10 @@ bool viewerDisplay(ProgramOnFolder& p, const Input& in, bool withUserSymbols, co
 
 } // namespace
 
-// The three plate entries check, together, the editor's DISPLAY (beside a user.shp) and LOAD and
-// the viewer with and without a user.shp; each replays the plate at most twice, so that each
-// stays fast.
+// The plate entries check, together, the editor's DISPLAY (beside a user.shp) and LOAD and the
+// viewer with and without a user.shp. Each stays fast: those that compare two programs'
+// pictures replay the plate twice, those that walk the pages with the display keys or LOAD's
+// page walk replay it once.
 
 std::string runPlateFile(const uint8_t* data, size_t size) {
     static const auto symbolsFolder = folderWithUserSymbols();
@@ -267,6 +268,16 @@ std::string runPlateFile(const uint8_t* data, size_t size) {
     if (size <= kFileMax && size >= kHeaderSize + 1 && !usesAny(in.walk, 3, 4) &&
         viewerDisplay(viewer, in, true, "viewer", failures) && viewer.pixels() != display.pixels())
         fail(failures, "viewer and editor display draw the plate differently");
+    return failures;
+}
+
+std::string runPlateFileKeys(const uint8_t* data, size_t size) {
+    static const auto symbolsFolder = folderWithUserSymbols();
+    static ProgramOnFolder display{symbolsFolder, Program::Editor};
+    std::string failures;
+    const Input in(data, size);
+    in.placeIn(*symbolsFolder);
+    if (!editorDisplay(display, in, failures)) return failures;
 
     // The display keys over every page, then the editor's DISPLAY empties the plate.
     State& s = *display.state;
@@ -291,9 +302,16 @@ std::string runPlateFileViewer(const uint8_t* data, size_t size) {
     if (viewerDisplay(plain, in, false, "plain viewer", failures) && viewerLoaded &&
         !usesAny(in.walk, kBuiltInSymbols, kSymbolSlots - 1) && plain.pixels() != viewer.pixels())
         fail(failures, "a user.shp changed a plate that places no user symbol");
+    return failures;
+}
 
-    // The display keys over every page.
-    if (viewerLoaded) runDisplayKeys(*viewer.state, viewer.machine, failures, "viewer");
+std::string runPlateFileViewerKeys(const uint8_t* data, size_t size) {
+    static const auto symbolsFolder = folderWithUserSymbols();
+    static ProgramOnFolder viewer{symbolsFolder, Program::Viewer};
+    std::string failures;
+    const Input in(data, size);
+    in.placeIn(*symbolsFolder);
+    if (viewerDisplay(viewer, in, true, "viewer", failures)) runDisplayKeys(*viewer.state, viewer.machine, failures, "viewer");
     return failures;
 }
 

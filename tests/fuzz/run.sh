@@ -3,8 +3,9 @@
 # a build of their own and runs every target for SECONDS seconds (default 60), all at once.
 #
 #   tests/fuzz/run.sh [SECONDS] [TARGET...]      TARGET: plate_file plate_file_viewer
-#                  plate_file_load plate_dump user_symbols title_decoder title_round_trip
-#                  editing_session (default: every target built)
+#                  plate_file_keys plate_file_viewer_keys plate_file_load plate_dump
+#                  user_symbols title_decoder title_round_trip editing_session
+#                  (default: every target built)
 # Environment:
 #   QUORVAN_FUZZ_BUILD  build directory               (default: build/fuzz)
 #   QUORVAN_FUZZ_WORK   corpora grown and findings    (default: build/fuzz-work)
@@ -42,31 +43,31 @@ cmake --build "$build" -j "$jobs" --target fuzzers
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-    for t in plate_file plate_file_viewer plate_file_load plate_dump user_symbols title_decoder title_round_trip editing_session; do
+    for t in plate_file plate_file_viewer plate_file_keys plate_file_viewer_keys plate_file_load plate_dump user_symbols title_decoder title_round_trip editing_session; do
         [ -x "$build/tests/fuzz/fuzz_$t" ] && targets+=("$t")
     done
 fi
 
 max_len() {
     case $1 in
-    plate_file | plate_file_viewer | plate_file_load | plate_dump) echo 13000 ;; # past the 12,006 bytes of a plate buffer
+    plate_file* | plate_dump) echo 13000 ;; # past the 12,006 bytes of a plate buffer
     user_symbols) echo 600 ;;      # past the 454 bytes read
     title_decoder | title_round_trip) echo 16384 ;; # the title picture is about 6,000
     editing_session) echo 2048 ;;
     esac
 }
-# The folder of a target's corpus and regressions: the viewer's, the editor's and the dump share
-# the plate files', the round trip the title decoder's.
+# The folder of a target's corpus and regressions: the other plate_file_ targets and the dump
+# share the plate files', the round trip the title decoder's.
 inputs() {
     case $1 in
-    plate_file_viewer | plate_file_load | plate_dump) echo plate_file ;;
+    plate_file_* | plate_dump) echo plate_file ;;
     title_round_trip) echo title_decoder ;;
     *) echo "$1" ;;
     esac
 }
 dictionary() {
     case $1 in
-    plate_file | plate_file_viewer | plate_file_load | plate_dump | user_symbols) echo "$here/plate.dict" ;;
+    plate_file* | plate_dump | user_symbols) echo "$here/plate.dict" ;;
     title_decoder | title_round_trip) echo "$here/title.dict" ;;
     editing_session) echo "$here/session.dict" ;;
     esac
@@ -111,7 +112,7 @@ for i in "${!targets[@]}"; do
     execs=$(awk '/stat::number_of_executed_units/ {n = $2} /^#[0-9]+: cov/ {sub(/^#/, "", $1); sub(/:$/, "", $1); n = $1} END {print n + 0}' "$log")
     time=$(awk '/^INFO: exiting: / {t = $NF; sub(/s$/, "", t)} END {print t + 0}' "$log")
     rate=$(awk -v n="$execs" -v t="$time" '/stat::average_exec_per_sec/ {r = $2} END {print r ? r : (t > 0 ? int(n / t) : 0)}' "$log")
-    printf '%-18s %-7s %12s executions %8s exec/s\n' "$t" "$result" "${execs:-0}" "${rate:-0}"
+    printf '%-22s %-7s %12s executions %8s exec/s\n' "$t" "$result" "${execs:-0}" "${rate:-0}"
     if [ "$result" != ok ]; then
         ls "$work/$t/findings" | sed 's/^/    finding: /' || true
         grep -hE 'ERROR|check failed|SUMMARY' -A3 "$log" | head -20 | sed 's/^/    /' || true
