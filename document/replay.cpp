@@ -43,9 +43,10 @@ uint16_t fieldBytes(uint8_t type) {
     return 0;
 }
 
+// A record's characters, taken from the reader.
 void drawTextChars(State& s, RecordReader& r, uint16_t x, uint16_t y, uint16_t count, uint8_t colour) {
-    for (uint16_t i = 0; i < count; ++i)
-        drawGlyph(s, r.byte(), static_cast<uint16_t>(x + kGlyphAdvance * i), y, colour);
+    drawTextRun(s, r.stream + r.at, x, y, count, colour);
+    r.at = static_cast<uint16_t>(r.at + count);
 }
 
 // One record's fields into the cells the tools use, then its drawing. False when the walk
@@ -110,6 +111,31 @@ bool replayRecord(State& s, RecordReader& r) {
 }
 
 } // namespace
+
+void drawTextRunPlain(State& s, const uint8_t* chars, uint16_t x, uint16_t y, uint16_t count, uint8_t colour) {
+    for (uint16_t i = 0; i < count; ++i) drawGlyph(s, chars[i], static_cast<uint16_t>(x + kGlyphAdvance * i), y, colour);
+}
+
+void drawTextRun(State& s, const uint8_t* chars, uint16_t x, uint16_t y, uint16_t count, uint8_t colour) {
+    // A glyph sets pixels of five columns and kGlyphRows rows from its origin, counted on in 16
+    // bits. Where every one of them lies past video memory it sets none: the rows of a whole
+    // record, or the columns of a damaged count's long run of origins before they wrap past
+    // 65535, are passed over in one step.
+    constexpr uint32_t kColumns = 5;
+    constexpr uint32_t kLastHiddenY = 0xFFFF - (kGlyphRows - 1); // rows from here on wrap to 0
+    constexpr uint32_t kLastHiddenX = 0xFFFF - (kColumns - 1);
+    if (y >= kVideoRows && y <= kLastHiddenY) return;
+    uint32_t i = 0;
+    while (i < count) {
+        const uint16_t glyphX = static_cast<uint16_t>(x + kGlyphAdvance * i);
+        if (glyphX >= kScreenWidth && glyphX <= kLastHiddenX) {
+            i += (kLastHiddenX + 1 - glyphX + kGlyphAdvance - 1) / kGlyphAdvance; // the first origin past kLastHiddenX
+            continue;
+        }
+        drawGlyph(s, chars[i], glyphX, y, colour);
+        ++i;
+    }
+}
 
 void replayPlate(State& s) {
     drawPlateFrame(s);
