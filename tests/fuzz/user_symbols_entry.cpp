@@ -9,7 +9,6 @@
 #include "document/replay.h"
 #include "fuzz_entries.h"
 #include "fuzz_support.h"
-#include "graphics/screen.h"
 #include "graphics/symbols.h"
 #include "platform/headless/headless_machine.h"
 #include "platform/memory_files.h"
@@ -71,9 +70,19 @@ void buildPlate(State& s) {
 // A symbol's 9 rows of 16 pixels as byte masks: 0xFF where the bitmap is inked.
 using CellMasks = std::array<std::array<uint8_t, 16>, 9>;
 CellMasks masksOf(const std::array<uint8_t, kSymbolBytes>* bitmap) {
+    // Eight masks a bitmap byte, from a table made once.
+    static const auto byteMasks = [] {
+        std::array<std::array<uint8_t, 8>, 256> t{};
+        for (int b = 0; b < 256; ++b)
+            for (int c = 0; c < 8; ++c) t[b][c] = b & (0x80 >> c) ? 0xFF : 0;
+        return t;
+    }();
     CellMasks m{};
-    for (int r = 0; r < 9; ++r)
-        for (int c = 0; c < 16; ++c) m[r][c] = bitmap != nullptr && inked(*bitmap, r, c) ? 0xFF : 0;
+    if (bitmap == nullptr) return m;
+    for (int r = 0; r < 9; ++r) {
+        std::memcpy(m[r].data(), byteMasks[(*bitmap)[2 * r]].data(), 8);
+        std::memcpy(m[r].data() + 8, byteMasks[(*bitmap)[2 * r + 1]].data(), 8);
+    }
     return m;
 }
 
@@ -118,26 +127,57 @@ void checkCells(const State& s, const Table& expected, const TableMasks& masks, 
     }
 }
 
-// Nothing but the cells: with them blanked the picture is all 0.
-void checkNothingElse(State& s, const char* who, std::string& failures) {
-    auto& pixels = s.machine.video.pixels;
-    for (int i = 0; i < kPlaced; ++i)
-        for (int r = 0; r < 9; ++r) {
-            const size_t at = static_cast<size_t>(cellY(i) - 4 + r) * kScreenWidth + cellX(i) - 8;
-            std::memset(pixels.data() + at, 0, 16);
-        }
-    static const std::array<uint8_t, kScreenWidth * kVideoRows> zero{};
-    if (std::memcmp(pixels.data(), zero.data(), zero.size()) != 0)
-        fail(failures, std::string(who) + ": pixels outside the symbol cells");
+// The preview's 9 rows of 16 pixels from (128, 3).
+constexpr int kPreviewLeft = 128, kPreviewTop = 3;
+
+void blank(VideoMemory& video, int left, int top) {
+    const uint64_t zero = 0;
+    for (int r = 0; r < 9; ++r) {
+        uint8_t* row = video.pixels.data() + static_cast<size_t>(top + r) * kScreenWidth + left;
+        std::memcpy(row, &zero, 8);
+        std::memcpy(row + 8, &zero, 8);
+    }
+}
+
+// Nothing but the cells and the preview: with them blanked the picture is all 0. It leaves the
+// picture blank for the next program, as the mode set would: a run starts on a blank picture
+// and so has to look at the whole of it only once, at its end.
+void checkNothingElse(VideoMemory& video, const char* who, std::string& failures) {
+    for (int i = 0; i < kPlaced; ++i) blank(video, cellX(i) - 8, cellY(i) - 4);
+    blank(video, kPreviewLeft, kPreviewTop);
+    // All 0 when the first eight are and every pixel equals the one eight before it: one
+    // stream through the picture instead of two, beside an all-0 copy.
+    const uint8_t* p = video.pixels.data();
+    uint64_t first;
+    std::memcpy(&first, p, 8);
+    if (first != 0 || std::memcmp(p, p + 8, video.pixels.size() - 8) != 0) {
+        fail(failures, std::string(who) + ": pixels outside the symbol cells and the preview");
+        video.pixels.fill(0);
+    }
 }
 
 // The preview of a selection: white where inked, black elsewhere.
-bool previewShows(const State& s, const CellMasks& masks) { return cellShows(s.machine.video, 128, 3, masks, 15); }
+bool previewShows(const State& s, const CellMasks& masks) {
+    return cellShows(s.machine.video, kPreviewLeft, kPreviewTop, masks, 15);
+}
 
-void runProgram(HeadlessMachine& machine, State* s, const State& fresh, const uint8_t* data, size_t size,
-                std::string& failures) {
+// The video state the mode set leaves but its pixels, which each run leaves blank.
+struct ModeSet {
+    decltype(VideoMemory::dac) dac;
+    uint8_t mode;
+    uint16_t displayStart;
+    uint8_t textRow, textColumn;
+};
+
+void runProgram(HeadlessMachine& machine, const ModeSet& modeSet, State* s, const State& fresh, const uint8_t* data,
+                size_t size, std::string& failures) {
     const char* who = fresh.program == Program::Editor ? "editor" : "viewer";
-    machine.setVideoMode(kGraphicsMode);
+    auto& video = machine.video;
+    video.dac = modeSet.dac;
+    video.mode = modeSet.mode;
+    video.displayStart = modeSet.displayStart;
+    video.textRow = modeSet.textRow;
+    video.textColumn = modeSet.textColumn;
     copyCells(*s, fresh); // the state as the program starts it
     const Table builtIn = s->symbols.symbolTable;
     uint16_t count = 0;
@@ -162,33 +202,23 @@ void runProgram(HeadlessMachine& machine, State* s, const State& fresh, const ui
             (*madeOf)[i] = expected[i];
         }
     checkCells(*s, expected, *masks, who, failures);
-    checkNothingElse(*s, who, failures);
+    // The replay leaves the preview alone; the rest of the picture is looked at once the keys
+    // below, which draw only in the cells and the preview, are done.
+    if (!cellShows(video, kPreviewLeft, kPreviewTop, kBlank, 0)) fail(failures, std::string(who) + ": replay drew in the preview");
 
-    // The preview of every selection F4 reaches, and of indices past the table.
+    // The preview of every selection F4 reaches, and F3 with each: the record, then the
+    // picture, over the cell the replay drew it in.
+    emptyPlate(*s);
     s->shared.replaying = 0;
     s->shared.displayOnly = 0;
     s->symbols.currentSymbol = 0;
+    drawSymbolPreview(*s);
     for (uint16_t i = 0; i < s->symbols.symbolCount; ++i) {
         if (s->symbols.currentSymbol != i) {
             fail(failures, std::string(who) + ": F4 does not step to " + std::to_string(i));
             break;
         }
-        drawSymbolPreview(*s);
         if (!previewShows(*s, (*masks)[i])) fail(failures, std::string(who) + ": preview of " + std::to_string(i));
-        selectNextSymbol(*s);
-    }
-    if (s->symbols.currentSymbol != 0) fail(failures, std::string(who) + ": F4 does not come back to 0");
-    for (uint16_t index : kPastTheTable) {
-        s->symbols.currentSymbol = index;
-        drawSymbolPreview(*s);
-        if (!previewShows(*s, kBlank)) fail(failures, std::string(who) + ": preview of a damaged index");
-    }
-
-    // F3 with every selectable symbol: the record, then the picture.
-    clearScreen(*s);
-    emptyPlate(*s);
-    s->symbols.currentSymbol = 0;
-    for (uint16_t i = 0; i < s->symbols.symbolCount; ++i) {
         const int cell = i;
         s->shared.cursorX = cellX(cell);
         s->shared.cursorY = cellY(cell);
@@ -206,6 +236,15 @@ void runProgram(HeadlessMachine& machine, State* s, const State& fresh, const ui
             fail(failures, std::string(who) + ": F3 record of symbol " + std::to_string(i));
         selectNextSymbol(*s);
     }
+    if (s->symbols.currentSymbol != 0) fail(failures, std::string(who) + ": F4 does not come back to 0");
+    if (!previewShows(*s, (*masks)[0])) fail(failures, std::string(who) + ": preview of 0 after the last symbol");
+    // Indices past the table.
+    for (uint16_t index : kPastTheTable) {
+        s->symbols.currentSymbol = index;
+        drawSymbolPreview(*s);
+        if (!previewShows(*s, kBlank)) fail(failures, std::string(who) + ": preview of a damaged index");
+    }
+    checkNothingElse(video, who, failures);
 }
 
 } // namespace
@@ -217,14 +256,19 @@ struct Programs {
     std::unique_ptr<State> freshEditor = std::make_unique<State>(machine, Program::Editor);
     std::unique_ptr<State> freshViewer = std::make_unique<State>(machine, Program::Viewer);
     std::unique_ptr<State> state = std::make_unique<State>(machine);
+    ModeSet modeSet = [this] {
+        machine.setVideoMode(kGraphicsMode); // and every pixel 0, as each run leaves them
+        const auto& v = machine.video;
+        return ModeSet{v.dac, v.mode, v.displayStart, v.textRow, v.textColumn};
+    }();
 };
 
 std::string runUserSymbols(const uint8_t* data, size_t size) {
     static Programs programs;
     programs.folder->putFile("user.shp", Bytes(data, data + size));
     std::string failures;
-    runProgram(programs.machine, programs.state.get(), *programs.freshEditor, data, size, failures);
-    runProgram(programs.machine, programs.state.get(), *programs.freshViewer, data, size, failures);
+    runProgram(programs.machine, programs.modeSet, programs.state.get(), *programs.freshEditor, data, size, failures);
+    runProgram(programs.machine, programs.modeSet, programs.state.get(), *programs.freshViewer, data, size, failures);
     return failures;
 }
 
