@@ -139,21 +139,19 @@ void blank(VideoMemory& video, int left, int top) {
     }
 }
 
-// Nothing but the cells and the preview: with them blanked the picture is all 0. It leaves the
-// picture blank for the next program, as the mode set would: a run starts on a blank picture
-// and so has to look at the whole of it only once, at its end.
-void checkNothingElse(VideoMemory& video, const char* who, std::string& failures) {
+// What a run may leave drawn: the cells and the preview.
+void blankCellsAndPreview(VideoMemory& video) {
     for (int i = 0; i < kPlaced; ++i) blank(video, cellX(i) - 8, cellY(i) - 4);
     blank(video, kPreviewLeft, kPreviewTop);
-    // All 0 when the first eight are and every pixel equals the one eight before it: one
-    // stream through the picture instead of two, beside an all-0 copy.
+}
+
+// Every pixel 0: the first eight are and every pixel equals the one eight before it, one
+// stream through the picture instead of two beside an all-0 copy.
+bool pictureBlank(const VideoMemory& video) {
     const uint8_t* p = video.pixels.data();
     uint64_t first;
     std::memcpy(&first, p, 8);
-    if (first != 0 || std::memcmp(p, p + 8, video.pixels.size() - 8) != 0) {
-        fail(failures, std::string(who) + ": pixels outside the symbol cells and the preview");
-        video.pixels.fill(0);
-    }
+    return first == 0 && std::memcmp(p, p + 8, video.pixels.size() - 8) == 0;
 }
 
 // The preview of a selection: white where inked, black elsewhere.
@@ -244,7 +242,9 @@ void runProgram(HeadlessMachine& machine, const ModeSet& modeSet, State* s, cons
         drawSymbolPreview(*s);
         if (!previewShows(*s, kBlank)) fail(failures, std::string(who) + ": preview of a damaged index");
     }
-    checkNothingElse(video, who, failures);
+    // Nothing but the cells and the preview: with them blanked the picture is 0 again, as the
+    // next run starts it.
+    blankCellsAndPreview(video);
 }
 
 } // namespace
@@ -267,8 +267,30 @@ std::string runUserSymbols(const uint8_t* data, size_t size) {
     static Programs programs;
     programs.folder->putFile("user.shp", Bytes(data, data + size));
     std::string failures;
-    runProgram(programs.machine, programs.modeSet, programs.state.get(), *programs.freshEditor, data, size, failures);
-    runProgram(programs.machine, programs.modeSet, programs.state.get(), *programs.freshViewer, data, size, failures);
+    auto run = [&](const State& fresh, std::string& to) {
+        runProgram(programs.machine, programs.modeSet, programs.state.get(), fresh, data, size, to);
+    };
+    run(*programs.freshEditor, failures);
+    run(*programs.freshViewer, failures);
+    // The whole picture is looked at once an input, after both programs, since each leaves it
+    // blank but for what the checks look at. Where something else is drawn, each program runs
+    // again on its own to tell which drew it.
+    auto& video = programs.machine.video;
+    if (!pictureBlank(video)) {
+        bool named = false;
+        for (const State* fresh : {programs.freshEditor.get(), programs.freshViewer.get()}) {
+            video.pixels.fill(0);
+            std::string again;
+            run(*fresh, again);
+            if (!pictureBlank(video)) {
+                fail(failures, std::string(fresh->program == Program::Editor ? "editor" : "viewer") +
+                                   ": pixels outside the symbol cells and the preview");
+                named = true;
+            }
+        }
+        if (!named) fail(failures, "pixels outside the symbol cells and the preview after the editor and the viewer");
+        video.pixels.fill(0);
+    }
     return failures;
 }
 
