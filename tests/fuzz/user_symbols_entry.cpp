@@ -44,10 +44,10 @@ constexpr int kPlaced = kSymbolSlots + 3;
 
 uint16_t placedIndex(int i) { return i < kSymbolSlots ? static_cast<uint16_t>(i) : kPastTheTable[i - kSymbolSlots]; }
 // Reference points 20 columns and 12 rows apart: the cells never touch.
-uint16_t cellX(int i) { return static_cast<uint16_t>(8 + (i % 30) * 20); }
-uint16_t cellY(int i) { return static_cast<uint16_t>(40 + (i / 30) * 12); }
+constexpr uint16_t cellX(int i) { return static_cast<uint16_t>(8 + (i % 30) * 20); }
+constexpr uint16_t cellY(int i) { return static_cast<uint16_t>(40 + (i / 30) * 12); }
 // Colours 1 to 14, and a damaged 0x1C that draws 12.
-uint8_t cellColour(int i) { return i == 7 ? 0x1C : static_cast<uint8_t>(1 + i % 14); }
+constexpr uint8_t cellColour(int i) { return i == 7 ? 0x1C : static_cast<uint8_t>(1 + i % 14); }
 
 // A plate of kind 3, which has no frame, holding one SymbolRecord a cell.
 void buildPlate(State& s) {
@@ -105,6 +105,37 @@ bool cellShows(const VideoMemory& video, int left, int top, const CellMasks& mas
 using TableMasks = std::array<CellMasks, kSymbolSlots>;
 const CellMasks kBlank{};
 
+// The rows the cells lie in, 0 between them. Each program keeps the picture the replay must
+// leave there, redrawn only in the cells whose bitmap changed, so that both the cells and what
+// lies between them are compared in one call.
+constexpr int kBandTop = 36, kBandRows = 57 - kBandTop;
+static_assert(cellY(0) - 4 == kBandTop && cellY(kPlaced - 1) - 4 + 9 == kBandTop + kBandRows);
+constexpr size_t kBandBytes = static_cast<size_t>(kBandRows) * kScreenWidth;
+
+struct Band {
+    std::array<uint8_t, kBandBytes> pixels{};
+    std::array<std::optional<std::array<uint8_t, kSymbolBytes>>, kSymbolSlots> madeOf;
+
+    void update(const Table& expected, const TableMasks& masks) {
+        for (int i = 0; i < kSymbolSlots; ++i) {
+            if (madeOf[i] == expected[i]) continue;
+            madeOf[i] = expected[i];
+            const uint64_t inks = uint64_t{static_cast<uint8_t>(cellColour(i) & 0x0F)} * 0x0101010101010101u;
+            uint8_t* row = pixels.data() + static_cast<size_t>(cellY(i) - 4 - kBandTop) * kScreenWidth + cellX(i) - 8;
+            for (int r = 0; r < 9; ++r, row += kScreenWidth)
+                for (int half = 0; half < 16; half += 8) {
+                    uint64_t mask;
+                    std::memcpy(&mask, masks[i][r].data() + half, 8);
+                    mask &= inks;
+                    std::memcpy(row + half, &mask, 8);
+                }
+        }
+    }
+    bool shown(const VideoMemory& video) const {
+        return std::memcmp(video.pixels.data() + static_cast<size_t>(kBandTop) * kScreenWidth, pixels.data(), kBandBytes) == 0;
+    }
+};
+
 void checkCells(const State& s, const Table& expected, const TableMasks& masks, const char* who,
                 std::string& failures) {
     const auto& video = s.machine.video;
@@ -139,9 +170,9 @@ void blank(VideoMemory& video, int left, int top) {
     }
 }
 
-// What a run may leave drawn: the cells and the preview.
+// What a run may leave drawn: the rows of the cells and the preview.
 void blankCellsAndPreview(VideoMemory& video) {
-    for (int i = 0; i < kPlaced; ++i) blank(video, cellX(i) - 8, cellY(i) - 4);
+    std::memset(video.pixels.data() + static_cast<size_t>(kBandTop) * kScreenWidth, 0, kBandBytes);
     blank(video, kPreviewLeft, kPreviewTop);
 }
 
@@ -199,7 +230,16 @@ void runProgram(HeadlessMachine& machine, const ModeSet& modeSet, State* s, cons
             (*masks)[i] = masksOf(&expected[i]);
             (*madeOf)[i] = expected[i];
         }
-    checkCells(*s, expected, *masks, who, failures);
+    // The cells and what lies between them in one comparison; where they differ, cell by cell.
+    static auto bands = std::make_unique<std::array<Band, 2>>();
+    Band& band = (*bands)[fresh.program == Program::Editor ? 0 : 1];
+    band.update(expected, *masks);
+    const bool replayShown = band.shown(video);
+    if (!replayShown) {
+        const size_t before = failures.size();
+        checkCells(*s, expected, *masks, who, failures);
+        if (failures.size() == before) fail(failures, std::string(who) + ": replay drew between the symbol cells");
+    }
     // The replay leaves the preview alone; the rest of the picture is looked at once the keys
     // below, which draw only in the cells and the preview, are done.
     if (!cellShows(video, kPreviewLeft, kPreviewTop, kBlank, 0)) fail(failures, std::string(who) + ": replay drew in the preview");
@@ -242,8 +282,11 @@ void runProgram(HeadlessMachine& machine, const ModeSet& modeSet, State* s, cons
         drawSymbolPreview(*s);
         if (!previewShows(*s, kBlank)) fail(failures, std::string(who) + ": preview of a damaged index");
     }
-    // Nothing but the cells and the preview: with them blanked the picture is 0 again, as the
-    // next run starts it.
+    // F3 drew each symbol over the replay's picture of it, in the same colour, and nothing
+    // else in those rows (when the replay's picture was right to begin with).
+    if (replayShown && !band.shown(video)) fail(failures, std::string(who) + ": F3 drew other than the symbols over their cells");
+    // Nothing but the cells and the preview: with their rows blanked the picture is 0 again,
+    // as the next run starts it.
     blankCellsAndPreview(video);
 }
 
