@@ -1,4 +1,5 @@
-// A user.shp, and every symbol slot placed from a plate and shown in the preview.
+// A user.shp, and every symbol slot placed from a plate and shown in the preview, in one
+// program: a target for each, since both together take twice as long an input.
 #include <array>
 #include <cstring>
 #include <memory>
@@ -290,51 +291,44 @@ void runProgram(HeadlessMachine& machine, const ModeSet& modeSet, State* s, cons
     blankCellsAndPreview(video);
 }
 
-} // namespace
-
-// One machine over a folder kept in memory, and each program's state, reset in place.
-struct Programs {
+// One machine over a folder kept in memory, and the program's state, reset in place.
+struct OneProgram {
+    explicit OneProgram(Program program) : fresh(std::make_unique<State>(machine, program)) {}
     std::shared_ptr<MemoryFolder> folder = std::make_shared<MemoryFolder>();
     HeadlessMachine machine{std::make_unique<MemoryFiles>(folder)};
-    std::unique_ptr<State> freshEditor = std::make_unique<State>(machine, Program::Editor);
-    std::unique_ptr<State> freshViewer = std::make_unique<State>(machine, Program::Viewer);
+    std::unique_ptr<State> fresh;
     std::unique_ptr<State> state = std::make_unique<State>(machine);
     ModeSet modeSet = [this] {
         machine.setVideoMode(kGraphicsMode); // and every pixel 0, as each run leaves them
         const auto& v = machine.video;
         return ModeSet{v.dac, v.mode, v.displayStart, v.textRow, v.textColumn};
     }();
+
+    std::string run(const uint8_t* data, size_t size) {
+        folder->putFile("user.shp", Bytes(data, data + size));
+        std::string failures;
+        runProgram(machine, modeSet, state.get(), *fresh, data, size, failures);
+        // The whole picture once a run: it starts blank, and the run blanks what its checks
+        // looked at.
+        if (!pictureBlank(machine.video)) {
+            fail(failures, std::string(fresh->program == Program::Editor ? "editor" : "viewer") +
+                               ": pixels outside the symbol cells and the preview");
+            machine.video.pixels.fill(0);
+        }
+        return failures;
+    }
 };
 
-std::string runUserSymbols(const uint8_t* data, size_t size) {
-    static Programs programs;
-    programs.folder->putFile("user.shp", Bytes(data, data + size));
-    std::string failures;
-    auto run = [&](const State& fresh, std::string& to) {
-        runProgram(programs.machine, programs.modeSet, programs.state.get(), fresh, data, size, to);
-    };
-    run(*programs.freshEditor, failures);
-    run(*programs.freshViewer, failures);
-    // The whole picture is looked at once an input, after both programs, since each leaves it
-    // blank but for what the checks look at. Where something else is drawn, each program runs
-    // again on its own to tell which drew it.
-    auto& video = programs.machine.video;
-    if (!pictureBlank(video)) {
-        bool named = false;
-        for (const State* fresh : {programs.freshEditor.get(), programs.freshViewer.get()}) {
-            video.pixels.fill(0);
-            std::string again;
-            run(*fresh, again);
-            if (!pictureBlank(video)) {
-                fail(failures, std::string(fresh->program == Program::Editor ? "editor" : "viewer") +
-                                   ": pixels outside the symbol cells and the preview");
-                named = true;
-            }
-        }
-        if (!named) fail(failures, "pixels outside the symbol cells and the preview after the editor and the viewer");
-        video.pixels.fill(0);
-    }
-    return failures;
+} // namespace
+
+std::string runUserSymbolsEditor(const uint8_t* data, size_t size) {
+    static OneProgram editor(Program::Editor);
+    return editor.run(data, size);
+}
+
+std::string runUserSymbolsViewer(const uint8_t* data, size_t size) {
+    static OneProgram viewer(Program::Viewer);
+    return viewer.run(data, size);
 }
 
 } // namespace quorvan::fuzz
