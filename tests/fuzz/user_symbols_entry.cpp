@@ -70,7 +70,7 @@ void buildPlate(State& s) {
 
 // A symbol's 9 rows of 16 pixels as byte masks: 0xFF where the bitmap is inked.
 using CellMasks = std::array<std::array<uint8_t, 16>, 9>;
-CellMasks masksOf(const std::array<uint8_t, kSymbolBytes>* bitmap) {
+CellMasks masksOf(const std::array<uint8_t, kSymbolBytes>& bitmap) {
     // Eight masks a bitmap byte, from a table made once.
     static const auto byteMasks = [] {
         std::array<std::array<uint8_t, 8>, 256> t{};
@@ -78,11 +78,10 @@ CellMasks masksOf(const std::array<uint8_t, kSymbolBytes>* bitmap) {
             for (int c = 0; c < 8; ++c) t[b][c] = b & (0x80 >> c) ? 0xFF : 0;
         return t;
     }();
-    CellMasks m{};
-    if (bitmap == nullptr) return m;
+    CellMasks m;
     for (int r = 0; r < 9; ++r) {
-        std::memcpy(m[r].data(), byteMasks[(*bitmap)[2 * r]].data(), 8);
-        std::memcpy(m[r].data() + 8, byteMasks[(*bitmap)[2 * r + 1]].data(), 8);
+        std::memcpy(m[r].data(), byteMasks[bitmap[2 * r]].data(), 8);
+        std::memcpy(m[r].data() + 8, byteMasks[bitmap[2 * r + 1]].data(), 8);
     }
     return m;
 }
@@ -228,7 +227,7 @@ void runProgram(HeadlessMachine& machine, const ModeSet& modeSet, State* s, cons
     static auto madeOf = std::make_unique<std::array<std::optional<std::array<uint8_t, kSymbolBytes>>, kSymbolSlots>>();
     for (int i = 0; i < kSymbolSlots; ++i)
         if ((*madeOf)[i] != expected[i]) {
-            (*masks)[i] = masksOf(&expected[i]);
+            (*masks)[i] = masksOf(expected[i]);
             (*madeOf)[i] = expected[i];
         }
     // The cells and what lies between them in one comparison; where they differ, cell by cell.
