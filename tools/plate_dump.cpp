@@ -1,7 +1,11 @@
 #include "tools/plate_dump.h"
 
+#include <array>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <utility>
 
 #include "document/plate_buffer.h"
 
@@ -31,15 +35,18 @@ std::string escapeCharacters(const uint8_t* chars, uint16_t count) {
 struct FieldLayout {
     RecordType type;
     const char* name;
-    std::vector<const char*> fields; // words, then the colour byte (and a line's style byte)
+    uint8_t words;          // fields held as words, then the colour byte (and a line's style byte)
+    uint8_t count;          // every field
+    const char* fields[10];
 };
 
-const FieldLayout kLayouts[] = {
-    {RecordType::Line, "line", {"x1", "y1", "x2", "y2"}},
-    {RecordType::Ellipse, "ellipse", {"centreX", "centreY", "radiusX", "radiusY", "clipXMax", "clipYMax", "clipXMin", "clipYMin"}},
-    {RecordType::Symbol, "symbol", {"x", "y", "symbolIndex"}},
-    {RecordType::Fill, "fill", {"x", "y"}},
-    {RecordType::Text, "text", {"x", "y", "count", "page"}},
+constexpr FieldLayout kLayouts[] = {
+    {RecordType::Line, "line", 4, 6, {"x1", "y1", "x2", "y2", "colour", "style"}},
+    {RecordType::Ellipse, "ellipse", 8, 9,
+     {"centreX", "centreY", "radiusX", "radiusY", "clipXMax", "clipYMax", "clipXMin", "clipYMin", "colour"}},
+    {RecordType::Symbol, "symbol", 3, 4, {"x", "y", "symbolIndex", "colour"}},
+    {RecordType::Fill, "fill", 2, 3, {"x", "y", "colour"}},
+    {RecordType::Text, "text", 4, 5, {"x", "y", "count", "page", "colour"}},
 };
 
 constexpr uint16_t kRecordSizes[] = {kLineRecordSize, kEllipseRecordSize, kSymbolRecordSize, kFillRecordSize,
@@ -139,14 +146,16 @@ PlateWalk walkPlate(const std::vector<uint8_t>& file) {
             return w;
         }
         DumpRecord r{static_cast<uint16_t>(at), static_cast<uint16_t>(size), layout.name, {}, {}, false};
-        r.fields.reserve(layout.fields.size() + 2);
+        r.fields.reserve(layout.count);
         size_t p = at + 1;
-        for (const char* name : layout.fields) {
-            r.fields.push_back({name, word(p)});
-            p += 2;
+        for (uint8_t i = 0; i < layout.count; ++i) {
+            if (i < layout.words) {
+                r.fields.push_back({layout.fields[i], word(p)});
+                p += 2;
+            } else {
+                r.fields.push_back({layout.fields[i], stream[p++]});
+            }
         }
-        r.fields.push_back({"colour", stream[p++]});
-        if (layout.type == RecordType::Line) r.fields.push_back({"style", stream[p++]});
         if (layout.type == RecordType::Text) {
             r.text = escapeCharacters(stream + p, word(at + 5));
             r.hasText = true;
@@ -168,7 +177,7 @@ std::string recordJson(const DumpRecord& r) {
     return out;
 }
 
-DumpStatus dumpPlate(const std::vector<uint8_t>& file, bool json, std::string& out) {
+DumpStatus dumpPlateFromWalk(const std::vector<uint8_t>& file, bool json, std::string& out) {
     if (file.size() < kHeaderSize || file[0] != 'K' || file[1] != 'D' || file[2] != 'R') {
         out = file.size() < kHeaderSize ? "not a plate file: shorter than its 5-byte header"
                                         : "not a plate file: it does not begin with \"KDR\"";
@@ -200,6 +209,309 @@ DumpStatus dumpPlate(const std::vector<uint8_t>& file, bool json, std::string& o
         if (tooLong) out += "longer than the 12006 bytes a plate buffer holds: the editor refuses it\n";
     }
     return w.damaged || tooLong ? DumpStatus::Damaged : DumpStatus::Sound;
+}
+
+namespace {
+
+// The dump written straight from the bytes. plate-tool and the fuzz target dump every record of
+// a plate, and a DumpRecord (two allocations) with each of its pieces appended on its own costs
+// far more than the characters: this writer walks the stream once and puts the records into a
+// buffer on the stack, appended to the answer a few kilobytes at a time. Its pieces are copied
+// as whole fixed-size blocks and only the written length is kept, so that a record takes no
+// call and almost no comparison (the fuzz build traces every comparison of this library).
+// dumpPlateFromWalk is its plain twin; the tool tests hold them to the same bytes.
+
+constexpr size_t kPieceRoom = 40; // every piece's characters fit, and are copied as one block
+
+struct Piece {
+    char chars[kPieceRoom] = {};
+    uint8_t length = 0;
+};
+
+constexpr Piece join(std::initializer_list<const char*> parts) {
+    Piece piece;
+    for (const char* part : parts)
+        for (; *part != '\0'; ++part) piece.chars[piece.length++] = *part;
+    return piece;
+}
+
+// What stands before each field of a record kind: in the text "  line x1 ", " y1 ", ...; in
+// JSON ", \"type\": \"line\", \"x1\": ", ", \"y1\": ", ...
+struct RecordPieces {
+    std::array<Piece, 10> text{};
+    std::array<Piece, 10> json{};
+};
+
+constexpr std::array<RecordPieces, 5> kPieces = [] {
+    std::array<RecordPieces, 5> all{};
+    for (size_t t = 0; t < all.size(); ++t) {
+        const FieldLayout& l = kLayouts[t];
+        all[t].text[0] = join({"  ", l.name, " ", l.fields[0], " "});
+        all[t].json[0] = join({", \"type\": \"", l.name, "\", \"", l.fields[0], "\": "});
+        for (size_t i = 1; i < l.count; ++i) {
+            all[t].text[i] = join({" ", l.fields[i], " "});
+            all[t].json[i] = join({", \"", l.fields[i], "\": "});
+        }
+    }
+    return all;
+}();
+
+// A text record's character as escapeCharacters writes it.
+struct Escaped {
+    char chars[8] = {};
+    uint8_t length = 0;
+};
+
+constexpr std::array<Escaped, 256> kEscaped = [] {
+    std::array<Escaped, 256> all{};
+    constexpr char kHex[] = "0123456789abcdef";
+    for (unsigned c = 0; c < 256; ++c) {
+        Escaped& e = all[c];
+        if (c == '"' || c == '\\') {
+            e = {{'\\', static_cast<char>(c)}, 2};
+        } else if (c >= 0x20 && c <= 0x7E) {
+            e = {{static_cast<char>(c)}, 1};
+        } else {
+            e = {{'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]}, 6};
+        }
+    }
+    return all;
+}();
+
+template <size_t N>
+char* put(char* p, const char (&chars)[N]) {
+    std::memcpy(p, chars, N - 1);
+    return p + N - 1;
+}
+
+char* put(char* p, const Piece& piece) {
+    std::memcpy(p, piece.chars, kPieceRoom);
+    return p + piece.length;
+}
+
+// A number below 65,536 in decimal. Its digits are counted by the sign of value - 10^k rather
+// than compared, and its five digit places copied as one block; `p` needs 8 bytes of room.
+struct Digits {
+    char chars[10];
+    unsigned count;
+};
+
+Digits digitsOf(unsigned value) {
+    Digits d{{static_cast<char>('0' + value / 10000), static_cast<char>('0' + value / 1000 % 10),
+              static_cast<char>('0' + value / 100 % 10), static_cast<char>('0' + value / 10 % 10),
+              static_cast<char>('0' + value % 10)},
+             1 + ((9u - value) >> 31) + ((99u - value) >> 31) + ((999u - value) >> 31) + ((9999u - value) >> 31)};
+    return d;
+}
+
+char* putNumber(char* p, unsigned value) {
+    const Digits d = digitsOf(value);
+    std::memcpy(p, d.chars + 5 - d.count, 5);
+    return p + d.count;
+}
+
+// The position as "%6u  " writes it: right-aligned in six places, then the first of the two
+// spaces (the record's first piece brings the second with the kind's name).
+char* putPosition(char* p, unsigned position) {
+    const Digits d = digitsOf(position);
+    std::memcpy(p, "        ", 8);
+    std::memcpy(p + 6 - d.count, d.chars + 5 - d.count, 5); // the digits' tail is written over next
+    return p + 6;
+}
+
+uint16_t wordOf(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+
+template <uint8_t Type, bool Json, size_t I>
+char* putField(char* p, const uint8_t* record) {
+    constexpr FieldLayout l = kLayouts[Type];
+    p = put(p, Json ? kPieces[Type].json[I] : kPieces[Type].text[I]);
+    if constexpr (I < l.words)
+        return putNumber(p, wordOf(record + 1 + 2 * I));
+    else
+        return putNumber(p, record[1 + 2 * l.words + (I - l.words)]);
+}
+
+template <uint8_t Type, bool Json, size_t... I>
+char* putFields(char* p, const uint8_t* record, std::index_sequence<I...>) {
+    ((p = putField<Type, Json, I>(p, record)), ...);
+    return p;
+}
+
+template <uint8_t Type, bool Json>
+char* putRecordFields(char* p, const uint8_t* record) {
+    return putFields<Type, Json>(p, record, std::make_index_sequence<kLayouts[Type].count>{});
+}
+
+// A record's fields (after its position) as one line or one JSON object leaves them open for
+// the characters of a text record.
+template <bool Json>
+char* putFieldsOf(char* p, uint8_t type, const uint8_t* record) {
+    switch (type) {
+    case 0: return putRecordFields<0, Json>(p, record);
+    case 1: return putRecordFields<1, Json>(p, record);
+    case 2: return putRecordFields<2, Json>(p, record);
+    case 3: return putRecordFields<3, Json>(p, record);
+    default: return putRecordFields<4, Json>(p, record);
+    }
+}
+
+// The room on the stack; a record without its characters takes under 300 bytes.
+class Chunk {
+public:
+    explicit Chunk(std::string& out) : out_(out) {}
+    ~Chunk() { flush(); }
+    // A pointer with `room` bytes behind it.
+    char* at(size_t room) {
+        if (static_cast<size_t>(buffer_ + sizeof buffer_ - end_) < room) flush();
+        return end_;
+    }
+    void done(char* end) { end_ = end; }
+    void flush() {
+        out_.append(buffer_, static_cast<size_t>(end_ - buffer_));
+        end_ = buffer_;
+    }
+
+private:
+    std::string& out_;
+    char buffer_[8192];
+    char* end_ = buffer_;
+};
+
+constexpr size_t kRecordRoom = 512;
+constexpr size_t kCharsAtOnce = 64; // characters escaped between two checks of the room
+
+template <bool Json>
+void putChars(Chunk& chunk, const uint8_t* chars, size_t count) {
+    char* p = chunk.at(kRecordRoom);
+    p = Json ? put(p, ", \"chars\": \"") : put(p, " \"");
+    while (count > 0) {
+        const size_t n = count < kCharsAtOnce ? count : kCharsAtOnce;
+        chunk.done(p);
+        p = chunk.at(kCharsAtOnce * 8 + 16);
+        for (const uint8_t* c = chars; c != chars + n; ++c) {
+            const Escaped& e = kEscaped[*c];
+            std::memcpy(p, e.chars, 8);
+            p += e.length;
+        }
+        chars += n;
+        count -= n;
+    }
+    *p++ = '"';
+    chunk.done(p);
+}
+
+void appendSize(std::string& out, size_t value) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end);
+}
+
+template <bool Json>
+DumpStatus writeDump(const uint8_t* file, size_t size, std::string& out) {
+    const uint16_t kind = static_cast<uint16_t>(file[3] | file[4] << 8);
+    const bool tooLong = size > kPlateBufferSize;
+    out.clear();
+    if (Json) {
+        out += "{\"magic\": \"KDR\", \"kind\": ";
+        appendSize(out, kind);
+        out += ", \"kindName\": \"";
+        out += plateKindName(kind);
+        out += "\", \"fileBytes\": ";
+        appendSize(out, size);
+        out += ", \"records\": [";
+    } else {
+        out += "magic KDR, kind ";
+        appendSize(out, kind);
+        out += " (";
+        out += plateKindName(kind);
+        out += "), ";
+        appendSize(out, size);
+        out += " bytes\n";
+    }
+
+    const uint8_t* stream = file + kHeaderSize;
+    const size_t length = size - kHeaderSize;
+    size_t at = 0;
+    bool damaged = true;
+    std::string stop;
+    {
+        Chunk chunk(out);
+        for (;;) {
+            if (at >= length) {
+                stop = Json ? "\"stopped\": {\"position\": " + std::to_string(at) + ", \"reason\": \"end of file\"}"
+                            : "end of file at " + std::to_string(at) + " before any end byte";
+                break;
+            }
+            const uint8_t type = stream[at];
+            if (type == kEndByte) {
+                const size_t after = length - at - 1;
+                stop = Json ? "\"end\": {\"position\": " + std::to_string(at) + ", \"bytesAfter\": " +
+                                  std::to_string(after) + "}"
+                            : "end byte at " + std::to_string(at) + ", " + std::to_string(after) + " bytes after it";
+                damaged = false;
+                break;
+            }
+            if (type > static_cast<uint8_t>(RecordType::Text)) {
+                stop = Json ? "\"stopped\": {\"position\": " + std::to_string(at) + ", \"reason\": \"unknown type byte " +
+                                  std::to_string(type) + "\"}"
+                            : "unknown type byte " + std::to_string(type) + " at " + std::to_string(at);
+                break;
+            }
+            const bool text = type == static_cast<uint8_t>(RecordType::Text);
+            size_t recordSize = kRecordSizes[type];
+            if (text && at + recordSize <= length) recordSize += wordOf(stream + at + 5);
+            if (at + recordSize > length) {
+                const std::string name = kLayouts[type].name;
+                stop = Json ? "\"stopped\": {\"position\": " + std::to_string(at) + ", \"reason\": \"cut " + name +
+                                  " record\"}"
+                            : name + " record at " + std::to_string(at) + " cut off by the end of file";
+                break;
+            }
+            const uint8_t* record = stream + at;
+            char* p = chunk.at(kRecordRoom);
+            if (Json) {
+                p = at == 0 ? put(p, "\n  {\"position\": ") : put(p, ",\n  {\"position\": ");
+                p = putNumber(p, static_cast<uint16_t>(at));
+            } else {
+                p = putPosition(p, static_cast<uint16_t>(at));
+            }
+            p = putFieldsOf<Json>(p, type, record);
+            if (text) {
+                chunk.done(p);
+                putChars<Json>(chunk, record + kTextRecordHeaderSize, wordOf(record + 5));
+                p = chunk.at(8);
+            }
+            *p++ = Json ? '}' : '\n';
+            chunk.done(p);
+            at += recordSize;
+        }
+    }
+    if (Json) {
+        out += at == 0 ? "], " : "\n], ";
+        out += stop;
+        if (tooLong) out += ", \"tooLong\": true";
+        out += "}\n";
+    } else {
+        out += stop;
+        out += '\n';
+        if (tooLong) out += "longer than the 12006 bytes a plate buffer holds: the editor refuses it\n";
+    }
+    return damaged || tooLong ? DumpStatus::Damaged : DumpStatus::Sound;
+}
+
+} // namespace
+
+DumpStatus dumpPlate(const uint8_t* file, size_t size, bool json, std::string& out) {
+    if (size < kHeaderSize || file[0] != 'K' || file[1] != 'D' || file[2] != 'R') {
+        out = size < kHeaderSize ? "not a plate file: shorter than its 5-byte header"
+                                 : "not a plate file: it does not begin with \"KDR\"";
+        return DumpStatus::NotAPlate;
+    }
+    return json ? writeDump<true>(file, size, out) : writeDump<false>(file, size, out);
+}
+
+DumpStatus dumpPlate(const std::vector<uint8_t>& file, bool json, std::string& out) {
+    return dumpPlate(file.data(), file.size(), json, out);
 }
 
 } // namespace quorvan
