@@ -1,13 +1,11 @@
 #include "tools/plate_dump.h"
 
-#include <array>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
-#include <utility>
 
 #include "document/plate_buffer.h"
+#include "tools/dump_text.h"
 
 namespace quorvan {
 
@@ -32,22 +30,7 @@ std::string escapeCharacters(const uint8_t* chars, uint16_t count) {
     return out;
 }
 
-struct FieldLayout {
-    RecordType type;
-    const char* name;
-    uint8_t words;          // fields held as words, then the colour byte (and a line's style byte)
-    uint8_t count;          // every field
-    const char* fields[10];
-};
-
-constexpr FieldLayout kLayouts[] = {
-    {RecordType::Line, "line", 4, 6, {"x1", "y1", "x2", "y2", "colour", "style"}},
-    {RecordType::Ellipse, "ellipse", 8, 9,
-     {"centreX", "centreY", "radiusX", "radiusY", "clipXMax", "clipYMax", "clipXMin", "clipYMin", "colour"}},
-    {RecordType::Symbol, "symbol", 3, 4, {"x", "y", "symbolIndex", "colour"}},
-    {RecordType::Fill, "fill", 2, 3, {"x", "y", "colour"}},
-    {RecordType::Text, "text", 4, 5, {"x", "y", "count", "page", "colour"}},
-};
+constexpr const FieldLayout* kLayouts = kDumpLayouts;
 
 constexpr uint16_t kRecordSizes[] = {kLineRecordSize, kEllipseRecordSize, kSymbolRecordSize, kFillRecordSize,
                                      kTextRecordHeaderSize};
@@ -215,145 +198,9 @@ namespace {
 
 // The dump written straight from the bytes. plate-tool and the fuzz target dump every record of
 // a plate, and a DumpRecord (two allocations) with each of its pieces appended on its own costs
-// far more than the characters: this writer walks the stream once and puts the records into a
-// buffer on the stack, appended to the answer a few kilobytes at a time. Its pieces are copied
-// as whole fixed-size blocks and only the written length is kept, so that a record takes no
-// call and almost no comparison (the fuzz build traces every comparison of this library).
+// far more than the characters: this writer walks the stream once and writes the records
+// (dump_text.cpp) into a buffer on the stack, appended to the answer a few kilobytes at a time.
 // dumpPlateFromWalk is its plain twin; the tool tests hold them to the same bytes.
-
-constexpr size_t kPieceRoom = 40; // every piece's characters fit, and are copied as one block
-
-struct Piece {
-    char chars[kPieceRoom] = {};
-    uint8_t length = 0;
-};
-
-constexpr Piece join(std::initializer_list<const char*> parts) {
-    Piece piece;
-    for (const char* part : parts)
-        for (; *part != '\0'; ++part) piece.chars[piece.length++] = *part;
-    return piece;
-}
-
-// What stands before each field of a record kind: in the text "  line x1 ", " y1 ", ...; in
-// JSON ", \"type\": \"line\", \"x1\": ", ", \"y1\": ", ...
-struct RecordPieces {
-    std::array<Piece, 10> text{};
-    std::array<Piece, 10> json{};
-};
-
-constexpr std::array<RecordPieces, 5> kPieces = [] {
-    std::array<RecordPieces, 5> all{};
-    for (size_t t = 0; t < all.size(); ++t) {
-        const FieldLayout& l = kLayouts[t];
-        all[t].text[0] = join({"  ", l.name, " ", l.fields[0], " "});
-        all[t].json[0] = join({", \"type\": \"", l.name, "\", \"", l.fields[0], "\": "});
-        for (size_t i = 1; i < l.count; ++i) {
-            all[t].text[i] = join({" ", l.fields[i], " "});
-            all[t].json[i] = join({", \"", l.fields[i], "\": "});
-        }
-    }
-    return all;
-}();
-
-// A text record's character as escapeCharacters writes it.
-struct Escaped {
-    char chars[8] = {};
-    uint8_t length = 0;
-};
-
-constexpr std::array<Escaped, 256> kEscaped = [] {
-    std::array<Escaped, 256> all{};
-    constexpr char kHex[] = "0123456789abcdef";
-    for (unsigned c = 0; c < 256; ++c) {
-        Escaped& e = all[c];
-        if (c == '"' || c == '\\') {
-            e = {{'\\', static_cast<char>(c)}, 2};
-        } else if (c >= 0x20 && c <= 0x7E) {
-            e = {{static_cast<char>(c)}, 1};
-        } else {
-            e = {{'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]}, 6};
-        }
-    }
-    return all;
-}();
-
-template <size_t N>
-char* put(char* p, const char (&chars)[N]) {
-    std::memcpy(p, chars, N - 1);
-    return p + N - 1;
-}
-
-char* put(char* p, const Piece& piece) {
-    std::memcpy(p, piece.chars, kPieceRoom);
-    return p + piece.length;
-}
-
-// A number below 65,536 in decimal. Its digits are counted by the sign of value - 10^k rather
-// than compared, and its five digit places copied as one block; `p` needs 8 bytes of room.
-struct Digits {
-    char chars[10];
-    unsigned count;
-};
-
-Digits digitsOf(unsigned value) {
-    Digits d{{static_cast<char>('0' + value / 10000), static_cast<char>('0' + value / 1000 % 10),
-              static_cast<char>('0' + value / 100 % 10), static_cast<char>('0' + value / 10 % 10),
-              static_cast<char>('0' + value % 10)},
-             1 + ((9u - value) >> 31) + ((99u - value) >> 31) + ((999u - value) >> 31) + ((9999u - value) >> 31)};
-    return d;
-}
-
-char* putNumber(char* p, unsigned value) {
-    const Digits d = digitsOf(value);
-    std::memcpy(p, d.chars + 5 - d.count, 5);
-    return p + d.count;
-}
-
-// The position as "%6u  " writes it: right-aligned in six places, then the first of the two
-// spaces (the record's first piece brings the second with the kind's name).
-char* putPosition(char* p, unsigned position) {
-    const Digits d = digitsOf(position);
-    std::memcpy(p, "        ", 8);
-    std::memcpy(p + 6 - d.count, d.chars + 5 - d.count, 5); // the digits' tail is written over next
-    return p + 6;
-}
-
-uint16_t wordOf(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-
-template <uint8_t Type, bool Json, size_t I>
-char* putField(char* p, const uint8_t* record) {
-    constexpr FieldLayout l = kLayouts[Type];
-    p = put(p, Json ? kPieces[Type].json[I] : kPieces[Type].text[I]);
-    if constexpr (I < l.words)
-        return putNumber(p, wordOf(record + 1 + 2 * I));
-    else
-        return putNumber(p, record[1 + 2 * l.words + (I - l.words)]);
-}
-
-template <uint8_t Type, bool Json, size_t... I>
-char* putFields(char* p, const uint8_t* record, std::index_sequence<I...>) {
-    ((p = putField<Type, Json, I>(p, record)), ...);
-    return p;
-}
-
-template <uint8_t Type, bool Json>
-char* putRecordFields(char* p, const uint8_t* record) {
-    return putFields<Type, Json>(p, record, std::make_index_sequence<kLayouts[Type].count>{});
-}
-
-// A record's fields (after its position) as one line or one JSON object leaves them open for
-// the characters of a text record.
-template <bool Json>
-char* putFieldsOf(char* p, uint8_t type, const uint8_t* record) {
-    switch (type) {
-    case 0: return putRecordFields<0, Json>(p, record);
-    case 1: return putRecordFields<1, Json>(p, record);
-    case 2: return putRecordFields<2, Json>(p, record);
-    case 3: return putRecordFields<3, Json>(p, record);
-    default: return putRecordFields<4, Json>(p, record);
-    }
-}
 
 // The room on the stack; a record without its characters takes under 300 bytes.
 class Chunk {
@@ -377,22 +224,20 @@ private:
     char* end_ = buffer_;
 };
 
-constexpr size_t kRecordRoom = 512;
-constexpr size_t kCharsAtOnce = 64; // characters escaped between two checks of the room
+uint16_t wordOf(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+
+constexpr size_t kCharsAtOnce = 64; // characters escaped between two looks at the room
 
 template <bool Json>
 void putChars(Chunk& chunk, const uint8_t* chars, size_t count) {
-    char* p = chunk.at(kRecordRoom);
-    p = Json ? put(p, ", \"chars\": \"") : put(p, " \"");
+    static constexpr char kOpen[2][16] = {" \"", ", \"chars\": \""};
+    char* p = chunk.at(kDumpRecordRoom);
+    std::memcpy(p, kOpen[Json], 16);
+    p += Json ? 12 : 2;
     while (count > 0) {
         const size_t n = count < kCharsAtOnce ? count : kCharsAtOnce;
         chunk.done(p);
-        p = chunk.at(kCharsAtOnce * 8 + 16);
-        for (const uint8_t* c = chars; c != chars + n; ++c) {
-            const Escaped& e = kEscaped[*c];
-            std::memcpy(p, e.chars, 8);
-            p += e.length;
-        }
+        p = putDumpChars(chunk.at(kCharsAtOnce * kDumpCharRoom + 16), chars, n);
         chars += n;
         count -= n;
     }
@@ -468,14 +313,9 @@ DumpStatus writeDump(const uint8_t* file, size_t size, std::string& out) {
                 break;
             }
             const uint8_t* record = stream + at;
-            char* p = chunk.at(kRecordRoom);
-            if (Json) {
-                p = at == 0 ? put(p, "\n  {\"position\": ") : put(p, ",\n  {\"position\": ");
-                p = putNumber(p, static_cast<uint16_t>(at));
-            } else {
-                p = putPosition(p, static_cast<uint16_t>(at));
-            }
-            p = putFieldsOf<Json>(p, type, record);
+            char* p = chunk.at(kDumpRecordRoom);
+            const uint16_t position = static_cast<uint16_t>(at);
+            p = Json ? putDumpJson(p, at == 0, position, record) : putDumpLine(p, position, record);
             if (text) {
                 chunk.done(p);
                 putChars<Json>(chunk, record + kTextRecordHeaderSize, wordOf(record + 5));
