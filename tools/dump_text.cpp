@@ -73,14 +73,6 @@ constexpr std::array<Escaped, 256> kEscaped = [] {
 
 void put8(char* p, const char* from) { std::memcpy(p, from, 8); }
 
-char* put(char* p, const Piece& piece) {
-    put8(p, piece.chars);
-    put8(p + 8, piece.chars + 8);
-    put8(p + 16, piece.chars + 16);
-    put8(p + 24, piece.chars + 24);
-    return p + piece.length;
-}
-
 // A number below 65,536: its digit count from the sign of value - 10^k, its five places
 // packed into a word, first digit in the lowest byte.
 unsigned digitCount(unsigned v) {
@@ -104,7 +96,10 @@ uint16_t wordOf(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 
 template <uint8_t Type, bool Json, size_t I>
 char* putField(char* p, const uint8_t* record) {
     constexpr FieldLayout l = kDumpLayouts[Type];
-    p = put(p, Json ? kPieces[Type].json[I] : kPieces[Type].text[I]);
+    // The field's piece, in as many words as it takes.
+    constexpr const Piece& piece = Json ? kPieces[Type].json[I] : kPieces[Type].text[I];
+    for (size_t word = 0; word < (piece.length + 7u) / 8u; ++word) put8(p + 8 * word, piece.chars + 8 * word);
+    p += piece.length;
     if constexpr (I < l.words)
         return putNumber(p, wordOf(record + 1 + 2 * I));
     else
