@@ -11,18 +11,19 @@ namespace quorvan {
 struct FieldLayout {
     RecordType type;
     const char* name;
+    uint16_t size;          // bytes of the record (of a text record, before its characters)
     uint8_t words;          // fields held as words, then the colour byte (and a line's style byte)
     uint8_t count;          // every field
     const char* fields[10];
 };
 
 inline constexpr FieldLayout kDumpLayouts[] = {
-    {RecordType::Line, "line", 4, 6, {"x1", "y1", "x2", "y2", "colour", "style"}},
-    {RecordType::Ellipse, "ellipse", 8, 9,
+    {RecordType::Line, "line", kLineRecordSize, 4, 6, {"x1", "y1", "x2", "y2", "colour", "style"}},
+    {RecordType::Ellipse, "ellipse", kEllipseRecordSize, 8, 9,
      {"centreX", "centreY", "radiusX", "radiusY", "clipXMax", "clipYMax", "clipXMin", "clipYMin", "colour"}},
-    {RecordType::Symbol, "symbol", 3, 4, {"x", "y", "symbolIndex", "colour"}},
-    {RecordType::Fill, "fill", 2, 3, {"x", "y", "colour"}},
-    {RecordType::Text, "text", 4, 5, {"x", "y", "count", "page", "colour"}},
+    {RecordType::Symbol, "symbol", kSymbolRecordSize, 3, 4, {"x", "y", "symbolIndex", "colour"}},
+    {RecordType::Fill, "fill", kFillRecordSize, 2, 3, {"x", "y", "colour"}},
+    {RecordType::Text, "text", kTextRecordHeaderSize, 4, 5, {"x", "y", "count", "page", "colour"}},
 };
 
 // Bytes a record needs behind `p` in the writers below; a text record's characters need
