@@ -25,7 +25,8 @@ namespace {
 // (dump_text.cpp) into a buffer on the stack, appended to the answer a few kilobytes at a time.
 // dumpPlateFromWalk is its plain twin; the tool tests hold them to the same bytes.
 
-// The room on the stack; a record without its characters takes under 300 bytes.
+// The answer's next few kilobytes, on the stack: appended to it whenever a record or a run of
+// characters might not fit.
 class Chunk {
 public:
     explicit Chunk(std::string& out) : out_(out) {}
