@@ -31,7 +31,8 @@ const Target kTargets[] = {
     {"plate_file_viewer_keys", "plate_file", runPlateFileViewerKeys},
     {"plate_file_load", "plate_file", runPlateFileLoad},
     {"plate_dump", "plate_file", runPlateDump},
-    {"user_symbols", "user_symbols", runUserSymbols},
+    {"user_symbols_editor", "user_symbols", runUserSymbolsEditor},
+    {"user_symbols_viewer", "user_symbols", runUserSymbolsViewer},
     {"editing_session", "editing_session", runEditingSession},
 #ifdef QUORVAN_FUZZ_TITLE
     {"title_decoder", "title_decoder", runTitleDecoder},
