@@ -213,14 +213,14 @@ std::string runPlateFile(const uint8_t* data, size_t size) {
     static ProgramOnFolder display{symbolsFolder, Program::Editor}, viewer{symbolsFolder, Program::Viewer};
     std::string failures;
     const Input in(data, size);
-    in.placeIn(*symbolsFolder);
-    if (!editorDisplay(display, in, failures)) return failures;
 
-    // Only symbols 3 and 4 differ between the programs' tables. The viewer's load and replay
-    // are checked on their own by the viewer's entry: here it runs only where its picture is
+    // Only symbols 3 and 4 differ between the programs' tables. Each program's load and replay
+    // is checked on its own by the keys entries: here both run only where their pictures are
     // compared.
-    if (size <= kFileMax && size >= kHeaderSize + 1 && !usesAny(in.walk, 3, 4) &&
-        viewerDisplay(viewer, in, true, "viewer", failures) && viewer.pixels() != display.pixels())
+    if (usesAny(in.walk, 3, 4)) return failures;
+    in.placeIn(*symbolsFolder);
+    if (editorDisplay(display, in, failures) && viewerDisplay(viewer, in, true, "viewer", failures) &&
+        viewer.pixels() != display.pixels())
         fail(failures, "viewer and editor display draw the plate differently");
     return failures;
 }
@@ -251,10 +251,11 @@ std::string runPlateFileViewer(const uint8_t* data, size_t size) {
     in.placeIn(*symbolsFolder);
     in.placeIn(*plainFolder);
 
-    // Beside a user.shp, then without one: the same picture unless a user symbol is placed.
-    const bool viewerLoaded = viewerDisplay(viewer, in, true, "viewer", failures);
-    if (viewerDisplay(plain, in, false, "plain viewer", failures) && viewerLoaded &&
-        !usesAny(in.walk, kBuiltInSymbols, kSymbolSlots - 1) && plain.pixels() != viewer.pixels())
+    // Without a user.shp; then, where no user symbol is placed, beside one too, drawing the same
+    // picture (the viewer beside a user.shp is checked on its own by the viewer's keys entry).
+    const bool plainLoaded = viewerDisplay(plain, in, false, "plain viewer", failures);
+    if (plainLoaded && !usesAny(in.walk, kBuiltInSymbols, kSymbolSlots - 1) &&
+        viewerDisplay(viewer, in, true, "viewer", failures) && plain.pixels() != viewer.pixels())
         fail(failures, "a user.shp changed a plate that places no user symbol");
     return failures;
 }
