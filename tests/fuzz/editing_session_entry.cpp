@@ -362,6 +362,15 @@ public:
         failures_ = failures;
         static_cast<MemoryFiles&>(dos).closeAll();
     }
+    // The session over: what it allocated is given back before the input ends.
+    void finish() {
+        std::vector<KeyPress>().swap(keys_);
+        rescue_ = Rescue{};
+        watch_ = nullptr;
+        failures_ = nullptr;
+        state = nullptr;
+        static_cast<MemoryFiles&>(dos).closeAll();
+    }
     // The key that ends the title, which the title ignores; none is a quit request there.
     void skipTitleKey() {
         if (next_ == keys_.size()) throw QuitRequested{};
@@ -440,6 +449,13 @@ struct Session {
         machine.dos.setTransferArea(state->editor.findRecord.data());
         machine.state = state.get();
     }
+    // Every block an input allocates is freed before it ends, so libFuzzer's count of mallocs
+    // and frees balances unless the programs leak: an input that left the folder's files or
+    // its keys to the next one would be run again for a leak check after every mutation.
+    void end() {
+        machine.finish();
+        folder->clear();
+    }
 };
 
 
@@ -468,6 +484,10 @@ std::string runEditingSession(const uint8_t* data, size_t size) {
     std::string failures;
     if (size == 0) return failures;
     const Folder& seeds = seedFolders()[data[0] % seedFolders().size()];
+    struct EndOfInput {
+        Session& session;
+        ~EndOfInput() { session.end(); }
+    } endOfInput{session};
     FolderWatch watch(*session.folder, seeds);
     session.begin(seeds, decodeKeys(data + 1, size - 1), &watch, &failures);
     SessionMachine& machine = session.machine;
