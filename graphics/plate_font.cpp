@@ -1,5 +1,8 @@
 #include "graphics/plate_font.h"
 
+#include <array>
+#include <cstring>
+
 #include "graphics/pixel_rows.h"
 #include "graphics/screen.h"
 
@@ -145,6 +148,23 @@ void drawGlyphPlain(State& s, uint8_t code, uint16_t x, uint16_t y, uint8_t colo
                 writePixel(s, static_cast<uint16_t>(x + k), static_cast<uint16_t>(y + r), colour);
 }
 
+namespace {
+// Each code's seven rows in one word, row 0 in the low byte: one load a glyph.
+constexpr std::array<uint64_t, kGlyphCount> kGlyphWords = [] {
+    std::array<uint64_t, kGlyphCount> words{};
+    for (int code = 0; code < kGlyphCount; ++code)
+        for (int r = 0; r < kGlyphRows; ++r) words[code] |= uint64_t{glyphTable[code * kGlyphRows + r]} << (8 * r);
+    return words;
+}();
+
+// 0xFF in the byte of each pixel whose bit is set, bit 7 in the lowest byte: the product puts
+// bit 7 - k at bit 8k + 7 and no two of its terms meet, so no table is read.
+constexpr uint64_t pixelMask(uint64_t bits) {
+    return (((bits * 0x8040201008040201ull) & 0x8080808080808080ull) >> 7) * 0xFF;
+}
+static_assert(pixelMask(0x80) == 0xFF && pixelMask(0x01) == 0xFF00000000000000ull && pixelMask(0xA0) == 0xFF00FF);
+} // namespace
+
 void drawGlyph(State& s, uint8_t code, uint16_t x, uint16_t y, uint8_t colour) {
     if (code >= kGlyphCount) return;
     auto& pixels = s.machine.video.pixels;
@@ -155,11 +175,16 @@ void drawGlyph(State& s, uint8_t code, uint16_t x, uint16_t y, uint8_t colour) {
     if (x + 5 > kScreenWidth || y + kGlyphRows > kVideoRows ||
         at + (kGlyphRows - 1) * kScreenWidth + 8 > pixels.size())
         return drawGlyphPlain(s, code, x, y, colour);
-    const uint8_t* rows = &glyphTable[code * kGlyphRows];
     const uint64_t inks = inkInEveryByte(colour & 0x0F);
     uint8_t* p = pixels.data() + at;
-    for (int r = 0; r < kGlyphRows; ++r, p += kScreenWidth)
-        if (rows[r] != 0) inkBitmapByte(p, rows[r] & 0xF8, inks); // five columns
+    for (uint64_t rows = kGlyphWords[code]; rows != 0; rows >>= 8, p += kScreenWidth) {
+        const uint64_t mask = pixelMask(rows & 0xF8); // five columns
+        if (mask == 0) continue;
+        uint64_t v;
+        std::memcpy(&v, p, sizeof v);
+        v = (v & ~mask) | (inks & mask);
+        std::memcpy(p, &v, sizeof v);
+    }
 }
 
 void drawTextBlock(State& s, const uint8_t* block) {

@@ -41,8 +41,10 @@ void drawTextCell(VideoMemory& video, uint8_t row, uint8_t column, uint8_t code,
     if constexpr (std::endian::native != std::endian::little) {
         return drawTextCellPlain(video, row, column, code, colour);
     } else {
+        const uint8_t* glyph = textFontGlyph(code);
         uint64_t halves[2];
-        std::memcpy(halves, textFontGlyph(code), sizeof halves);
+        std::memcpy(&halves[0], glyph, sizeof halves[0]); // word loads, not a call to memcpy
+        std::memcpy(&halves[1], glyph + sizeof halves[0], sizeof halves[1]);
         const uint64_t ink = colour & 0x0F;
         uint8_t* at = video.pixels.data() + static_cast<size_t>(row) * kTextCellHeight * kScreenWidth +
                       static_cast<size_t>(column) * kTextCellWidth;

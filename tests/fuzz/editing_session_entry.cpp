@@ -2,6 +2,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -181,8 +183,9 @@ std::vector<KeyPress> decodeKeys(const uint8_t* data, size_t size) {
 
 struct CheckFailed {};
 
-// The plate buffer's invariants while a plate is being edited.
-std::string plateInvariants(const State& s) {
+// The plate buffer's invariants while a plate is being edited, by a walk of the whole undo
+// stack. PlateCheck below gives the same answers faster; builds without NDEBUG compare them.
+[[maybe_unused]] std::string plateInvariants(const State& s) {
     const auto& p = s.plate;
     const uint8_t* st = p.stream();
     const bool textOpen = s.editor.typedCount != 0;
@@ -209,6 +212,102 @@ std::string plateInvariants(const State& s) {
     }
     return {};
 }
+
+// The same answer as plateInvariants, from the walk of the last check that passed: the walk
+// starts again only at the first undo entry whose inputs (its offset, the next one's, whether
+// it is the top, the stream bytes it reads, appendIndex and the open text record for the top)
+// are not those it had then; every entry before it passes as it passed then. Most keys change
+// nothing of the plate, and a walk of a full undo stack at each of them was the check's cost.
+class PlateCheck {
+public:
+    void forget() { walked_ = false; }
+
+    std::string check(const State& s) {
+        const auto& p = s.plate;
+        const uint8_t* st = p.stream();
+        const bool textOpen = s.editor.typedCount != 0;
+        if (p.appendIndex > kMaxStreamLength) return "appendIndex " + std::to_string(p.appendIndex) + " past 12000";
+        if (!textOpen && st[p.appendIndex] != kEndByte) return "no end byte at appendIndex " + std::to_string(p.appendIndex);
+        if (!textOpen && p.streamBytes != p.appendIndex + 1) return "the stream's extent is not appendIndex + 1";
+        if (p.undoCount > kUndoCapacity) return "undoCount past the stack";
+        const uint16_t n = p.undoCount;
+        uint16_t from = 0; // the first entry to walk
+        if (walked_) {
+            const uint16_t common = std::min(n, undoCount_);
+            const uint16_t same = sameCount(p.undoStack.data(), undo_.data(), common);
+            from = same < common || n != undoCount_ ? static_cast<uint16_t>(same == 0 ? 0 : same - 1) : n;
+            const bool topSame = p.appendIndex == appendIndex_ && textOpen == textOpen_ &&
+                                 s.editor.typedCount == typedCount_ && p.textRecordStart == textRecordStart_;
+            if (!topSame && n != 0) from = std::min<uint16_t>(from, static_cast<uint16_t>(n - 1));
+            // The bytes read by entries below `from` lie between the first entry and `from`'s.
+            if (from != 0) {
+                const uint16_t lo = p.undoStack[0];
+                const uint16_t hi = from < n ? p.undoStack[from] : p.appendIndex;
+                const size_t differ = lo + sameBytes(st + lo, stream_.data() + lo, hi - lo);
+                if (differ < hi) {
+                    const uint16_t* at = std::upper_bound(p.undoStack.data(), p.undoStack.data() + from, differ);
+                    from = static_cast<uint16_t>(at - p.undoStack.data() - 1);
+                }
+            }
+        }
+        for (uint16_t i = from; i < n; ++i) {
+            const uint16_t at = p.undoStack[i];
+            auto entry = [&] { return "undo entry " + std::to_string(i) + " (" + std::to_string(at) + ")"; };
+            if (at >= p.appendIndex) return fail(entry() + " not below appendIndex " + std::to_string(p.appendIndex));
+            if (i > 0 && at <= p.undoStack[i - 1]) return fail(entry() + " not above the one before");
+            const bool top = i + 1 == n;
+            const size_t next = top ? p.appendIndex : p.undoStack[i + 1];
+            size_t size = 0;
+            if (top && textOpen) {
+                if (st[at] != 4 || at != p.textRecordStart) return fail("the open text record is not the top undo entry");
+                size = 10 + static_cast<size_t>(s.editor.typedCount);
+            } else {
+                size = recordSizeAt(st, kStreamCapacity, at);
+                if (size == 0) return fail(entry() + " is no record start");
+            }
+            if (at + size != next) return fail(entry() + ": its record does not end where the next begins");
+        }
+        // Passed: what the entries from `from` on read is kept for the next check.
+        if (from < n) {
+            std::copy(p.undoStack.begin() + from, p.undoStack.begin() + n, undo_.begin() + from);
+            std::copy(st + p.undoStack[from], st + p.appendIndex, stream_.begin() + p.undoStack[from]);
+        }
+        walked_ = true;
+        undoCount_ = n;
+        appendIndex_ = p.appendIndex;
+        textOpen_ = textOpen;
+        typedCount_ = s.editor.typedCount;
+        textRecordStart_ = p.textRecordStart;
+        return {};
+    }
+
+private:
+    std::string fail(std::string what) {
+        walked_ = false;
+        return what;
+    }
+    // How many of the first `count` elements are equal: memcmp finds a whole equal run at once.
+    template <class T>
+    static size_t sameRun(const T* a, const T* b, size_t count) {
+        if (std::memcmp(a, b, count * sizeof(T)) == 0) return count;
+        constexpr size_t kBlock = 64;
+        size_t i = 0;
+        while (i + kBlock <= count && std::memcmp(a + i, b + i, kBlock * sizeof(T)) == 0) i += kBlock;
+        while (a[i] == b[i]) ++i;
+        return i;
+    }
+    static uint16_t sameCount(const uint16_t* a, const uint16_t* b, uint16_t count) {
+        return static_cast<uint16_t>(sameRun(a, b, count));
+    }
+    static size_t sameBytes(const uint8_t* a, const uint8_t* b, size_t count) { return sameRun(a, b, count); }
+
+    bool walked_ = false;
+    uint16_t undoCount_ = 0, appendIndex_ = 0, textRecordStart_ = 0;
+    decltype(EditorCells::typedCount) typedCount_ = 0;
+    bool textOpen_ = false;
+    std::array<uint16_t, kUndoCapacity> undo_{};
+    std::array<uint8_t, kStreamCapacity> stream_{};
+};
 
 // The rescue rule: drawing never saved is kept as the first free UNSAVEDn.KDR when a START or
 // RESERVED row (F1 to F3, F7 to F9 in the main menu) is about to empty the plate, or a LOAD or a
@@ -358,6 +457,7 @@ public:
         keys_ = std::move(keys);
         next_ = 0;
         rescue_ = Rescue{};
+        plateCheck_.forget();
         watch_ = watch;
         failures_ = failures;
         static_cast<MemoryFiles&>(dos).closeAll();
@@ -394,7 +494,13 @@ private:
     void check(const State& s) {
         const bool editing = s.shared.displayOnly == 0;
         if (editing) {
-            const std::string broken = plateInvariants(s);
+            const std::string broken = plateCheck_.check(s);
+#ifndef NDEBUG
+            // Unoptimised builds (the sanitizer build's regression tests) walk the whole stack too.
+            if (broken != plateInvariants(s))
+                stop("after key " + std::to_string(next_) + ": the check from the last walk says \"" + broken +
+                     "\", the whole walk \"" + plateInvariants(s) + "\"");
+#endif
             if (!broken.empty()) stop("after key " + std::to_string(next_) + ": " + broken);
         }
         const size_t filesMade = watch_->newFiles().size();
@@ -419,6 +525,7 @@ private:
     size_t next_ = 0;
     uint32_t ticks_ = 0;
     Rescue rescue_;
+    PlateCheck plateCheck_;
     FolderWatch* watch_ = nullptr;
     std::string* failures_ = nullptr;
 };
