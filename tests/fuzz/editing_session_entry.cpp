@@ -222,14 +222,14 @@ class PlateCheck {
 public:
     void forget() { walked_ = false; }
 
-    std::string check(const State& s) {
+    // Whether plateInvariants(s) finds nothing; its message says what it found.
+    bool passes(const State& s) {
         const auto& p = s.plate;
         const uint8_t* st = p.stream();
         const bool textOpen = s.editor.typedCount != 0;
-        if (p.appendIndex > kMaxStreamLength) return "appendIndex " + std::to_string(p.appendIndex) + " past 12000";
-        if (!textOpen && st[p.appendIndex] != kEndByte) return "no end byte at appendIndex " + std::to_string(p.appendIndex);
-        if (!textOpen && p.streamBytes != p.appendIndex + 1) return "the stream's extent is not appendIndex + 1";
-        if (p.undoCount > kUndoCapacity) return "undoCount past the stack";
+        if (p.appendIndex > kMaxStreamLength || (!textOpen && st[p.appendIndex] != kEndByte) ||
+            (!textOpen && p.streamBytes != p.appendIndex + 1) || p.undoCount > kUndoCapacity)
+            return fail();
         const uint16_t n = p.undoCount;
         uint16_t from = 0; // the first entry to walk
         if (walked_) {
@@ -252,20 +252,19 @@ public:
         }
         for (uint16_t i = from; i < n; ++i) {
             const uint16_t at = p.undoStack[i];
-            auto entry = [&] { return "undo entry " + std::to_string(i) + " (" + std::to_string(at) + ")"; };
-            if (at >= p.appendIndex) return fail(entry() + " not below appendIndex " + std::to_string(p.appendIndex));
-            if (i > 0 && at <= p.undoStack[i - 1]) return fail(entry() + " not above the one before");
+            if (at >= p.appendIndex) return fail();
+            if (i > 0 && at <= p.undoStack[i - 1]) return fail();
             const bool top = i + 1 == n;
             const size_t next = top ? p.appendIndex : p.undoStack[i + 1];
             size_t size = 0;
             if (top && textOpen) {
-                if (st[at] != 4 || at != p.textRecordStart) return fail("the open text record is not the top undo entry");
+                if (st[at] != 4 || at != p.textRecordStart) return fail();
                 size = 10 + static_cast<size_t>(s.editor.typedCount);
             } else {
                 size = recordSizeAt(st, kStreamCapacity, at);
-                if (size == 0) return fail(entry() + " is no record start");
+                if (size == 0) return fail();
             }
-            if (at + size != next) return fail(entry() + ": its record does not end where the next begins");
+            if (at + size != next) return fail();
         }
         // Passed: what the entries from `from` on read is kept for the next check.
         if (from < n) {
@@ -278,13 +277,13 @@ public:
         textOpen_ = textOpen;
         typedCount_ = s.editor.typedCount;
         textRecordStart_ = p.textRecordStart;
-        return {};
+        return true;
     }
 
 private:
-    std::string fail(std::string what) {
+    bool fail() {
         walked_ = false;
-        return what;
+        return false;
     }
     // How many of the first `count` elements are equal: memcmp finds a whole equal run at once.
     template <class T>
@@ -337,10 +336,8 @@ struct Rescue {
     }
     // Drawing that was there to keep before the key and counts as kept after it went into a
     // file (a save or a rescue), unless no UNSAVEDn.KDR name was free.
-    std::string afterKey(const State& s, bool fileMade, bool nameWasFree) const {
-        if (somethingToKeep && !s.plate.unsavedRecords && !fileMade && nameWasFree)
-            return "drawing never saved went without a save or a rescue";
-        return {};
+    bool lostAfterKey(const State& s, bool fileMade, bool nameWasFree) const {
+        return somethingToKeep && !s.plate.unsavedRecords && !fileMade && nameWasFree;
     }
 };
 
@@ -491,32 +488,41 @@ protected:
     void waitForRetraceEnd() override {}
 
 private:
+    // At every key: only the checks themselves here, the messages in functions of their own,
+    // so that the frame of this one stays small.
     void check(const State& s) {
         const bool editing = s.shared.displayOnly == 0;
         if (editing) {
-            const std::string broken = plateCheck_.check(s);
+            const bool passes = plateCheck_.passes(s);
 #ifndef NDEBUG
             // Unoptimised builds (the sanitizer build's regression tests) walk the whole stack too.
-            if (broken != plateInvariants(s))
-                stop("after key " + std::to_string(next_) + ": the check from the last walk says \"" + broken +
-                     "\", the whole walk \"" + plateInvariants(s) + "\"");
+            if (passes != plateInvariants(s).empty()) checksDisagree(passes);
 #endif
-            if (!broken.empty()) stop("after key " + std::to_string(next_) + ": " + broken);
+            if (!passes) plateBroken(s);
         }
         const size_t filesMade = watch_->newFiles().size();
         const bool nameWasFree = rescue_.somethingToKeep && !watch_->firstFreeUnsaved().empty();
         if (watch_->changed()) checkFolder(s, editing);
-        const std::string lost = rescue_.afterKey(s, watch_->newFiles().size() != filesMade, nameWasFree);
-        if (!lost.empty()) stop("after key " + std::to_string(next_) + ": " + lost);
+        if (rescue_.lostAfterKey(s, watch_->newFiles().size() != filesMade, nameWasFree)) drawingLost();
         if (next_ < keys_.size()) rescue_.beforeKey(s, keys_[next_]);
     }
-    void checkFolder(const State& s, bool editing) {
+    [[noreturn, gnu::noinline]] void drawingLost() {
+        stop("after key " + std::to_string(next_) + ": drawing never saved went without a save or a rescue");
+    }
+    [[noreturn, gnu::noinline]] void plateBroken(const State& s) {
+        stop("after key " + std::to_string(next_) + ": " + plateInvariants(s));
+    }
+    [[noreturn, gnu::noinline]] void checksDisagree(bool passes) {
+        stop("after key " + std::to_string(next_) + ": the check from the last walk says the plate " +
+             (passes ? "passes" : "fails") + ", the whole walk says otherwise");
+    }
+    [[gnu::noinline]] void checkFolder(const State& s, bool editing) {
         const bool textOpen = s.editor.typedCount != 0;
         const Bytes buffer = editing && !textOpen ? bufferAsSaved(s) : Bytes{};
         const std::string folder = watch_->check(*this, editing && !textOpen ? &buffer : nullptr, &rescue_);
         if (!folder.empty()) stop("after key " + std::to_string(next_) + ": " + folder);
     }
-    [[noreturn]] void stop(const std::string& what) {
+    [[noreturn, gnu::noinline]] void stop(const std::string& what) {
         fail(*failures_, what);
         throw CheckFailed{};
     }
