@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <random>
 #include <regex>
 #include <string>
 #include <vector>
@@ -590,6 +591,76 @@ std::string capturedStandardError(const fs::path& file, Run run) {
 }
 
 } // namespace
+
+std::string comparePlateChecks(uint32_t seed, int steps) {
+    std::mt19937 random(seed);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<uint32_t>(n)); };
+    SessionMachine machine(std::make_shared<MemoryFolder>());
+    auto state = std::make_unique<State>(machine);
+    State& s = *state;
+    auto& p = s.plate;
+    uint8_t* st = p.stream();
+    // A sound plate of up to `records` records, the last one an open text record now and then.
+    auto soundPlate = [&](int records) {
+        static constexpr int kSizes[] = {11, 18, 8, 6};
+        p.appendIndex = 0;
+        p.undoCount = 0;
+        s.editor.typedCount = 0;
+        for (int r = pick(records + 1); r > 0 && p.undoCount < kUndoCapacity; --r) {
+            const int kind = pick(5);
+            const int size = kind == 4 ? 10 + pick(30) : kSizes[kind];
+            if (p.appendIndex + size > kMaxStreamLength) break;
+            for (int i = 0; i < size; ++i) st[p.appendIndex + i] = static_cast<uint8_t>(random());
+            st[p.appendIndex] = static_cast<uint8_t>(kind);
+            if (kind == 4) st[p.appendIndex + 5] = static_cast<uint8_t>(size - 10), st[p.appendIndex + 6] = 0;
+            p.undoStack[p.undoCount++] = p.appendIndex;
+            p.textRecordStart = p.appendIndex;
+            p.appendIndex = static_cast<uint16_t>(p.appendIndex + size);
+            if (kind == 4 && r == 1 && pick(3) == 0) s.editor.typedCount = static_cast<uint16_t>(size - 10);
+        }
+        if (s.editor.typedCount == 0) st[p.appendIndex] = kEndByte;
+        p.streamBytes = static_cast<uint16_t>(p.appendIndex + 1);
+    };
+    PlateCheck quick;
+    int passed = 0, failed = 0;
+    soundPlate(50);
+    for (int step = 0; step < steps; ++step) {
+        switch (pick(16)) {
+        case 0: soundPlate(pick(4) == 0 ? 1200 : 50); break; // another plate, the check keeps its walk
+        case 1: if (p.appendIndex > 0) st[pick(p.appendIndex + 1)] = static_cast<uint8_t>(random()); break;
+        case 2: if (p.undoCount > 0) p.undoStack[pick(p.undoCount)] = static_cast<uint16_t>(pick(p.appendIndex + 2)); break;
+        case 3: if (p.undoCount > 0) --p.undoCount; break;
+        case 4: if (p.undoCount < kUndoCapacity) ++p.undoCount; break;
+        case 5: p.appendIndex = static_cast<uint16_t>(p.appendIndex + pick(3) - 1); break;
+        case 6: s.editor.typedCount = static_cast<uint16_t>(pick(3) == 0 ? 0 : s.editor.typedCount + pick(3) - 1); break;
+        case 7: p.textRecordStart = static_cast<uint16_t>(p.textRecordStart + pick(3) - 1); break;
+        case 8: p.streamBytes = static_cast<uint16_t>(p.streamBytes + pick(3) - 1); break;
+        case 9: { // a record appended or taken back, as drawing and undo do
+            if (pick(2) == 0 && p.undoCount > 0 && s.editor.typedCount == 0) {
+                p.appendIndex = p.undoStack[--p.undoCount];
+                st[p.appendIndex] = kEndByte;
+                p.streamBytes = static_cast<uint16_t>(p.appendIndex + 1);
+            } else if (s.editor.typedCount == 0 && p.appendIndex + 6 <= kMaxStreamLength && p.undoCount < kUndoCapacity) {
+                p.undoStack[p.undoCount++] = p.appendIndex;
+                st[p.appendIndex] = 3;
+                p.appendIndex = static_cast<uint16_t>(p.appendIndex + 6);
+                st[p.appendIndex] = kEndByte;
+                p.streamBytes = static_cast<uint16_t>(p.appendIndex + 1);
+            }
+            break;
+        }
+        default: break; // most keys change nothing of the plate
+        }
+        if (p.appendIndex > kMaxStreamLength) p.appendIndex = kMaxStreamLength;
+        const std::string whole = plateInvariants(s);
+        if (quick.passes(s) != whole.empty())
+            return "step " + std::to_string(step) + ": the whole walk says \"" + whole + "\", the quick check the other";
+        ++(whole.empty() ? passed : failed);
+    }
+    if (passed == 0 || failed == 0)
+        return std::to_string(passed) + " plates passed and " + std::to_string(failed) + " failed: both kinds are needed";
+    return {};
+}
 
 std::string runEditingSession(const uint8_t* data, size_t size) {
     static Session session;
