@@ -81,6 +81,14 @@ uint16_t runRight(uint8_t* row, uint16_t x, uint8_t ink) {
         const int empty = inkFirstEmpty(row + x, head, inkVector);
         x = static_cast<uint16_t>(x + empty);
         if (empty < head) return x;
+        // Two vectors a pass while both are empty, the loop's own work halved.
+        while (x + 2 * kVector <= kScreenWidth) {
+            __m128i* at = reinterpret_cast<__m128i*>(row + x);
+            if (colouredBytes(_mm_or_si128(_mm_load_si128(at), _mm_load_si128(at + 1))) != 0) break;
+            _mm_store_si128(at, inkVector);
+            _mm_store_si128(at + 1, inkVector);
+            x = static_cast<uint16_t>(x + 2 * kVector);
+        }
         while (x + kVector <= kScreenWidth) {
             const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(row + x));
             const int coloured = colouredBytes(v);
@@ -124,6 +132,13 @@ uint16_t runLeft(uint8_t* row, uint16_t start, uint8_t ink) {
         const int empty = inkLastEmpty(row + x, count, inkVector);
         x -= empty;
         if (empty < count) return static_cast<uint16_t>(x);
+        while (x >= static_cast<int32_t>(2 * kVector - 1)) {
+            __m128i* at = reinterpret_cast<__m128i*>(row + x - (2 * kVector - 1));
+            if (colouredBytes(_mm_or_si128(_mm_load_si128(at), _mm_load_si128(at + 1))) != 0) break;
+            _mm_store_si128(at, inkVector);
+            _mm_store_si128(at + 1, inkVector);
+            x -= static_cast<int32_t>(2 * kVector);
+        }
         while (x >= static_cast<int32_t>(kVector - 1)) {
             uint8_t* at = row + x - (kVector - 1);
             const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(at));
