@@ -5,6 +5,7 @@
 
 #include "graphics/pixel_rows.h"
 #include "graphics/screen.h"
+#include "platform/pixel_bits.h"
 
 namespace quorvan {
 
@@ -157,12 +158,6 @@ constexpr std::array<uint64_t, kGlyphCount> kGlyphWords = [] {
     return words;
 }();
 
-// 0xFF in the byte of each pixel whose bit is set, bit 7 in the lowest byte: the product puts
-// bit 7 - k at bit 8k + 7 and no two of its terms meet, so no table is read.
-constexpr uint64_t pixelMask(uint64_t bits) {
-    return (((bits * 0x8040201008040201ull) & 0x8080808080808080ull) >> 7) * 0xFF;
-}
-static_assert(pixelMask(0x80) == 0xFF && pixelMask(0x01) == 0xFF00000000000000ull && pixelMask(0xA0) == 0xFF00FF);
 } // namespace
 
 void drawGlyph(State& s, uint8_t code, uint16_t x, uint16_t y, uint8_t colour) {

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "platform/pixel_bits.h"
 #include "platform/text_font.h"
 
 namespace quorvan {
@@ -25,13 +26,6 @@ void drawTextCellPlain(VideoMemory& video, uint8_t row, uint8_t column, uint8_t 
                          static_cast<size_t>(column) * kTextCellWidth + k] = (glyph[r] & (0x80 >> k)) ? ink : 0;
 }
 
-// A row byte of a glyph spread over eight pixel bytes, bit 7 into the byte at the lowest
-// address: the product puts bit 7 - k at bit 8k + 7 and no two of its terms meet, so one
-// multiply does what a table lookup would, without a load for the sanitizers to check.
-static uint64_t spreadRowByte(uint64_t bits) {
-    return ((bits * 0x8040201008040201ull) & 0x8080808080808080ull) >> 7;
-}
-
 void drawTextCell(VideoMemory& video, uint8_t row, uint8_t column, uint8_t code, uint8_t colour) {
     if (row >= kTextRows || column >= kTextColumns) return;
     // Every cell of those rows and columns lies inside video memory: the rows are written
@@ -50,7 +44,7 @@ void drawTextCell(VideoMemory& video, uint8_t row, uint8_t column, uint8_t code,
                       static_cast<size_t>(column) * kTextCellWidth;
         for (uint64_t rows : halves) {
             for (int r = 0; r < 8; ++r, at += kScreenWidth, rows >>= 8) {
-                const uint64_t eight = spreadRowByte(rows & 0xFF) * ink;
+                const uint64_t eight = pixelOnes(rows & 0xFF) * ink;
                 std::memcpy(at, &eight, sizeof eight);
             }
         }
