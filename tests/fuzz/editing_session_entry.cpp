@@ -234,20 +234,25 @@ public:
         const uint16_t n = p.undoCount;
         uint16_t from = 0; // the first entry to walk
         if (walked_) {
-            const uint16_t common = std::min(n, undoCount_);
+            const uint16_t common = n < undoCount_ ? n : undoCount_;
             const uint16_t same = sameCount(p.undoStack.data(), undo_.data(), common);
             from = same < common || n != undoCount_ ? static_cast<uint16_t>(same == 0 ? 0 : same - 1) : n;
             const bool topSame = p.appendIndex == appendIndex_ && textOpen == textOpen_ &&
                                  s.editor.typedCount == typedCount_ && p.textRecordStart == textRecordStart_;
-            if (!topSame && n != 0) from = std::min<uint16_t>(from, static_cast<uint16_t>(n - 1));
+            if (!topSame && n != 0 && from > n - 1) from = static_cast<uint16_t>(n - 1);
             // The bytes read by entries below `from` lie between the first entry and `from`'s.
             if (from != 0) {
                 const uint16_t lo = p.undoStack[0];
                 const uint16_t hi = from < n ? p.undoStack[from] : p.appendIndex;
                 const size_t differ = lo + sameBytes(st + lo, stream_.data() + lo, hi - lo);
-                if (differ < hi) {
-                    const uint16_t* at = std::upper_bound(p.undoStack.data(), p.undoStack.data() + from, differ);
-                    from = static_cast<uint16_t>(at - p.undoStack.data() - 1);
+                if (differ < hi) { // from the entry holding that byte: the last one at or below it
+                    uint16_t below = 1, above = from; // entry 0 starts at lo, at or below it
+                    while (below < above) {
+                        const uint16_t middle = static_cast<uint16_t>((below + above) / 2);
+                        if (p.undoStack[middle] <= differ) below = static_cast<uint16_t>(middle + 1);
+                        else above = middle;
+                    }
+                    from = static_cast<uint16_t>(below - 1);
                 }
             }
         }
@@ -286,15 +291,27 @@ private:
         walked_ = false;
         return false;
     }
-    // How many of the first `count` elements are equal: memcmp finds a whole equal run at once.
+    // How many of the first `count` elements are equal. A short run is compared a word at a
+    // time; a long one is left to memcmp, which outruns the loop there under the sanitizers.
     template <class T>
     static size_t sameRun(const T* a, const T* b, size_t count) {
-        if (std::memcmp(a, b, count * sizeof(T)) == 0) return count;
-        constexpr size_t kBlock = 64;
+        const auto* x = reinterpret_cast<const uint8_t*>(a);
+        const auto* y = reinterpret_cast<const uint8_t*>(b);
+        const size_t bytes = count * sizeof(T);
         size_t i = 0;
-        while (i + kBlock <= count && std::memcmp(a + i, b + i, kBlock * sizeof(T)) == 0) i += kBlock;
-        while (a[i] == b[i]) ++i;
-        return i;
+        if (bytes > 256) {
+            if (std::memcmp(x, y, bytes) == 0) return count;
+            constexpr size_t kBlock = 256;
+            while (i + kBlock <= bytes && std::memcmp(x + i, y + i, kBlock) == 0) i += kBlock;
+        }
+        for (; i + 8 <= bytes; i += 8) {
+            uint64_t u, v;
+            std::memcpy(&u, x + i, 8);
+            std::memcpy(&v, y + i, 8);
+            if (u != v) break;
+        }
+        while (i < bytes && x[i] == y[i]) ++i;
+        return i / sizeof(T);
     }
     static uint16_t sameCount(const uint16_t* a, const uint16_t* b, uint16_t count) {
         return static_cast<uint16_t>(sameRun(a, b, count));
