@@ -51,9 +51,6 @@ void drawTextCell(VideoMemory& video, uint8_t row, uint8_t column, uint8_t code,
     }
 }
 
-namespace {
-} // namespace
-
 void Machine::setVideoMode(uint8_t mode) {
     resetForMode(video, mode);
     videoModeChanged(mode);
