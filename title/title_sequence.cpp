@@ -65,7 +65,9 @@ void flushPictureRow(State& s) {
     ++t.pictureRow;
 }
 
-void decodeTitlePicture(State& s) {
+namespace {
+template <ChainWalk kWalk>
+void decodeRows(State& s) {
     TitleCells& t = s.title;
     auto toRows = [&s, &t](const uint8_t* pixels, size_t count) {
         while (count > 0) {
@@ -81,8 +83,13 @@ void decodeTitlePicture(State& s) {
             }
         }
     };
-    decodeCodeStream(t, toRows);
+    decodeCodeStream<kWalk>(t, toRows);
 }
+} // namespace
+
+void decodeTitlePicture(State& s) { decodeRows<ChainWalk::fast>(s); }
+
+void decodeTitlePicturePlain(State& s) { decodeRows<ChainWalk::plain>(s); }
 
 void setTitlePalette(State& s) {
     for (const auto& e : kTitlePalette)
