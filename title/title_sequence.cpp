@@ -66,10 +66,28 @@ void flushPictureRow(State& s) {
 }
 
 namespace {
+// Whether no byte of `bytes` has a bit above the low four.
+template <size_t kSize>
+bool fourBitsOnly(const std::array<uint8_t, kSize>& bytes) {
+    static_assert(kSize % 8 == 0);
+    uint64_t any = 0;
+    for (size_t i = 0; i < kSize; i += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, bytes.data() + i, sizeof eight);
+        any |= eight;
+    }
+    return (any & ~0x0F0F0F0F0F0F0F0Fu) == 0;
+}
+
 template <ChainWalk kWalk>
 void decodeRows(State& s) {
     TitleCells& t = s.title;
-    auto toRows = [&s, &t](const uint8_t* pixels, size_t count) {
+    // Every pixel of a string is a suffix entry, a code's low bits under the colour mask or a
+    // pixel decoded before. When none of them can have a bit above the low four, a row goes
+    // to the screen as it stands, which is what masking each pixel would give.
+    bool fourBitRows = kWalk == ChainWalk::fast && t.colourMask <= 0x0F && fourBitsOnly(t.suffixTable) &&
+                             fourBitsOnly(t.rowBuffer);
+    auto toRows = [&s, &t, fourBitRows](const uint8_t* pixels, size_t count) {
         while (count > 0) {
             const size_t room = static_cast<size_t>(t.imageWidth - t.rowFill);
             const size_t n = std::min(count, room);
@@ -78,7 +96,15 @@ void decodeRows(State& s) {
             pixels += n;
             count -= n;
             if (t.rowFill == t.imageWidth) {
-                flushPictureRow(s);
+                if (fourBitRows) {
+                    const uint16_t y = t.pictureRow < kTitleRows ? t.rowOffsetTable[t.pictureRow] / kBytesPerRow : kVideoRows;
+                    if (y < kVideoRows)
+                        std::memcpy(s.machine.video.pixels.data() + static_cast<size_t>(y) * kScreenWidth,
+                                    t.rowBuffer.data(), kTitleWidth);
+                    ++t.pictureRow;
+                } else {
+                    flushPictureRow(s);
+                }
                 t.rowFill = 0;
             }
         }

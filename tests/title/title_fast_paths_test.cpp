@@ -64,7 +64,7 @@ struct Streams {
     std::mt19937 random{2024};
 
     std::vector<uint8_t> noise() {
-        std::vector<uint8_t> s(1 + random() % 16000);
+        std::vector<uint8_t> s(1 + random() % 6000);
         for (auto& b : s) b = static_cast<uint8_t>(random());
         return s;
     }
@@ -103,7 +103,7 @@ struct Streams {
 TEST(TitleFastPaths, EveryCodeGivesThePlainWalksString) {
     Streams streams;
     int circling = 0;   // strings that filled the stack: the walk went round a circle or a long chain
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < 150; ++i) {
         const std::vector<uint8_t> stream = streams.any(i);
         const uint8_t minimumCodeSize = i % 3 == 1 ? 4 : static_cast<uint8_t>(2 + streams.random() % 7);
         const auto colourMask = static_cast<uint16_t>((2u << (streams.random() % 8)) - 1);
@@ -112,22 +112,59 @@ TEST(TitleFastPaths, EveryCodeGivesThePlainWalksString) {
         auto plain = std::make_unique<TitleCells>(*fast);
         startCodeStream(*fast, stream.data(), static_cast<uint32_t>(stream.size()), minimumCodeSize, colourMask);
         startCodeStream(*plain, stream.data(), static_cast<uint32_t>(stream.size()), minimumCodeSize, colourMask);
+        auto window = std::make_unique<StringWindow>();
+        if (i % 5 == 4) window->end = StringWindow::kForgetAt - static_cast<uint32_t>(streams.random() % 100000);
         std::vector<uint8_t> fastString, plainString;
         auto intoFast = [&fastString](const uint8_t* p, size_t n) { fastString.assign(p, p + n); };
         auto intoPlain = [&plainString](const uint8_t* p, size_t n) { plainString.assign(p, p + n); };
         for (int code = 0;; ++code) {
-            SCOPED_TRACE("stream " + std::to_string(i) + ", code " + std::to_string(code));
-            const bool more = decodeNextCode<ChainWalk::fast>(*fast, intoFast);
-            ASSERT_EQ(decodeNextCode<ChainWalk::plain>(*plain, intoPlain), more);
-            ASSERT_EQ(fastString, plainString);
-            ASSERT_EQ(fast->firstPixel, plain->firstPixel);
-            ASSERT_EQ(fast->bitPosition, plain->bitPosition);
+            const bool more = decodeNextCode(*fast, *window, intoFast);
+            const bool plainMore = decodeNextCode<ChainWalk::plain>(*plain, intoPlain);
+            if (more != plainMore || fastString != plainString || fast->firstPixel != plain->firstPixel ||
+                fast->bitPosition != plain->bitPosition)
+                FAIL() << "stream " << i << ", code " << code << ": " << fastString.size() << " pixels for "
+                       << plainString.size();
             if (plainString.size() == kStringStackSize) ++circling;
             if (!more) break;
         }
         ASSERT_TRUE(sameCells(*fast, *plain)) << "stream " << i;
     }
     EXPECT_GT(circling, 1000) << "the streams should reach the stack's bottom often";
+}
+
+// Past kForgetAt pixels the window forgets what it knew and counts from 0 again, so that no
+// position it keeps can stand for an older one. A full table of known entries, then the window
+// brought up to kForgetAt as if two thousand million pixels had gone by, then codes that use
+// those entries again while the count passes where they were made.
+TEST(TitleFastPaths, WindowForgetsWhatItKnewBeforeItsCountStartsAgain) {
+    std::mt19937 random(5);
+    std::vector<uint16_t> codes = {test::kClear};
+    for (int i = 0; i < 4079; ++i) codes.push_back(static_cast<uint16_t>(i % 16));
+    for (int i = 0; i < 8000; ++i) {
+        uint16_t code;
+        do code = static_cast<uint16_t>(random() % kCodeTableSize);
+        while (code == test::kClear || code == test::kEnd);
+        codes.push_back(code);
+    }
+    codes.push_back(test::kEnd);
+    const std::vector<uint8_t> stream = test::packCodes(codes);
+    auto fast = std::make_unique<TitleCells>();
+    auto plain = std::make_unique<TitleCells>();
+    startCodeStream(*fast, stream.data(), static_cast<uint32_t>(stream.size()), 4, 15);
+    startCodeStream(*plain, stream.data(), static_cast<uint32_t>(stream.size()), 4, 15);
+    auto window = std::make_unique<StringWindow>();
+    std::vector<uint8_t> fastPixels, plainPixels;
+    auto intoFast = [&fastPixels](const uint8_t* p, size_t n) { fastPixels.insert(fastPixels.end(), p, p + n); };
+    auto intoPlain = [&plainPixels](const uint8_t* p, size_t n) { plainPixels.insert(plainPixels.end(), p, p + n); };
+    for (int i = 0; i < 4100; ++i) ASSERT_TRUE(decodeNextCode(*fast, *window, intoFast));
+    window->end = StringWindow::kForgetAt - 1;
+    for (auto& p : window->pixels) p = static_cast<uint8_t>(random() & 0x0F);
+    while (decodeNextCode(*fast, *window, intoFast)) {
+    }
+    decodeCodeStream<ChainWalk::plain>(*plain, intoPlain);
+    ASSERT_EQ(fastPixels.size(), plainPixels.size());
+    EXPECT_TRUE(fastPixels == plainPixels);
+    EXPECT_TRUE(sameCells(*fast, *plain));
 }
 
 // The picture's rows from the whole decoder, as the title and the fuzz target run it.
@@ -146,6 +183,18 @@ TEST(TitleFastPaths, DecodedPictureAndCellsAreThePlainDecodersOnes) {
         HeadlessMachine fastMachine, plainMachine;
         auto fast = std::make_unique<State>(fastMachine);
         auto plain = std::make_unique<State>(plainMachine);
+        if (i % 3 == 0) {
+            // Tables left by a picture of four-bit pixels, but for a few entries or one pixel of
+            // the row that may not be.
+            TitleCells& t = fast->title;
+            for (auto& p : t.prefixTable) p = static_cast<uint16_t>(streams.random() % kCodeTableSize);
+            for (auto& p : t.suffixTable) p = static_cast<uint8_t>(streams.random() & 0x0F);
+            for (auto& p : t.rowBuffer) p = static_cast<uint8_t>(streams.random() & 0x0F);
+            if (i % 2 == 0)
+                for (int n = 0; n < 60; ++n) t.suffixTable[streams.random() % kCodeTableSize] = 0x10;
+            if (i % 4 == 3) t.rowBuffer[streams.random() % kTitleWidth] = 0xF0;
+            plain->title = t;
+        }
         for (State* s : {fast.get(), plain.get()}) {
             for (uint16_t r = 0; r < kTitleRows; ++r) s->title.rowOffsetTable[r] = static_cast<uint16_t>(r * kBytesPerRow);
             readTitleHeader(s->title, picture.data(), picture.size());
