@@ -86,16 +86,30 @@ void decodeRows(State& s) {
     // pixel decoded before. When none of them can have a bit above the low four, a row goes
     // to the screen as it stands, which is what masking each pixel would give.
     bool fourBitRows = kWalk == ChainWalk::fast && t.colourMask <= 0x0F && fourBitsOnly(t.suffixTable) &&
-                             fourBitsOnly(t.rowBuffer);
+                       fourBitsOnly(t.rowBuffer);
     auto toRows = [&s, &t, fourBitRows](const uint8_t* pixels, size_t count) {
+        const size_t width = t.imageWidth;
         while (count > 0) {
-            const size_t room = static_cast<size_t>(t.imageWidth - t.rowFill);
+            if constexpr (kWalk == ChainWalk::fast) {
+                // Rows past the picture's last go nowhere: of a run of them only the last stays
+                // in rowBuffer. The count goes on to its wrap, as row by row, and no further.
+                if (t.rowFill == 0 && t.pictureRow >= kTitleRows && count >= width) {
+                    const size_t rows = std::min(count / width, size_t{0x10000} - t.pictureRow);
+                    copyPixels(t.rowBuffer.data(), pixels + (rows - 1) * width, static_cast<uint32_t>(width));
+                    t.pictureRow = static_cast<uint16_t>(t.pictureRow + rows);
+                    pixels += rows * width;
+                    count -= rows * width;
+                    continue;
+                }
+            }
+            const size_t room = width - t.rowFill;
             const size_t n = std::min(count, room);
-            std::memcpy(t.rowBuffer.data() + t.rowFill, pixels, n);
+            if constexpr (kWalk == ChainWalk::fast) copyPixels(t.rowBuffer.data() + t.rowFill, pixels, static_cast<uint32_t>(n));
+            else std::memcpy(t.rowBuffer.data() + t.rowFill, pixels, n);
             t.rowFill = static_cast<uint16_t>(t.rowFill + n);
             pixels += n;
             count -= n;
-            if (t.rowFill == t.imageWidth) {
+            if (t.rowFill == width) {
                 if (fourBitRows) {
                     const uint16_t y = t.pictureRow < kTitleRows ? t.rowOffsetTable[t.pictureRow] / kBytesPerRow : kVideoRows;
                     if (y < kVideoRows)

@@ -174,7 +174,10 @@ TEST(TitleFastPaths, DecodedPictureAndCellsAreThePlainDecodersOnes) {
         const std::vector<uint8_t> stream = streams.any(i);
         std::vector<uint8_t> picture(titlePicture, titlePicture + kTitleCodeStreamOffset);
         picture[kTitleScreenFlagsOffset] = static_cast<uint8_t>(streams.random());
-        const uint16_t width = static_cast<uint16_t>(i % 4 == 0 ? 640 : 1 + streams.random() % 700);
+        // Narrow pictures run past row 65,535, where the row count wraps to the screen's top.
+        const uint16_t width = static_cast<uint16_t>(i % 4 == 0   ? 640
+                                                     : i % 4 == 1 ? 1 + streams.random() % 4
+                                                                  : 1 + streams.random() % 700);
         picture[kTitleImageWidthOffset] = static_cast<uint8_t>(width);
         picture[kTitleImageWidthOffset + 1] = static_cast<uint8_t>(width >> 8);
         if (i % 3 != 1) picture[kTitleMinimumCodeSizeOffset] = static_cast<uint8_t>(streams.random() % 10);
