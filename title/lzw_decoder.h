@@ -161,7 +161,7 @@ inline bool decodeNextCode(TitleCells& t, Sink& sink) {
 struct StringWindow {
     static constexpr uint32_t kSize = 1u << 17;      // pixels kept, a power of two
     static constexpr uint32_t kForgetAt = 1u << 31;  // `end` starts again from 0 past this
-    std::array<uint8_t, kSize> pixels;                // pixel i of the decode at i % kSize
+    std::array<uint8_t, kSize> pixels;                // pixel i of the decode at i % kSize, where kept
     std::array<uint32_t, kCodeTableSize> start;       // of an entry's string, where it is known
     std::array<uint16_t, kCodeTableSize> length{};    // 0: not known
     uint32_t end = 0;         // pixels decoded since the window started
@@ -244,8 +244,11 @@ inline bool decodeNextCode(TitleCells& t, StringWindow& w, Sink& sink) {
     }
     const auto n = static_cast<uint32_t>(top - sp);
     sink(static_cast<const uint8_t*>(sp), static_cast<size_t>(n));
+    // Only known strings are ever copied back, and the first pixel of the string after each
+    // (a table entry's last): of a string not known, that pixel is all that is kept.
     const uint32_t at = w.end;
-    copyIntoWindow(w, sp, n);
+    if (known) copyIntoWindow(w, sp, n);
+    else w.pixels[at & (StringWindow::kSize - 1)] = *sp;
     w.end += n;
 
     if (t.clearPending) {

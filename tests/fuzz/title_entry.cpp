@@ -13,20 +13,46 @@
 #include "title/title_sequence.h"
 #include "tools/title/lzw_encoder.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUORVAN_TITLE_FENCE 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) && !defined(QUORVAN_TITLE_FENCE)
+#define QUORVAN_TITLE_FENCE 1
+#endif
+#ifdef QUORVAN_TITLE_FENCE
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace quorvan::fuzz {
 
 namespace {
 
 constexpr size_t kHeaderBytes = 72; // up to the code stream
 
-// Whether every row from `first` down to the last row of video memory is 0.
+// Rows 480 and below are never the picture's. Under AddressSanitizer they are poisoned once
+// the screen is set up, so that any read or write of them stops the process with the
+// sanitizer's report, at the very access: no scan of them is needed after each input.
+// Elsewhere they are compared with 0 after each input.
+#ifdef QUORVAN_TITLE_FENCE
+constexpr size_t kScannedRows = kTitleRows;
+void fenceBelowThePicture(VideoMemory& video) {
+    ASAN_POISON_MEMORY_REGION(video.pixels.data() + kTitleRows * kScreenWidth,
+                              video.pixels.size() - kTitleRows * kScreenWidth);
+}
+#else
+constexpr size_t kScannedRows = kVideoRows;
+void fenceBelowThePicture(VideoMemory&) {}
+#endif
+
+// Whether every row from `first` down to the last row that is scanned is 0.
 bool blankFrom(const VideoMemory& video, size_t first) {
     static const std::array<uint8_t, kScreenWidth * kVideoRows> zero{};
-    const size_t from = first * kScreenWidth;
-    return std::memcmp(video.pixels.data() + from, zero.data(), video.pixels.size() - from) == 0;
+    if (first >= kScannedRows) return true;
+    return std::memcmp(video.pixels.data() + first * kScreenWidth, zero.data(), (kScannedRows - first) * kScreenWidth) == 0;
 }
 
-// Rows 480 and below are never the picture's.
 bool belowThePictureIsBlank(const VideoMemory& video) { return blankFrom(video, kTitleRows); }
 
 // The screen of a target between inputs. Graphics mode is set once; after an input whose
@@ -48,9 +74,10 @@ void decode(Screen& screen, const uint8_t* picture, size_t size) {
     readTitleHeader(t, picture, size);
     if (!screen.modeSet) {
         setGraphicsMode(s);
+        fenceBelowThePicture(screen.machine.video);
         screen.modeSet = true;
     } else {
-        std::memset(screen.machine.video.pixels.data(), 0, screen.dirtyRows * kScreenWidth);
+        std::memset(screen.machine.video.pixels.data(), 0, std::min(screen.dirtyRows, kScannedRows) * kScreenWidth);
     }
     screen.dirtyRows = kVideoRows; // until the checks have passed
     t.clearPending = 0;
