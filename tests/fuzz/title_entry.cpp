@@ -140,12 +140,13 @@ std::string runTitleRoundTrip(const uint8_t* data, size_t size) {
         const size_t rows = pixels.size() / width;
         if (s.title.pictureRow != rows)
             fail(failures, "round trip: " + std::to_string(s.title.pictureRow) + " rows for " + std::to_string(rows));
-        // The picture's rows hold the pixels; every row below them is 0.
+        // The picture's rows hold the pixels as the screen keeps them, four bits each, and 0
+        // right of the picture; every row below them is 0.
+        for (uint8_t& p : pixels) p &= 0x0F;
         std::array<uint8_t, kTitleWidth> want{};
         bool same = true;
         for (size_t y = 0; y < rows && same; ++y) {
-            want.fill(0);
-            for (size_t x = 0; x < width; ++x) want[x] = pixels[y * width + x] & 0x0F;
+            std::memcpy(want.data(), pixels.data() + y * width, width);
             if (std::memcmp(video.pixels.data() + y * kScreenWidth, want.data(), want.size()) != 0) {
                 fail(failures, "round trip: row " + std::to_string(y) + " differs");
                 same = false;
