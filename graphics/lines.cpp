@@ -1,6 +1,5 @@
 #include "graphics/lines.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -163,60 +162,16 @@ void drawLinePlain(State& s) {
     const uint8_t colour = c.drawColour;
     const Staircase st = staircaseOf(x, y, endX, endY);
     int32_t f = st.f;
-    // The steps left in x and in y: the walk takes exactly dx and dy of them.
-    int32_t restX = st.dx, restY = st.dy;
-    // Each coordinate moves one way only, wrapping at 16 bits: a line whose columns or rows all
-    // lie outside the picture draws nothing, and only its end and dot phase come out.
-    auto reaches = [](int32_t from, int32_t steps, int32_t direction, int32_t size) {
-        return from < size || (direction > 0 ? 65536 - from <= steps : from - steps <= size - 1);
-    };
-    if (!reaches(x, st.dx, st.sx, kScreenWidth) || !reaches(y, st.dy, st.sy, kVideoRows)) {
-        c.penX = endX;
-        c.penY = endY;
-        g.dotPhase = static_cast<uint8_t>(phase ^ ((st.dx + st.dy + 1) & 1));
-        return;
-    }
     for (;;) {
         if (solid || phase == 1) writePixel(s, x, y, colour);
         phase ^= 1;
         if (x == endX && y == endY) break;
-        // Outside the picture, the positions of the run of steps ahead that stay outside it
-        // draw nothing: they are passed over in one go, flipping the dot phase at each of them.
-        const bool outsideX = x >= kScreenWidth, outsideY = y >= kVideoRows;
-        if (outsideX || outsideY) {
-            int32_t k = 0; // steps taken at once; the k - 1 positions between are passed over
-            if (f < 0) {
-                k = st.dx > 0 ? (-f + st.dx - 1) / st.dx : restY;
-                k = std::min(k, restY);
-                if (!outsideX) k = std::min<int32_t>(k, st.sy > 0 ? 65536 - y : y - (kVideoRows - 1));
-                if (k >= 2) {
-                    y = static_cast<uint16_t>(y + k * st.sy);
-                    f += k * st.dx;
-                    restY -= k;
-                }
-            } else {
-                k = st.dy > 0 ? f / st.dy + 1 : restX;
-                k = std::min(k, restX);
-                if (!outsideY) k = std::min<int32_t>(k, st.sx > 0 ? 65536 - x : x - (kScreenWidth - 1));
-                if (k >= 2) {
-                    x = static_cast<uint16_t>(x + k * st.sx);
-                    f -= k * st.dy;
-                    restX -= k;
-                }
-            }
-            if (k >= 2) {
-                phase = static_cast<uint8_t>(phase ^ ((k - 1) & 1));
-                continue;
-            }
-        }
         if (f < 0) {
             y = static_cast<uint16_t>(y + st.sy);
             f += st.dx;
-            --restY;
         } else {
             x = static_cast<uint16_t>(x + st.sx);
             f -= st.dy;
-            --restX;
         }
     }
     c.penX = x;
@@ -224,13 +179,88 @@ void drawLinePlain(State& s) {
     g.dotPhase = phase;
 }
 
+namespace {
+
+// A line with an end outside the picture, as a damaged plate may hold: the walk of
+// drawLinePlain with its stretches outside the picture passed over in one go. Each coordinate
+// moves one way only and wraps at 16 bits; after i steps in x and j in y from any point of the
+// walk, the error term is f + j * dx - i * dy, and the walk steps in x while it is >= 0. So the
+// step that brings a coordinate back into the picture, and the steps of the other one before
+// it, are known without walking. Once in, a coordinate cannot leave and come back within one
+// line (that takes 65536 - 640 steps, more than 32768), so at most 640 + 819 positions are
+// walked one at a time; the dot phase flips once at every position, drawn or passed over.
+void walkDamagedLine(State& s) {
+    auto& c = s.shared;
+    auto& g = s.graphics;
+    const Staircase st = staircaseOf(c.penX, c.penY, g.lineEndX, g.lineEndY);
+    // 64 bits: the error term after thousands of steps, (needed - 1) * dy, passes 2^31.
+    const int64_t dx = st.dx, dy = st.dy, sx = st.sx, sy = st.sy;
+    int64_t x = c.penX, y = c.penY, f = st.f;
+    int64_t restX = dx, restY = dy; // the walk takes exactly dx steps in x and dy in y
+    uint8_t phase = g.dotPhase;
+    const bool solid = g.lineStyle == 0;
+    const uint8_t ink = c.drawColour & 0x0F;
+    uint8_t* const pixels = s.machine.video.pixels.data();
+    for (;;) {
+        while (x < kScreenWidth && y < kVideoRows) {
+            if (solid || phase == 1) pixels[y * kScreenWidth + x] = ink;
+            phase ^= 1;
+            if (restX == 0 && restY == 0) break;
+            if (f < 0) {
+                y = (y + sy) & 0xFFFF;
+                f += dx;
+                --restY;
+            } else {
+                x = (x + sx) & 0xFFFF;
+                f -= dy;
+                --restX;
+            }
+        }
+        if (restX == 0 && restY == 0) {
+            if (x >= kScreenWidth || y >= kVideoRows) phase ^= 1; // the end, outside
+            break;
+        }
+        // Outside: the steps in x (i) and in y (j) up to the first position back inside in
+        // the coordinate that is out, or to the end when that never comes.
+        int64_t i = restX, j = restY;
+        if (x >= kScreenWidth) {
+            const int64_t need = sx > 0 ? 65536 - x : x - (kScreenWidth - 1);
+            if (need <= restX) { // so dx > 0
+                // The need-th x step is taken at the first j where f + j * dx - (need - 1) * dy >= 0.
+                const int64_t lack = (need - 1) * dy - f;
+                i = need;
+                j = lack > 0 ? (lack + dx - 1) / dx : 0;
+            }
+        } else {
+            const int64_t need = sy > 0 ? 65536 - y : y - (kVideoRows - 1);
+            if (need <= restY) { // so dy > 0
+                // The need-th y step is taken at the first i where f + (need - 1) * dx - i * dy < 0.
+                const int64_t over = f + (need - 1) * dx;
+                j = need;
+                i = over >= 0 ? over / dy + 1 : 0;
+            }
+        }
+        x = (x + i * sx) & 0xFFFF;
+        y = (y + j * sy) & 0xFFFF;
+        f += j * dx - i * dy;
+        restX -= i;
+        restY -= j;
+        phase ^= static_cast<uint8_t>((i + j) & 1); // the position left and the ones passed over
+    }
+    c.penX = g.lineEndX;
+    c.penY = g.lineEndY;
+    g.dotPhase = phase;
+}
+
+} // namespace
+
 void drawLine(State& s) {
     auto& c = s.shared;
     auto& g = s.graphics;
     const uint16_t x = c.penX, y = c.penY;
     const uint16_t endX = g.lineEndX, endY = g.lineEndY;
     if (x >= kScreenWidth || y >= kVideoRows || endX >= kScreenWidth || endY >= kVideoRows)
-        return drawLinePlain(s); // a damaged line: every position is tested on its own
+        return walkDamagedLine(s); // a damaged line: only the part in the picture is walked
     // Both ends in the picture, so every position between them is: no per-pixel test. The
     // pixels, the pen and the dot phase come out as drawLinePlain leaves them.
     const Staircase st = staircaseOf(x, y, endX, endY);

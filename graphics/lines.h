@@ -15,8 +15,8 @@ struct FrameLine {
 
 // From the pen to (lineEndX, lineEndY) in drawColour with lineStyle; the pen ends on the end.
 void drawLine(State& s);
-// The same line one position at a time through writePixel: the reference that drawLine's
-// faster walks are held to, pixel for pixel, and the walk of a line that leaves the picture.
+// The same line one position at a time through writePixel, nothing passed over: the reference
+// that drawLine's faster walks are held to, pixel for pixel, pen and dot phase.
 void drawLinePlain(State& s);
 void drawLineTable(State& s, const FrameLine* table, uint16_t count);
 
@@ -28,6 +28,9 @@ void drawLineTable(State& s, const FrameLine (&table)[N]) {
 // The ellipse of the ellipse cells in drawColour, clipped to the region bounds; outside replay
 // it appends its record. Returns false, drawing nothing, when the plate has no room for it.
 bool drawEllipse(State& s);
+// The same walk with every step's four pixels clipped one at a time: the reference that
+// drawEllipse's passes over the steps where nothing shows are held to.
+bool drawEllipsePlain(State& s);
 
 // floor(sqrt(n - floor(n / 65536))) + 1: the circle tool's radius of a squared distance.
 uint16_t integerRoot(uint32_t n);

@@ -96,14 +96,17 @@ void selectNextSymbol(State& s) {
 
 void drawSymbolPreview(State& s) {
     // Opaque: every bit sets its pixel to white or black. A damaged index shows a blank. The
-    // preview lies inside the picture, so its rows are written straight, a word of bits a row.
+    // preview lies inside the picture, so each bitmap byte becomes eight pixels in one store:
+    // the selection steps through every symbol at each F4, and previews are redrawn often.
     static constexpr std::array<uint8_t, kSymbolBytes> kBlank{};
     const uint16_t index = s.symbols.currentSymbol;
     const auto& bitmap = index < kSymbolSlots ? s.symbols.symbolTable[index] : kBlank;
+    constexpr uint64_t inks = inkInEveryByte(kPreviewInk);
     uint8_t* row = s.machine.video.pixels.data() + kPreviewRow * kScreenWidth + kPreviewByteColumn * 8;
     for (int r = 0; r < kSymbolRows; ++r, row += kScreenWidth) {
-        const unsigned bits = static_cast<unsigned>(bitmap[2 * r]) << 8 | bitmap[2 * r + 1];
-        for (int c = 0; c < kSymbolColumns; ++c) row[c] = (bits >> (15 - c)) & 1 ? kPreviewInk : 0;
+        const uint64_t left = kBitmapByteMasks[bitmap[2 * r]] & inks, right = kBitmapByteMasks[bitmap[2 * r + 1]] & inks;
+        std::memcpy(row, &left, sizeof left);
+        std::memcpy(row + 8, &right, sizeof right);
     }
 }
 

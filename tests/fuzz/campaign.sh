@@ -27,7 +27,7 @@ cores=${QUORVAN_FUZZ_CORES:-$(nproc 2>/dev/null || echo 2)}
 export QUORVAN_FUZZ_BUILD=$build QUORVAN_FUZZ_WORK=$work
 
 targets=("$@")
-if [ ${#targets[@]} -eq 0 ]; then targets=(plate_file plate_dump user_symbols title_decoder title_round_trip editing_session); fi
+if [ ${#targets[@]} -eq 0 ]; then targets=(plate_file plate_dump user_symbols_editor user_symbols_viewer title_decoder title_round_trip editing_session); fi
 share=$(( cores / ${#targets[@]} ))
 [ "$share" -ge 1 ] || share=1
 for t in "${targets[@]}"; do export "QUORVAN_FUZZ_FORKS_$t=$share"; done
@@ -54,6 +54,7 @@ for t in "${targets[@]}"; do
     corpus="$here/corpus/$t"
     [ "$t" = plate_dump ] && corpus="$here/corpus/plate_file" # see inputs() in run.sh
     [ "$t" = title_round_trip ] && corpus="$here/corpus/title_decoder"
+    case $t in user_symbols_editor | user_symbols_viewer) corpus="$here/corpus/user_symbols" ;; esac
     before=$(ls "$corpus" | wc -l)
     (cd "$work/$t" && "$build/tests/fuzz/fuzz_$t" -merge=1 -use_counters=0 -max_len=16384 "$corpus" "$found" >merge.txt 2>&1) ||
         { echo "merge of $t failed: see $work/$t/merge.txt" >&2; status=1; }

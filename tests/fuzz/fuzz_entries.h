@@ -20,9 +20,11 @@ std::string runPlateFile(const uint8_t* data, size_t size);
 // A target of its own over the plate_file corpus, so that each of the two stays fast.
 std::string runPlateDump(const uint8_t* data, size_t size);
 
-// A user.shp, then a plate that places every symbol slot (and indices past the table), in
-// both programs, and the preview of every selection.
-std::string runUserSymbols(const uint8_t* data, size_t size);
+// A user.shp, then a plate that places every symbol slot (and indices past the table), the
+// preview of every selection and F3 with each, in the editor or in the viewer: a target for
+// each program over the same corpus, so that each stays fast.
+std::string runUserSymbolsEditor(const uint8_t* data, size_t size);
+std::string runUserSymbolsViewer(const uint8_t* data, size_t size);
 
 // The title decoder on the bytes as a picture of the title's layout.
 std::string runTitleDecoder(const uint8_t* data, size_t size);

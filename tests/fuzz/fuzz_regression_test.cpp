@@ -27,7 +27,8 @@ struct Target {
 const Target kTargets[] = {
     {"plate_file", "plate_file", runPlateFile},
     {"plate_dump", "plate_file", runPlateDump},
-    {"user_symbols", "user_symbols", runUserSymbols},
+    {"user_symbols_editor", "user_symbols", runUserSymbolsEditor},
+    {"user_symbols_viewer", "user_symbols", runUserSymbolsViewer},
     {"editing_session", "editing_session", runEditingSession},
 #ifdef QUORVAN_FUZZ_TITLE
     {"title_decoder", "title_decoder", runTitleDecoder},

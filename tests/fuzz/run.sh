@@ -2,8 +2,9 @@
 # Builds the fuzz targets (clang++, libFuzzer, AddressSanitizer + UndefinedBehaviorSanitizer) in
 # a build of their own and runs every target for SECONDS seconds (default 60), all at once.
 #
-#   tests/fuzz/run.sh [SECONDS] [TARGET...]      TARGET: plate_file plate_dump user_symbols
-#                  title_decoder title_round_trip editing_session (default: every target built)
+#   tests/fuzz/run.sh [SECONDS] [TARGET...]      TARGET: plate_file plate_dump user_symbols_editor
+#                  user_symbols_viewer title_decoder title_round_trip editing_session
+#                  (default: every target built)
 # Environment:
 #   QUORVAN_FUZZ_BUILD  build directory               (default: build/fuzz)
 #   QUORVAN_FUZZ_WORK   corpora grown and findings    (default: build/fuzz-work)
@@ -41,7 +42,7 @@ cmake --build "$build" -j "$jobs" --target fuzzers
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-    for t in plate_file plate_dump user_symbols title_decoder title_round_trip editing_session; do
+    for t in plate_file plate_dump user_symbols_editor user_symbols_viewer title_decoder title_round_trip editing_session; do
         [ -x "$build/tests/fuzz/fuzz_$t" ] && targets+=("$t")
     done
 fi
@@ -49,23 +50,24 @@ fi
 max_len() {
     case $1 in
     plate_file | plate_dump) echo 13000 ;; # past the 12,006 bytes of a plate buffer
-    user_symbols) echo 600 ;;      # past the 454 bytes read
+    user_symbols_editor | user_symbols_viewer) echo 600 ;; # past the 454 bytes read
     title_decoder | title_round_trip) echo 16384 ;; # the title picture is about 6,000
     editing_session) echo 2048 ;;
     esac
 }
 # The folder of a target's corpus and regressions: the dump shares the plate files', the round
-# trip the title decoder's.
+# trip the title decoder's, the two programs' symbol targets user_symbols.
 inputs() {
     case $1 in
     plate_dump) echo plate_file ;;
+    user_symbols_editor | user_symbols_viewer) echo user_symbols ;;
     title_round_trip) echo title_decoder ;;
     *) echo "$1" ;;
     esac
 }
 dictionary() {
     case $1 in
-    plate_file | plate_dump | user_symbols) echo "$here/plate.dict" ;;
+    plate_file | plate_dump | user_symbols_editor | user_symbols_viewer) echo "$here/plate.dict" ;;
     title_decoder | title_round_trip) echo "$here/title.dict" ;;
     editing_session) echo "$here/session.dict" ;;
     esac

@@ -2,13 +2,16 @@
 // bounds, the record appended outside replay, and damaged semi-axes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 #include <cmath>
 #include <set>
+#include <tuple>
 #include <utility>
 #include <vector>
 
+#include "document/plate_buffer.h"
 #include "graphics/lines.h"
 #include "graphics/screen.h"
 #include "support/test_state.h"
@@ -288,25 +291,17 @@ namespace {
 
 // The ellipse's walk with each of the four pixels of a step clipped on its own: the reference
 // drawEllipse's clipping of a column or a row at a time is held to.
-void ellipseOnePixelAtATime(State& s) {
+// The ellipse's walk, step by step: four(x, y) at every step.
+template <class Four>
+void walkEllipse(const State& s, Four four) {
     auto wrap = [](int64_t v) { return int32_t(uint32_t(v)); };
-    auto plot = [&s](int32_t px, int32_t py) {
-        const auto& c = s.shared;
-        const int16_t x = int16_t(px), y = int16_t(py);
-        if (x < int16_t(c.regionLeft) || x > int16_t(c.regionRight) || y < int16_t(c.regionTop) ||
-            y > int16_t(c.regionBottom))
-            return;
-        writePixel(s, uint16_t(x), uint16_t(y), c.drawColour);
-    };
     const auto& g = s.graphics;
-    const int32_t cx = g.ellipseCentreX, cy = g.ellipseCentreY;
     const uint32_t a = g.ellipseRadiusX, b = g.ellipseRadiusY;
     const int32_t A = wrap(int64_t(a) * a), B = wrap(int64_t(b) * b), A2 = wrap(2LL * A), B2 = wrap(2LL * B);
     int32_t x = 0, y = int32_t(b), X = 0, Y = wrap(int64_t(A2) * int64_t(b));
     int32_t d = wrap(int64_t(B) + (A >> 2) - int64_t(A) * b);
-    auto four = [&] { plot(cx - x, cy + y), plot(cx - x, cy - y), plot(cx + x, cy + y), plot(cx + x, cy - y); };
     while (wrap(int64_t(X) - Y) < 0 && x <= int32_t(a)) {
-        four();
+        four(x, y);
         if (d >= 0) {
             --y;
             Y = wrap(int64_t(Y) - A2);
@@ -319,7 +314,7 @@ void ellipseOnePixelAtATime(State& s) {
     const int32_t T = wrap(int64_t(A) - B), S = wrap(int64_t(T) + (T >> 1));
     d = wrap(int64_t(d) + (wrap(int64_t(S) - X - Y) >> 1));
     for (;;) {
-        four();
+        four(x, y);
         if (d < 0) {
             ++x;
             X = wrap(int64_t(X) + B2);
@@ -330,6 +325,21 @@ void ellipseOnePixelAtATime(State& s) {
         d = wrap(int64_t(d) + A - Y);
         if (y < 0) break;
     }
+}
+
+void ellipseOnePixelAtATime(State& s) {
+    auto plot = [&s](int32_t px, int32_t py) {
+        const auto& c = s.shared;
+        const int16_t x = int16_t(px), y = int16_t(py);
+        if (x < int16_t(c.regionLeft) || x > int16_t(c.regionRight) || y < int16_t(c.regionTop) ||
+            y > int16_t(c.regionBottom))
+            return;
+        writePixel(s, uint16_t(x), uint16_t(y), c.drawColour);
+    };
+    const int32_t cx = s.graphics.ellipseCentreX, cy = s.graphics.ellipseCentreY;
+    walkEllipse(s, [&](int32_t x, int32_t y) {
+        plot(cx - x, cy + y), plot(cx - x, cy - y), plot(cx + x, cy + y), plot(cx + x, cy - y);
+    });
 }
 
 TEST(DrawEllipse, ClipsAsThePixelAtATimeWalkOnRandomEllipsesAndRegions) {
@@ -357,6 +367,183 @@ TEST(DrawEllipse, ClipsAsThePixelAtATimeWalkOnRandomEllipsesAndRegions) {
         }
     }
     ASSERT_TRUE(t.samePixels());
+}
+
+} // namespace
+} // namespace quorvan
+
+namespace quorvan {
+namespace {
+
+// drawEllipse against drawEllipsePlain, the walk that clips every step's pixels through
+// plotFour: every pixel after each ellipse, and outside replay the plate both leave.
+TEST(DrawEllipse, MatchesThePlainWalkOnEllipsesOfEveryKind) {
+    enum Kind { kSound, kHugeRadii, kCentreOutside, kSmallRegion, kRegionOnTheEllipse, kOddRegion, kEdgeRadii };
+    struct Case {
+        const char* kind;
+        Kind shape;
+        int ellipses;
+    };
+    constexpr Case kCases[] = {
+        {"sound ellipses in the picture, the default region", kSound, 200},
+        {"semi-axes anywhere up to 65535, centres anywhere", kHugeRadii, 150},
+        {"centres outside the picture, near it or far", kCentreOutside, 200},
+        {"regions smaller than the picture: a pixel, a column, a row, a box", kSmallRegion, 300},
+        {"region bounds on, or one off, the centre's and the semi-axes' ends' columns and rows",
+         kRegionOnTheEllipse, 600},
+        {"regions inverted, past the picture or with bounds of 32768 and more", kOddRegion, 200},
+        {"semi-axes near where their squares pass 2^31 and 2^32", kEdgeRadii, 150},
+    };
+    std::mt19937 random(4242);
+    std::uniform_int_distribution<int> any(0, 65535), inX(0, kScreenWidth - 1), inY(0, kVideoRows - 1),
+        radius(0, 400), near(-700, 1500), small(0, 60), coin(0, 1), colour(0, 255);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.kind);
+        test::TwoPictures t(random);
+        for (int n = 0; n < c.ellipses; ++n) {
+            int cx = inX(random), cy = inY(random), a = radius(random), b = radius(random);
+            Bounds region = kDefaultRegion;
+            switch (c.shape) {
+            case kSound: break;
+            case kHugeRadii:
+                cx = coin(random) ? any(random) : cx, cy = coin(random) ? any(random) : cy;
+                a = coin(random) ? any(random) : a, b = coin(random) ? any(random) : b;
+                if (coin(random)) a = b; // circles, whose steps split evenly between the regions
+                break;
+            case kCentreOutside:
+                cx = coin(random) ? any(random) : near(random), cy = coin(random) ? any(random) : near(random);
+                if (coin(random)) a = any(random) % 3000, b = any(random) % 3000;
+                break;
+            case kSmallRegion: {
+                const uint16_t left = uint16_t(inX(random)), top = uint16_t(inY(random));
+                const uint16_t right = uint16_t(std::min(kScreenWidth - 1, left + small(random) * small(random) / 8));
+                const uint16_t bottom = uint16_t(std::min(kVideoRows - 1, top + small(random) * small(random) / 8));
+                switch (small(random) % 4) {
+                case 0: region = {left, top, left, top}; break;
+                case 1: region = {left, top, left, bottom}; break;
+                case 2: region = {left, top, right, top}; break;
+                default: region = {left, top, right, bottom}; break;
+                }
+                if (coin(random)) a = any(random), b = any(random);
+                break;
+            }
+            case kRegionOnTheEllipse: {
+                // The first or last step that shows is then the first or last of a region.
+                if (coin(random)) a = small(random), b = small(random);
+                auto on = [&](int centre, int r) {
+                    const int at[] = {centre - r, centre, centre + r};
+                    return uint16_t(at[any(random) % 3] + small(random) % 3 - 1);
+                };
+                region = {on(cx, a), on(cy, b), on(cx, a), on(cy, b)};
+                if (region.left > region.right && coin(random)) std::swap(region.left, region.right);
+                if (region.top > region.bottom && coin(random)) std::swap(region.top, region.bottom);
+                break;
+            }
+            case kOddRegion:
+                region = {uint16_t(near(random)), uint16_t(near(random)), uint16_t(near(random)),
+                          uint16_t(near(random))};
+                if (coin(random)) region.left = uint16_t(any(random)), region.bottom = uint16_t(any(random));
+                if (coin(random)) a = any(random), b = any(random);
+                break;
+            case kEdgeRadii: {
+                const int edges[] = {32767, 32768, 46340, 46341, 65535, 23170, 23171};
+                a = edges[any(random) % 7] - small(random) % 3, b = edges[any(random) % 7] - small(random) % 3;
+                if (coin(random)) b = radius(random);
+                if (coin(random)) std::swap(a, b);
+                cx = near(random), cy = near(random);
+                break;
+            }
+            }
+            const uint8_t ink = uint8_t(colour(random)), replaying = uint8_t(n % 4 != 0);
+            for (TestState* one : {&t.fast, &t.plain}) {
+                State& s = one->s();
+                s.shared.replaying = replaying;
+                s.shared.drawColour = ink;
+                setRegion(s, region);
+                setEllipse(s, uint16_t(cx), uint16_t(cy), uint16_t(a), uint16_t(b));
+            }
+            const bool drawn = drawEllipse(t.fast.s());
+            ASSERT_EQ(drawn, drawEllipsePlain(t.plain.s()));
+            const auto& p = t.fast.s().plate;
+            const auto& q = t.plain.s().plate;
+            ASSERT_TRUE(p.appendIndex == q.appendIndex && p.undoCount == q.undoCount && p.bytes == q.bytes)
+                << "ellipse " << n << ": the plate differs";
+            ASSERT_TRUE(t.samePixels()) << "ellipse " << n << " at (" << uint16_t(cx) << ", " << uint16_t(cy) << "), "
+                                        << uint16_t(a) << " by " << uint16_t(b) << ", region " << region.left << ", "
+                                        << region.top << " to " << region.right << ", " << region.bottom;
+        }
+    }
+}
+
+// Every pair of small semi-axes, where a step's decision often turns on a value of d near 0,
+// and a few long thin ones.
+TEST(DrawEllipse, MatchesThePlainWalkForEverySmallPairOfSemiAxes) {
+    std::mt19937 random(5);
+    test::TwoPictures t(random);
+    std::vector<std::pair<int, int>> axes;
+    for (int a = 0; a <= 72; ++a)
+        for (int b = 0; b <= 72; ++b) axes.push_back({a, b});
+    for (int k : {100, 250, 319, 320, 409, 410, 600, 1000, 5000})
+        for (int s : {0, 1, 2, 3, 7, 50}) axes.push_back({k, s}), axes.push_back({s, k});
+    for (size_t n = 0; n < axes.size(); ++n) {
+        const auto [a, b] = axes[n];
+        for (TestState* one : {&t.fast, &t.plain}) {
+            State& s = one->s();
+            s.shared.replaying = 1;
+            s.shared.drawColour = uint8_t(1 + n % 15);
+            setRegion(s, {0, 0, kScreenWidth - 1, kVideoRows - 1});
+            setEllipse(s, uint16_t(200 + n % 240), uint16_t(300 + n % 200), uint16_t(a), uint16_t(b));
+        }
+        ASSERT_TRUE(drawEllipse(t.fast.s()));
+        ASSERT_TRUE(drawEllipsePlain(t.plain.s()));
+        ASSERT_TRUE(t.samePixels()) << a << " by " << b;
+    }
+}
+
+// Regions of one pixel, one row or one column through a pixel of one step of the walk, the
+// centre put where that pixel lands in the picture: its first step, its last (where a damaged
+// walk may leave y below 0) and others. Whether anything shows then turns on that one step, as
+// when the walk is passed over up to the last step that can show.
+TEST(DrawEllipse, MatchesThePlainWalkOnRegionsThroughOneStep) {
+    // Damaged semi-axes whose first region takes y far below 0.
+    const std::pair<int, int> damaged[] = {{46032, 3747}, {65453, 2138}, {65474, 2265}, {65437, 2811}, {65320, 3541}};
+    std::mt19937 random(808);
+    std::uniform_int_distribution<int> any(0, 65535), inX(0, kScreenWidth - 1), inY(0, kVideoRows - 1),
+        radius(0, 300), kind(0, 3), coin(0, 1);
+    test::TwoPictures t(random);
+    for (int n = 0; n < 160; ++n) {
+        int a = radius(random), b = radius(random);
+        if (kind(random) == 0) a = any(random), b = any(random);
+        if (n % 8 == 7) std::tie(a, b) = damaged[size_t(n / 8) % std::size(damaged)];
+        // The steps do not depend on the centre.
+        State& probe = t.plain.s();
+        setEllipse(probe, 0, 0, uint16_t(a), uint16_t(b));
+        std::vector<std::pair<int32_t, int32_t>> steps;
+        walkEllipse(probe, [&](int32_t x, int32_t y) { steps.push_back({x, y}); });
+        std::vector<size_t> picked = {0, steps.size() - 1, steps.size() / 2};
+        if (steps.size() > 1) picked.push_back(steps.size() - 2);
+        for (int k = 0; k < 3; ++k) picked.push_back(size_t(any(random)) % steps.size());
+        for (size_t at : picked) {
+            const auto [x, y] = steps[at];
+            const uint16_t px = uint16_t(inX(random)), py = uint16_t(inY(random));
+            const uint16_t cx = uint16_t(coin(random) ? px + x : px - x), cy = uint16_t(coin(random) ? py + y : py - y);
+            const Bounds regions[] = {{px, py, px, py}, {0, py, kScreenWidth - 1, py}, {px, 0, px, kVideoRows - 1}};
+            for (const Bounds& region : regions) {
+                for (TestState* one : {&t.fast, &t.plain}) {
+                    State& s = one->s();
+                    s.shared.replaying = 1;
+                    s.shared.drawColour = uint8_t(1 + (n + at) % 15);
+                    setRegion(s, region);
+                    setEllipse(s, cx, cy, uint16_t(a), uint16_t(b));
+                }
+                ASSERT_TRUE(drawEllipse(t.fast.s()));
+                ASSERT_TRUE(drawEllipsePlain(t.plain.s()));
+                ASSERT_TRUE(t.samePixels()) << "ellipse at (" << cx << ", " << cy << "), " << a << " by " << b
+                                            << ", step " << at << " of " << steps.size() << ", region " << region.left
+                                            << ", " << region.top << " to " << region.right << ", " << region.bottom;
+            }
+        }
+    }
 }
 
 } // namespace

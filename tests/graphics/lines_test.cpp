@@ -325,8 +325,8 @@ TEST(DrawLine, MatchesThePlainWalkOnRandomLines) {
     }
 }
 
-// The error-term walk one position at a time, each position tested on its own: the reference
-// drawLinePlain's passes over the runs outside the picture are held to.
+// The error-term walk one position at a time, each position tested on its own, written apart
+// from drawLinePlain: drawLine's passes over the stretches outside the picture are held to it.
 void walkEveryPosition(State& s) {
     uint16_t x = s.shared.penX, y = s.shared.penY;
     const uint16_t endX = s.graphics.lineEndX, endY = s.graphics.lineEndY;
@@ -359,7 +359,7 @@ void walkEveryPosition(State& s) {
     s.graphics.dotPhase = phase;
 }
 
-TEST(DrawLinePlain, PassesOverTheRunsOutsideThePictureAsTheWalkOfEveryPosition) {
+TEST(DrawLine, PassesOverTheStretchesOutsideThePictureAsTheWalkOfEveryPosition) {
     std::mt19937 random(21);
     test::TwoPictures t(random);
     // Coordinates near the picture's edges and the 16-bit wrap, where runs leave and enter it.
@@ -379,7 +379,7 @@ TEST(DrawLinePlain, PassesOverTheRunsOutsideThePictureAsTheWalkOfEveryPosition) 
             setLine(one->s(), uint16_t(c[0]), uint16_t(c[1]), uint16_t(c[2]), uint16_t(c[3]), ink, lineStyle);
             one->s().graphics.dotPhase = dots;
         }
-        drawLinePlain(t.fast.s());
+        drawLine(t.fast.s());
         walkEveryPosition(t.plain.s());
         const auto& a = t.fast.s();
         const auto& b = t.plain.s();
@@ -391,6 +391,130 @@ TEST(DrawLinePlain, PassesOverTheRunsOutsideThePictureAsTheWalkOfEveryPosition) 
         }
     }
     ASSERT_TRUE(t.samePixels());
+}
+
+
+// Damaged lines of every kind against the walk of every position: the pen, the dot phase and
+// every pixel after each line.
+TEST(DrawLine, MatchesThePlainWalkOnDamagedLinesOfEveryKind) {
+    enum Kind { kAnywhere, kOneEndInside, kThroughACorner, kEvenSlope, kWrapping, kStraight, kLongest };
+    struct Case {
+        const char* kind;
+        Kind shape;
+        int lines;
+    };
+    constexpr Case kCases[] = {
+        {"both ends anywhere in 16 bits", kAnywhere, 500},
+        {"one end in the picture, the other anywhere", kOneEndInside, 500},
+        {"diagonals from outside through a corner of the picture", kThroughACorner, 500},
+        {"slopes of small whole ratios through the picture, whose error term meets 0 at an edge",
+         kEvenSlope, 800},
+        {"lines that leave through 0 or 65535 and wrap around", kWrapping, 400},
+        {"vertical and horizontal lines anywhere", kStraight, 400},
+        {"a difference of 32768 in x or in y", kLongest, 300},
+    };
+    std::mt19937 random(1111);
+    std::uniform_int_distribution<int> any(0, 65535), inX(0, kScreenWidth - 1), inY(0, kVideoRows - 1),
+        small(0, 40), far(32768, 65535), coin(0, 1), colour(0, 255);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.kind);
+        test::TwoPictures t(random);
+        for (int n = 0; n < c.lines; ++n) {
+            int x1 = any(random), y1 = any(random), x2 = any(random), y2 = any(random);
+            switch (c.shape) {
+            case kAnywhere: break;
+            case kOneEndInside:
+                if (coin(random)) {
+                    x1 = inX(random), y1 = inY(random);
+                } else {
+                    x2 = inX(random), y2 = inY(random);
+                }
+                break;
+            case kThroughACorner: {
+                // From just outside a corner, across it into the picture or past it.
+                const bool right = coin(random), bottom = coin(random);
+                const int cornerX = right ? kScreenWidth - 1 : 0, cornerY = bottom ? kVideoRows - 1 : 0;
+                const int out = 1 + small(random), back = small(random) * (1 + small(random));
+                const int ox = right ? 1 : -1, oy = bottom ? 1 : -1;
+                x1 = cornerX + ox * (out + small(random) % 3), y1 = cornerY + oy * out;
+                x2 = cornerX - ox * back, y2 = cornerY - oy * (back + small(random) % 5 - 2);
+                if (coin(random)) std::swap(x1, x2), std::swap(y1, y2);
+                break;
+            }
+            case kEvenSlope: {
+                // k * (p, q) on both sides of a point of the picture, from and to anywhere.
+                const int p = 1 + small(random) % 4, q = 1 + small(random) % 4;
+                const int limit = 32768 / std::max(p, q);
+                std::uniform_int_distribution<int> reach(0, limit);
+                const int sx = coin(random) ? 1 : -1, sy = coin(random) ? 1 : -1;
+                const int x0 = inX(random), y0 = inY(random), before = reach(random) % (limit + 1);
+                const int after = std::uniform_int_distribution<int>(0, limit - before)(random);
+                x1 = x0 - sx * p * before, y1 = y0 - sy * q * before;
+                x2 = x0 + sx * p * after, y2 = y0 + sy * q * after;
+                break;
+            }
+            case kWrapping:
+                // A 16-bit difference the other way round from the picture's side of the end.
+                x1 = inX(random), y1 = inY(random);
+                if (coin(random)) {
+                    x2 = x1 + (coin(random) ? 1 : -1) * far(random);
+                } else {
+                    y2 = y1 + (coin(random) ? 1 : -1) * far(random);
+                }
+                break;
+            case kStraight:
+                if (coin(random)) {
+                    x2 = x1;
+                    if (coin(random)) x1 = x2 = inX(random);
+                } else {
+                    y2 = y1;
+                    if (coin(random)) y1 = y2 = inY(random);
+                }
+                break;
+            case kLongest: {
+                if (coin(random)) x1 = inX(random), y1 = inY(random);
+                const int which = small(random) % 3; // in x, in y or in both
+                if (which != 1) x2 = x1 + 32768;
+                if (which != 0) y2 = y1 + 32768;
+                break;
+            }
+            }
+            ASSERT_TRUE(drawBoth(t, uint16_t(x1), uint16_t(y1), uint16_t(x2), uint16_t(y2), uint8_t(colour(random)),
+                               uint8_t(coin(random)), uint8_t(coin(random))))
+                << "line " << n << " from (" << x1 << ", " << y1 << ") to (" << x2 << ", " << y2 << ")";
+            ASSERT_TRUE(t.samePixels()) << "line " << n << " from (" << (x1 & 0xFFFF) << ", " << (y1 & 0xFFFF)
+                                        << ") to (" << (x2 & 0xFFFF) << ", " << (y2 & 0xFFFF) << ")";
+        }
+    }
+}
+
+// Lines that start on either side of an edge of the picture or of the 16-bit wrap: the first
+// step back in may be due at once or only after a step of the other coordinate.
+TEST(DrawLine, MatchesThePlainWalkFromEitherSideOfEveryEdge) {
+    const int xs[] = {0, 1, 300, 638, 639, 640, 641, 65534, 65535}, ys[] = {0, 1, 400, 817, 818, 819, 820, 65534, 65535};
+    std::mt19937 random(77);
+    std::uniform_int_distribution<int> any(0, 65535), inX(0, kScreenWidth - 1), inY(0, kVideoRows - 1),
+        near(-50, 50), kind(0, 3), coin(0, 1);
+    test::TwoPictures t(random);
+    for (int x1 : xs)
+        for (int y1 : ys)
+            for (int n = 0; n < 16; ++n) {
+                int x2, y2;
+                switch (kind(random)) {
+                case 0: x2 = any(random), y2 = any(random); break;
+                case 1: x2 = inX(random), y2 = inY(random); break;
+                case 2: x2 = x1 + near(random), y2 = y1 + near(random); break;
+                default: { // a diagonal, whose error term comes back to 0 at every second step
+                    const int k = any(random) % 2000;
+                    x2 = x1 + (coin(random) ? k : -k), y2 = y1 + (coin(random) ? k : -k);
+                }
+                }
+                ASSERT_TRUE(drawBoth(t, uint16_t(x1), uint16_t(y1), uint16_t(x2), uint16_t(y2), uint8_t(1 + n),
+                                   uint8_t(n & 1), uint8_t(coin(random))))
+                    << "line from (" << x1 << ", " << y1 << ") to (" << (x2 & 0xFFFF) << ", " << (y2 & 0xFFFF) << ")";
+                ASSERT_TRUE(t.samePixels()) << "line from (" << x1 << ", " << y1 << ") to (" << (x2 & 0xFFFF) << ", "
+                                            << (y2 & 0xFFFF) << ")";
+            }
 }
 
 TEST(DrawLine, MatchesThePlainWalkAtThePictureEdgesAndOnEveryOctant) {
