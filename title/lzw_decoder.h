@@ -161,6 +161,8 @@ inline bool decodeNextCode(TitleCells& t, Sink& sink) {
 struct StringWindow {
     static constexpr uint32_t kSize = 1u << 17;      // pixels kept, a power of two
     static constexpr uint32_t kForgetAt = 1u << 31;  // `end` starts again from 0 past this
+    // Shorter strings are walked: a few links cost less than keeping and copying them.
+    static constexpr uint16_t kCopiedFrom = 16;
     std::array<uint8_t, kSize> pixels;                // pixel i of the decode at i % kSize, where kept
     std::array<uint32_t, kCodeTableSize> start;       // of an entry's string, where it is known
     std::array<uint16_t, kCodeTableSize> length{};    // 0: not known
@@ -217,13 +219,13 @@ inline bool decodeNextCode(TitleCells& t, StringWindow& w, Sink& sink) {
         t.firstPixel = static_cast<uint8_t>(code & t.colourMask);
         *--sp = t.firstPixel;
         known = code <= t.colourMask;
-    } else if (code < t.nextCode && code > t.colourMask && code >= t.firstFreeCode && w.length[code] != 0 &&
-               w.end - w.start[code] <= StringWindow::kSize) {
+    } else if (code < t.nextCode && code > t.colourMask && code >= t.firstFreeCode &&
+               w.length[code] >= StringWindow::kCopiedFrom && w.end - w.start[code] <= StringWindow::kSize) {
         sp -= w.length[code];
         copyFromWindow(w, w.start[code], sp, w.length[code]);
         t.firstPixel = *sp;
         known = true;
-    } else if (code >= t.nextCode && w.prevLength != 0 && w.prevLength < kStringStackSize &&
+    } else if (code >= t.nextCode && w.prevLength + 1 >= StringWindow::kCopiedFrom && w.prevLength < kStringStackSize &&
                w.end - w.prevStart <= StringWindow::kSize) {
         // The previous string, known to be prevCode's chain, and its own first pixel.
         *--sp = t.firstPixel;
@@ -240,14 +242,16 @@ inline bool decodeNextCode(TitleCells& t, StringWindow& w, Sink& sink) {
         c = followChain(t, c, sp, t.stringStack.data() + 1);
         t.firstPixel = static_cast<uint8_t>(c & t.colourMask);
         *--sp = t.firstPixel;
-        known = code < t.nextCode && (code <= t.colourMask || (code >= t.firstFreeCode && w.length[code] != 0));
+        if (code < t.nextCode) known = code <= t.colourMask || (code >= t.firstFreeCode && w.length[code] != 0);
+        else known = code == t.nextCode && code > t.colourMask && w.prevLength != 0 && w.prevLength < kStringStackSize;
     }
     const auto n = static_cast<uint32_t>(top - sp);
     sink(static_cast<const uint8_t*>(sp), static_cast<size_t>(n));
-    // Only known strings are ever copied back, and the first pixel of the string after each
-    // (a table entry's last): of a string not known, that pixel is all that is kept.
+    // Only known strings long enough for the entry made from them to be copied are ever
+    // copied back, with the first pixel of the string after each (that entry's last): of any
+    // other string, that pixel is all that is kept.
     const uint32_t at = w.end;
-    if (known) copyIntoWindow(w, sp, n);
+    if (known && n + 1 >= StringWindow::kCopiedFrom) copyIntoWindow(w, sp, n);
     else w.pixels[at & (StringWindow::kSize - 1)] = *sp;
     w.end += n;
 

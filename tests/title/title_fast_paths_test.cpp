@@ -138,8 +138,11 @@ TEST(TitleFastPaths, EveryCodeGivesThePlainWalksString) {
 // those entries again while the count passes where they were made.
 TEST(TitleFastPaths, WindowForgetsWhatItKnewBeforeItsCountStartsAgain) {
     std::mt19937 random(5);
-    std::vector<uint16_t> codes = {test::kClear};
-    for (int i = 0; i < 4079; ++i) codes.push_back(static_cast<uint16_t>(i % 16));
+    // Entries 18 to 217 one pixel longer each (a run of one colour), then pixels up to a full
+    // table, then codes picked from it.
+    std::vector<uint16_t> codes = {test::kClear, 3};
+    for (uint16_t code = 18; code < 218; ++code) codes.push_back(code);
+    for (int i = 0; i < 3878; ++i) codes.push_back(static_cast<uint16_t>(i % 16));
     for (int i = 0; i < 8000; ++i) {
         uint16_t code;
         do code = static_cast<uint16_t>(random() % kCodeTableSize);
