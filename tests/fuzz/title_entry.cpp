@@ -35,15 +35,27 @@ constexpr size_t kHeaderBytes = 72; // up to the code stream
 // the screen is set up, so that any read or write of them stops the process with the
 // sanitizer's report, at the very access: no scan of them is needed after each input.
 // Elsewhere they are compared with 0 after each input.
+// The round trip fences the picture's rows past those its pixels fill in the same way while
+// the decoder runs.
 #ifdef QUORVAN_TITLE_FENCE
 constexpr size_t kScannedRows = kTitleRows;
+constexpr bool kFenced = true;
 void fenceBelowThePicture(VideoMemory& video) {
     ASAN_POISON_MEMORY_REGION(video.pixels.data() + kTitleRows * kScreenWidth,
                               video.pixels.size() - kTitleRows * kScreenWidth);
 }
+void fenceRows(VideoMemory& video, size_t first, bool fenced) {
+    if (first >= kTitleRows) return;
+    uint8_t* const from = video.pixels.data() + first * kScreenWidth;
+    const size_t size = (kTitleRows - first) * kScreenWidth;
+    if (fenced) ASAN_POISON_MEMORY_REGION(from, size);
+    else ASAN_UNPOISON_MEMORY_REGION(from, size);
+}
 #else
 constexpr size_t kScannedRows = kVideoRows;
+constexpr bool kFenced = false;
 void fenceBelowThePicture(VideoMemory&) {}
+void fenceRows(VideoMemory&, size_t, bool) {}
 #endif
 
 // Whether every row from `first` down to the last row that is scanned is 0.
@@ -66,7 +78,8 @@ struct Screen {
 };
 
 // The decoder as showTitlePicture starts it, on `picture`, on a clear graphics screen.
-void decode(Screen& screen, const uint8_t* picture, size_t size) {
+// Rows from `fenceFrom` on are fenced while the decoder runs.
+void decode(Screen& screen, const uint8_t* picture, size_t size, size_t fenceFrom = kTitleRows) {
     State& s = *screen.state;
     s.title = TitleCells{}; // nothing left over from the input before
     TitleCells& t = s.title;
@@ -81,7 +94,9 @@ void decode(Screen& screen, const uint8_t* picture, size_t size) {
     }
     screen.dirtyRows = kVideoRows; // until the checks have passed
     t.clearPending = 0;
+    fenceRows(screen.machine.video, fenceFrom, true);
     decodeTitlePicture(s);
+    fenceRows(screen.machine.video, fenceFrom, false);
 }
 
 // A header of the title's layout for a picture `width` pixels wide with colours below
@@ -136,8 +151,8 @@ std::string runTitleRoundTrip(const uint8_t* data, size_t size) {
         for (uint8_t& p : pixels) p &= mask;
         const std::vector<uint8_t> codes = title_build::encodeCodeStream(pixels.data(), pixels.size(), minimumCodeSize);
         const std::vector<uint8_t> picture = titleLayout(width, minimumCodeSize, codes);
-        decode(screen, picture.data(), picture.size());
         const size_t rows = pixels.size() / width;
+        decode(screen, picture.data(), picture.size(), rows);
         if (s.title.pictureRow != rows)
             fail(failures, "round trip: " + std::to_string(s.title.pictureRow) + " rows for " + std::to_string(rows));
         // The picture's rows hold the pixels as the screen keeps them, four bits each, and 0
@@ -152,7 +167,8 @@ std::string runTitleRoundTrip(const uint8_t* data, size_t size) {
                 same = false;
             }
         }
-        if (!blankFrom(video, rows)) {
+        // Rows fenced while the decoder ran need no scan.
+        if (!blankFrom(video, kFenced ? kTitleRows : rows)) {
             size_t y = rows;
             for (y = rows; y < kTitleRows; ++y)
                 if (!std::all_of(video.pixels.begin() + y * kScreenWidth, video.pixels.begin() + (y + 1) * kScreenWidth,
