@@ -5,7 +5,10 @@
 
 namespace quorvan {
 
+// The crosshair pixel, after blanking the readout's nine cells, then the coordinates;
+// drawCursorPlain draws them in that order, drawCursor the same pixels with fewer writes.
 void drawCursor(State& s);
+void drawCursorPlain(State& s);
 void eraseCursor(State& s);
 void showTextCursor(State& s);
 void hideTextCursor(State& s);

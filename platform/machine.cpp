@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "platform/pixel_bits.h"
 #include "platform/text_font.h"
 
 namespace quorvan {
@@ -13,38 +14,42 @@ constexpr uint8_t kTextColumns = 80;
 constexpr uint8_t kTextRows = kVideoRows / kTextCellHeight; // cells that fit in video memory
 constexpr uint8_t kDefaultTextColour = 7;
 
-// For each row byte of a glyph, 0xFF in the bytes of its inked pixels, leftmost (bit 7) in the
-// byte at the lowest address.
-constexpr std::array<uint64_t, 256> makeRowMasks() {
-    std::array<uint64_t, 256> masks{};
-    for (int bits = 0; bits < 256; ++bits)
-        for (int k = 0; k < 8; ++k)
-            if (bits & (0x80 >> k)) masks[bits] |= uint64_t{0xFF} << (8 * k);
-    return masks;
-}
-constexpr std::array<uint64_t, 256> kRowMasks = makeRowMasks();
+} // namespace
 
-// A character replaces its whole 8 x 16 cell: the glyph in the colour, the rest colour 0.
+void drawTextCellPlain(VideoMemory& video, uint8_t row, uint8_t column, uint8_t code, uint8_t colour) {
+    if (row >= kTextRows || column >= kTextColumns) return;
+    const uint8_t* glyph = textFontGlyph(code);
+    const uint8_t ink = colour & 0x0F;
+    for (int r = 0; r < kTextCellHeight; ++r)
+        for (int k = 0; k < kTextCellWidth; ++k)
+            video.pixels[(static_cast<size_t>(row) * kTextCellHeight + r) * kScreenWidth +
+                         static_cast<size_t>(column) * kTextCellWidth + k] = (glyph[r] & (0x80 >> k)) ? ink : 0;
+}
+
 void drawTextCell(VideoMemory& video, uint8_t row, uint8_t column, uint8_t code, uint8_t colour) {
     if (row >= kTextRows || column >= kTextColumns) return;
     // Every cell of those rows and columns lies inside video memory: the rows are written
-    // directly, eight pixels at a time.
+    // directly, eight pixels at a time, the glyph read in two words.
     static_assert(kTextRows * kTextCellHeight <= kVideoRows && kTextColumns * kTextCellWidth <= kScreenWidth);
-    static_assert(kTextCellWidth == sizeof(uint64_t));
-    const uint8_t* glyph = textFontGlyph(code);
-    const uint8_t ink = colour & 0x0F;
-    uint8_t* at = video.pixels.data() + static_cast<size_t>(row) * kTextCellHeight * kScreenWidth +
-                  static_cast<size_t>(column) * kTextCellWidth;
-    for (int r = 0; r < kTextCellHeight; ++r, at += kScreenWidth) {
-        if constexpr (std::endian::native == std::endian::little) {
-            const uint64_t eight = kRowMasks[glyph[r]] & (ink * uint64_t{0x0101010101010101});
-            std::memcpy(at, &eight, sizeof eight);
-        } else {
-            for (int k = 0; k < kTextCellWidth; ++k) at[k] = (glyph[r] & (0x80 >> k)) ? ink : 0;
+    static_assert(kTextCellWidth == sizeof(uint64_t) && kTextCellHeight == 2 * sizeof(uint64_t));
+    if constexpr (std::endian::native != std::endian::little) {
+        return drawTextCellPlain(video, row, column, code, colour);
+    } else {
+        const uint8_t* glyph = textFontGlyph(code);
+        uint64_t halves[2];
+        std::memcpy(&halves[0], glyph, sizeof halves[0]); // word loads, not a call to memcpy
+        std::memcpy(&halves[1], glyph + sizeof halves[0], sizeof halves[1]);
+        const uint64_t ink = colour & 0x0F;
+        uint8_t* at = video.pixels.data() + static_cast<size_t>(row) * kTextCellHeight * kScreenWidth +
+                      static_cast<size_t>(column) * kTextCellWidth;
+        for (uint64_t rows : halves) {
+            for (int r = 0; r < 8; ++r, at += kScreenWidth, rows >>= 8) {
+                const uint64_t eight = pixelOnes(rows & 0xFF) * ink;
+                std::memcpy(at, &eight, sizeof eight);
+            }
         }
     }
 }
-} // namespace
 
 void Machine::setVideoMode(uint8_t mode) {
     resetForMode(video, mode);

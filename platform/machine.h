@@ -17,6 +17,12 @@ namespace quorvan {
 // The program's entry point catches it and ends as QUIT does.
 struct QuitRequested {};
 
+// A character replaces its whole 8 x 16 text cell: the glyph in the colour, the rest colour 0.
+// Cells past video memory are not drawn. drawTextCellPlain sets the pixels one at a time; the
+// tests hold drawTextCell, which writeString and writeCharacter use, to it.
+void drawTextCell(VideoMemory& video, uint8_t row, uint8_t column, uint8_t code, uint8_t colour);
+void drawTextCellPlain(VideoMemory& video, uint8_t row, uint8_t column, uint8_t code, uint8_t colour);
+
 class Machine {
     std::unique_ptr<DosFiles> files_; // before `dos`, which refers to it
 

@@ -2,11 +2,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
+#include <random>
 #include <regex>
 #include <string>
 #include <vector>
@@ -181,8 +184,9 @@ std::vector<KeyPress> decodeKeys(const uint8_t* data, size_t size) {
 
 struct CheckFailed {};
 
-// The plate buffer's invariants while a plate is being edited.
-std::string plateInvariants(const State& s) {
+// The plate buffer's invariants while a plate is being edited, by a walk of the whole undo
+// stack. PlateCheck below gives the same answers faster; builds without NDEBUG compare them.
+[[maybe_unused]] std::string plateInvariants(const State& s) {
     const auto& p = s.plate;
     const uint8_t* st = p.stream();
     const bool textOpen = s.editor.typedCount != 0;
@@ -209,6 +213,118 @@ std::string plateInvariants(const State& s) {
     }
     return {};
 }
+
+// The same answer as plateInvariants, from the walk of the last check that passed: the walk
+// starts again only at the first undo entry whose inputs (its offset, the next one's, whether
+// it is the top, the stream bytes it reads, appendIndex and the open text record for the top)
+// are not those it had then; every entry before it passes as it passed then. Most keys change
+// nothing of the plate, and a walk of a full undo stack at each of them was the check's cost.
+class PlateCheck {
+public:
+    void forget() { walked_ = false; }
+
+    // Whether plateInvariants(s) finds nothing; its message says what it found.
+    bool passes(const State& s) {
+        const auto& p = s.plate;
+        const uint8_t* st = p.stream();
+        const bool textOpen = s.editor.typedCount != 0;
+        if (p.appendIndex > kMaxStreamLength || (!textOpen && st[p.appendIndex] != kEndByte) ||
+            (!textOpen && p.streamBytes != p.appendIndex + 1) || p.undoCount > kUndoCapacity)
+            return fail();
+        const uint16_t n = p.undoCount;
+        uint16_t from = 0; // the first entry to walk
+        if (walked_) {
+            const uint16_t common = n < undoCount_ ? n : undoCount_;
+            const uint16_t same = sameCount(p.undoStack.data(), undo_.data(), common);
+            from = same < common || n != undoCount_ ? static_cast<uint16_t>(same == 0 ? 0 : same - 1) : n;
+            const bool topSame = p.appendIndex == appendIndex_ && textOpen == textOpen_ &&
+                                 s.editor.typedCount == typedCount_ && p.textRecordStart == textRecordStart_;
+            if (!topSame && n != 0 && from > n - 1) from = static_cast<uint16_t>(n - 1);
+            // The bytes read by entries below `from` lie between the first entry and `from`'s.
+            if (from != 0) {
+                const uint16_t lo = p.undoStack[0];
+                const uint16_t hi = from < n ? p.undoStack[from] : p.appendIndex;
+                const size_t differ = lo + sameBytes(st + lo, stream_.data() + lo, hi - lo);
+                if (differ < hi) { // from the entry holding that byte: the last one at or below it
+                    uint16_t below = 1, above = from; // entry 0 starts at lo, at or below it
+                    while (below < above) {
+                        const uint16_t middle = static_cast<uint16_t>((below + above) / 2);
+                        if (p.undoStack[middle] <= differ) below = static_cast<uint16_t>(middle + 1);
+                        else above = middle;
+                    }
+                    from = static_cast<uint16_t>(below - 1);
+                }
+            }
+        }
+        for (uint16_t i = from; i < n; ++i) {
+            const uint16_t at = p.undoStack[i];
+            if (at >= p.appendIndex) return fail();
+            if (i > 0 && at <= p.undoStack[i - 1]) return fail();
+            const bool top = i + 1 == n;
+            const size_t next = top ? p.appendIndex : p.undoStack[i + 1];
+            size_t size = 0;
+            if (top && textOpen) {
+                if (st[at] != 4 || at != p.textRecordStart) return fail();
+                size = 10 + static_cast<size_t>(s.editor.typedCount);
+            } else {
+                size = recordSizeAt(st, kStreamCapacity, at);
+                if (size == 0) return fail();
+            }
+            if (at + size != next) return fail();
+        }
+        // Passed: what the entries from `from` on read is kept for the next check.
+        if (from < n) {
+            std::copy(p.undoStack.begin() + from, p.undoStack.begin() + n, undo_.begin() + from);
+            std::copy(st + p.undoStack[from], st + p.appendIndex, stream_.begin() + p.undoStack[from]);
+        }
+        walked_ = true;
+        undoCount_ = n;
+        appendIndex_ = p.appendIndex;
+        textOpen_ = textOpen;
+        typedCount_ = s.editor.typedCount;
+        textRecordStart_ = p.textRecordStart;
+        return true;
+    }
+
+private:
+    bool fail() {
+        walked_ = false;
+        return false;
+    }
+    // How many of the first `count` elements are equal. A short run is compared a word at a
+    // time; a long one is left to memcmp, which outruns the loop there under the sanitizers.
+    template <class T>
+    static size_t sameRun(const T* a, const T* b, size_t count) {
+        const auto* x = reinterpret_cast<const uint8_t*>(a);
+        const auto* y = reinterpret_cast<const uint8_t*>(b);
+        const size_t bytes = count * sizeof(T);
+        size_t i = 0;
+        if (bytes > 256) {
+            if (std::memcmp(x, y, bytes) == 0) return count;
+            constexpr size_t kBlock = 256;
+            while (i + kBlock <= bytes && std::memcmp(x + i, y + i, kBlock) == 0) i += kBlock;
+        }
+        for (; i + 8 <= bytes; i += 8) {
+            uint64_t u, v;
+            std::memcpy(&u, x + i, 8);
+            std::memcpy(&v, y + i, 8);
+            if (u != v) break;
+        }
+        while (i < bytes && x[i] == y[i]) ++i;
+        return i / sizeof(T);
+    }
+    static uint16_t sameCount(const uint16_t* a, const uint16_t* b, uint16_t count) {
+        return static_cast<uint16_t>(sameRun(a, b, count));
+    }
+    static size_t sameBytes(const uint8_t* a, const uint8_t* b, size_t count) { return sameRun(a, b, count); }
+
+    bool walked_ = false;
+    uint16_t undoCount_ = 0, appendIndex_ = 0, textRecordStart_ = 0;
+    decltype(EditorCells::typedCount) typedCount_ = 0;
+    bool textOpen_ = false;
+    std::array<uint16_t, kUndoCapacity> undo_{};
+    std::array<uint8_t, kStreamCapacity> stream_{};
+};
 
 // The rescue rule: drawing never saved is kept as the first free UNSAVEDn.KDR when a START or
 // RESERVED row (F1 to F3, F7 to F9 in the main menu) is about to empty the plate, or a LOAD or a
@@ -238,10 +354,8 @@ struct Rescue {
     }
     // Drawing that was there to keep before the key and counts as kept after it went into a
     // file (a save or a rescue), unless no UNSAVEDn.KDR name was free.
-    std::string afterKey(const State& s, bool fileMade, bool nameWasFree) const {
-        if (somethingToKeep && !s.plate.unsavedRecords && !fileMade && nameWasFree)
-            return "drawing never saved went without a save or a rescue";
-        return {};
+    bool lostAfterKey(const State& s, bool fileMade, bool nameWasFree) const {
+        return somethingToKeep && !s.plate.unsavedRecords && !fileMade && nameWasFree;
     }
 };
 
@@ -358,8 +472,18 @@ public:
         keys_ = std::move(keys);
         next_ = 0;
         rescue_ = Rescue{};
+        plateCheck_.forget();
         watch_ = watch;
         failures_ = failures;
+        static_cast<MemoryFiles&>(dos).closeAll();
+    }
+    // The session over: what it allocated is given back before the input ends.
+    void finish() {
+        std::vector<KeyPress>().swap(keys_);
+        rescue_ = Rescue{};
+        watch_ = nullptr;
+        failures_ = nullptr;
+        state = nullptr;
         static_cast<MemoryFiles&>(dos).closeAll();
     }
     // The key that ends the title, which the title ignores; none is a quit request there.
@@ -382,26 +506,41 @@ protected:
     void waitForRetraceEnd() override {}
 
 private:
+    // At every key: only the checks themselves here, the messages in functions of their own,
+    // so that the frame of this one stays small.
     void check(const State& s) {
         const bool editing = s.shared.displayOnly == 0;
         if (editing) {
-            const std::string broken = plateInvariants(s);
-            if (!broken.empty()) stop("after key " + std::to_string(next_) + ": " + broken);
+            const bool passes = plateCheck_.passes(s);
+#ifndef NDEBUG
+            // Unoptimised builds (the sanitizer build's regression tests) walk the whole stack too.
+            if (passes != plateInvariants(s).empty()) checksDisagree(passes);
+#endif
+            if (!passes) plateBroken(s);
         }
         const size_t filesMade = watch_->newFiles().size();
         const bool nameWasFree = rescue_.somethingToKeep && !watch_->firstFreeUnsaved().empty();
         if (watch_->changed()) checkFolder(s, editing);
-        const std::string lost = rescue_.afterKey(s, watch_->newFiles().size() != filesMade, nameWasFree);
-        if (!lost.empty()) stop("after key " + std::to_string(next_) + ": " + lost);
+        if (rescue_.lostAfterKey(s, watch_->newFiles().size() != filesMade, nameWasFree)) drawingLost();
         if (next_ < keys_.size()) rescue_.beforeKey(s, keys_[next_]);
     }
-    void checkFolder(const State& s, bool editing) {
+    [[noreturn, gnu::noinline]] void drawingLost() {
+        stop("after key " + std::to_string(next_) + ": drawing never saved went without a save or a rescue");
+    }
+    [[noreturn, gnu::noinline]] void plateBroken(const State& s) {
+        stop("after key " + std::to_string(next_) + ": " + plateInvariants(s));
+    }
+    [[noreturn, gnu::noinline]] void checksDisagree(bool passes) {
+        stop("after key " + std::to_string(next_) + ": the check from the last walk says the plate " +
+             (passes ? "passes" : "fails") + ", the whole walk says otherwise");
+    }
+    [[gnu::noinline]] void checkFolder(const State& s, bool editing) {
         const bool textOpen = s.editor.typedCount != 0;
         const Bytes buffer = editing && !textOpen ? bufferAsSaved(s) : Bytes{};
         const std::string folder = watch_->check(*this, editing && !textOpen ? &buffer : nullptr, &rescue_);
         if (!folder.empty()) stop("after key " + std::to_string(next_) + ": " + folder);
     }
-    [[noreturn]] void stop(const std::string& what) {
+    [[noreturn, gnu::noinline]] void stop(const std::string& what) {
         fail(*failures_, what);
         throw CheckFailed{};
     }
@@ -410,6 +549,7 @@ private:
     size_t next_ = 0;
     uint32_t ticks_ = 0;
     Rescue rescue_;
+    PlateCheck plateCheck_;
     FolderWatch* watch_ = nullptr;
     std::string* failures_ = nullptr;
 };
@@ -440,6 +580,13 @@ struct Session {
         machine.dos.setTransferArea(state->editor.findRecord.data());
         machine.state = state.get();
     }
+    // Every block an input allocates is freed before it ends, so libFuzzer's count of mallocs
+    // and frees balances unless the programs leak: an input that left the folder's files or
+    // its keys to the next one would be run again for a leak check after every mutation.
+    void end() {
+        machine.finish();
+        folder->clear();
+    }
 };
 
 
@@ -462,12 +609,86 @@ std::string capturedStandardError(const fs::path& file, Run run) {
 
 } // namespace
 
+std::string comparePlateChecks(uint32_t seed, int steps) {
+    std::mt19937 random(seed);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<uint32_t>(n)); };
+    SessionMachine machine(std::make_shared<MemoryFolder>());
+    auto state = std::make_unique<State>(machine);
+    State& s = *state;
+    auto& p = s.plate;
+    uint8_t* st = p.stream();
+    // A sound plate of up to `records` records, the last one an open text record now and then.
+    auto soundPlate = [&](int records) {
+        static constexpr int kSizes[] = {11, 18, 8, 6};
+        p.appendIndex = 0;
+        p.undoCount = 0;
+        s.editor.typedCount = 0;
+        for (int r = pick(records + 1); r > 0 && p.undoCount < kUndoCapacity; --r) {
+            const int kind = pick(5);
+            const int size = kind == 4 ? 10 + pick(30) : kSizes[kind];
+            if (p.appendIndex + size > kMaxStreamLength) break;
+            for (int i = 0; i < size; ++i) st[p.appendIndex + i] = static_cast<uint8_t>(random());
+            st[p.appendIndex] = static_cast<uint8_t>(kind);
+            if (kind == 4) st[p.appendIndex + 5] = static_cast<uint8_t>(size - 10), st[p.appendIndex + 6] = 0;
+            p.undoStack[p.undoCount++] = p.appendIndex;
+            p.textRecordStart = p.appendIndex;
+            p.appendIndex = static_cast<uint16_t>(p.appendIndex + size);
+            if (kind == 4 && r == 1 && pick(3) == 0) s.editor.typedCount = static_cast<uint16_t>(size - 10);
+        }
+        if (s.editor.typedCount == 0) st[p.appendIndex] = kEndByte;
+        p.streamBytes = static_cast<uint16_t>(p.appendIndex + 1);
+    };
+    PlateCheck quick;
+    int passed = 0, failed = 0;
+    soundPlate(50);
+    for (int step = 0; step < steps; ++step) {
+        switch (pick(16)) {
+        case 0: soundPlate(pick(4) == 0 ? 1200 : 50); break; // another plate, the check keeps its walk
+        case 1: if (p.appendIndex > 0) st[pick(p.appendIndex + 1)] = static_cast<uint8_t>(random()); break;
+        case 2: if (p.undoCount > 0) p.undoStack[pick(p.undoCount)] = static_cast<uint16_t>(pick(p.appendIndex + 2)); break;
+        case 3: if (p.undoCount > 0) --p.undoCount; break;
+        case 4: if (p.undoCount < kUndoCapacity) ++p.undoCount; break;
+        case 5: p.appendIndex = static_cast<uint16_t>(p.appendIndex + pick(3) - 1); break;
+        case 6: s.editor.typedCount = static_cast<uint16_t>(pick(3) == 0 ? 0 : s.editor.typedCount + pick(3) - 1); break;
+        case 7: p.textRecordStart = static_cast<uint16_t>(p.textRecordStart + pick(3) - 1); break;
+        case 8: p.streamBytes = static_cast<uint16_t>(p.streamBytes + pick(3) - 1); break;
+        case 9: { // a record appended or taken back, as drawing and undo do
+            if (pick(2) == 0 && p.undoCount > 0 && s.editor.typedCount == 0) {
+                p.appendIndex = p.undoStack[--p.undoCount];
+                st[p.appendIndex] = kEndByte;
+                p.streamBytes = static_cast<uint16_t>(p.appendIndex + 1);
+            } else if (s.editor.typedCount == 0 && p.appendIndex + 6 <= kMaxStreamLength && p.undoCount < kUndoCapacity) {
+                p.undoStack[p.undoCount++] = p.appendIndex;
+                st[p.appendIndex] = 3;
+                p.appendIndex = static_cast<uint16_t>(p.appendIndex + 6);
+                st[p.appendIndex] = kEndByte;
+                p.streamBytes = static_cast<uint16_t>(p.appendIndex + 1);
+            }
+            break;
+        }
+        default: break; // most keys change nothing of the plate
+        }
+        if (p.appendIndex > kMaxStreamLength) p.appendIndex = kMaxStreamLength;
+        const std::string whole = plateInvariants(s);
+        if (quick.passes(s) != whole.empty())
+            return "step " + std::to_string(step) + ": the whole walk says \"" + whole + "\", the quick check the other";
+        ++(whole.empty() ? passed : failed);
+    }
+    if (passed == 0 || failed == 0)
+        return std::to_string(passed) + " plates passed and " + std::to_string(failed) + " failed: both kinds are needed";
+    return {};
+}
+
 std::string runEditingSession(const uint8_t* data, size_t size) {
     static Session session;
     static const fs::path errors = scratchDirectory("session-stderr") / "stderr.txt";
     std::string failures;
     if (size == 0) return failures;
     const Folder& seeds = seedFolders()[data[0] % seedFolders().size()];
+    struct EndOfInput {
+        Session& session;
+        ~EndOfInput() { session.end(); }
+    } endOfInput{session};
     FolderWatch watch(*session.folder, seeds);
     session.begin(seeds, decodeKeys(data + 1, size - 1), &watch, &failures);
     SessionMachine& machine = session.machine;
