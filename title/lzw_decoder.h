@@ -94,6 +94,20 @@ inline uint16_t followChain(const TitleCells& t, uint16_t c, uint8_t*& sp, uint8
     return c;
 }
 
+// Entry nextCode: prevCode's string and firstPixel. The codes widen when it fills their range.
+inline void addTableEntry(TitleCells& t) {
+    t.suffixTable[t.nextCode] = t.firstPixel;
+    t.prefixTable[t.nextCode] = t.prevCode;
+    ++t.nextCode;
+    if (t.nextCode >= t.sizeLimit) {
+        t.sizeLimit = static_cast<uint16_t>(t.sizeLimit * 2);
+        if (t.codeWidth < kMaxCodeWidth) {
+            ++t.codeWidth;
+            t.codeMask = static_cast<uint16_t>((1u << t.codeWidth) - 1);
+        }
+    }
+}
+
 // One code: reads it, hands its string to `sink(pixels, count)` and grows the table.
 // False at the end code, and when the stream has no whole code left (it ended without one).
 template <ChainWalk kWalk = ChainWalk::fast, class Sink>
@@ -134,18 +148,7 @@ inline bool decodeNextCode(TitleCells& t, Sink& sink) {
     }
     // A full table takes no more entries until the next clear code: GIF encoders may go on
     // with 12-bit codes for a while before they send it.
-    if (t.nextCode < kCodeTableSize) {
-        t.suffixTable[t.nextCode] = t.firstPixel;
-        t.prefixTable[t.nextCode] = t.prevCode;
-        ++t.nextCode;
-        if (t.nextCode >= t.sizeLimit) {
-            t.sizeLimit = static_cast<uint16_t>(t.sizeLimit * 2);
-            if (t.codeWidth < kMaxCodeWidth) {
-                ++t.codeWidth;
-                t.codeMask = static_cast<uint16_t>((1u << t.codeWidth) - 1);
-            }
-        }
-    }
+    if (t.nextCode < kCodeTableSize) addTableEntry(t);
     t.prevCode = code;
     return true;
 }
@@ -259,20 +262,11 @@ inline bool decodeNextCode(TitleCells& t, StringWindow& w, Sink& sink) {
         t.clearPending = 0;
     } else {
         if (t.nextCode < kCodeTableSize) {
-            t.suffixTable[t.nextCode] = t.firstPixel;
-            t.prefixTable[t.nextCode] = t.prevCode;
             // The previous string and the first pixel of this one, which follows it.
             w.start[t.nextCode] = w.prevStart;
             w.length[t.nextCode] =
                 w.prevLength != 0 && w.prevLength < kStringStackSize ? static_cast<uint16_t>(w.prevLength + 1) : 0;
-            ++t.nextCode;
-            if (t.nextCode >= t.sizeLimit) {
-                t.sizeLimit = static_cast<uint16_t>(t.sizeLimit * 2);
-                if (t.codeWidth < kMaxCodeWidth) {
-                    ++t.codeWidth;
-                    t.codeMask = static_cast<uint16_t>((1u << t.codeWidth) - 1);
-                }
-            }
+            addTableEntry(t);
         }
         t.prevCode = code;
     }
