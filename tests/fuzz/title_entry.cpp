@@ -51,11 +51,20 @@ void fenceRows(VideoMemory& video, size_t first, bool fenced) {
     if (fenced) ASAN_POISON_MEMORY_REGION(from, size);
     else ASAN_UNPOISON_MEMORY_REGION(from, size);
 }
+// The room of a kept buffer past its bytes, fenced while the decoder reads them, as a buffer of
+// exactly their size would be.
+void fenceRoom(std::vector<uint8_t>& bytes, bool fenced) {
+    uint8_t* const from = bytes.data() + bytes.size();
+    const size_t size = bytes.capacity() - bytes.size();
+    if (fenced) ASAN_POISON_MEMORY_REGION(from, size);
+    else ASAN_UNPOISON_MEMORY_REGION(from, size);
+}
 #else
 constexpr size_t kScannedRows = kVideoRows;
 constexpr bool kFenced = false;
 void fenceBelowThePicture(VideoMemory&) {}
 void fenceRows(VideoMemory&, size_t, bool) {}
+void fenceRoom(std::vector<uint8_t>&, bool) {}
 #endif
 
 // Whether every row from `first` down to the last row that is scanned is 0.
@@ -100,9 +109,9 @@ void decode(Screen& screen, const uint8_t* picture, size_t size, size_t fenceFro
 }
 
 // A header of the title's layout for a picture `width` pixels wide with colours below
-// 2^minimumCodeSize, then the code stream.
-std::vector<uint8_t> titleLayout(uint16_t width, uint8_t minimumCodeSize, const std::vector<uint8_t>& codes) {
-    std::vector<uint8_t> b(kHeaderBytes, 0);
+// 2^minimumCodeSize, in place of what `b` held; the code stream goes after it.
+void titleHeader(std::vector<uint8_t>& b, uint16_t width, uint8_t minimumCodeSize) {
+    b.assign(kHeaderBytes, 0);
     std::memcpy(b.data(), "GIF87a", 6);
     b[6] = 640 & 0xFF, b[7] = 640 >> 8, b[8] = 480 & 0xFF, b[9] = 480 >> 8;
     b[10] = static_cast<uint8_t>(0x80 | (minimumCodeSize - 1)); // 2^minimumCodeSize table entries
@@ -110,8 +119,6 @@ std::vector<uint8_t> titleLayout(uint16_t width, uint8_t minimumCodeSize, const 
     b[66] = static_cast<uint8_t>(width), b[67] = static_cast<uint8_t>(width >> 8);
     b[68] = 480 & 0xFF, b[69] = 480 >> 8;
     b[71] = minimumCodeSize;
-    b.insert(b.end(), codes.begin(), codes.end());
-    return b;
 }
 
 } // namespace
@@ -146,18 +153,24 @@ std::string runTitleRoundTrip(const uint8_t* data, size_t size) {
         const uint8_t minimumCodeSize = static_cast<uint8_t>(2 + data[0] % 7);
         const uint16_t width = static_cast<uint16_t>(1 + wordAt(data + 1) % kTitleWidth);
         const uint8_t mask = static_cast<uint8_t>((1u << minimumCodeSize) - 1);
-        std::vector<uint8_t> pixels(data + 3, data + size);
-        if (pixels.size() > static_cast<size_t>(width) * kTitleRows) pixels.resize(static_cast<size_t>(width) * kTitleRows);
-        for (uint8_t& p : pixels) p &= mask;
-        const std::vector<uint8_t> codes = title_build::encodeCodeStream(pixels.data(), pixels.size(), minimumCodeSize);
-        const std::vector<uint8_t> picture = titleLayout(width, minimumCodeSize, codes);
+        // The pixels and the picture are kept from input to input with their room.
+        static std::vector<uint8_t> pixels;
+        static std::vector<uint8_t> picture;
+        pixels.assign(data + 3, data + 3 + std::min(size - 3, static_cast<size_t>(width) * kTitleRows));
+        if (mask != 0xFF)
+            for (uint8_t& p : pixels) p &= mask;
+        titleHeader(picture, width, minimumCodeSize);
+        title_build::appendCodeStream(pixels.data(), pixels.size(), minimumCodeSize, picture);
         const size_t rows = pixels.size() / width;
+        fenceRoom(picture, true);
         decode(screen, picture.data(), picture.size(), rows);
+        fenceRoom(picture, false);
         if (s.title.pictureRow != rows)
             fail(failures, "round trip: " + std::to_string(s.title.pictureRow) + " rows for " + std::to_string(rows));
         // The picture's rows hold the pixels as the screen keeps them, four bits each, and 0
         // right of the picture; every row below them is 0.
-        for (uint8_t& p : pixels) p &= 0x0F;
+        if (mask > 0x0F)
+            for (uint8_t& p : pixels) p &= 0x0F;
         std::array<uint8_t, kTitleWidth> want{};
         bool same = true;
         for (size_t y = 0; y < rows && same; ++y) {
