@@ -24,12 +24,20 @@ Table& sharedTable() {
 }
 
 // Codes packed least-significant bit first into bytes written straight into the room made for
-// the longest stream; four bytes go out whenever 32 bits are pending.
+// the longest stream, four bytes whenever 32 bits are pending, each code in the width the
+// decoder reads it with. The decoder's view: the code after a clear makes no entry, every other
+// one makes one, and the width grows when the next free code reaches 2^width.
 struct Packer {
     uint8_t* at;
+    uint16_t clear, firstFree;
+    int initialWidth;
+    int width = initialWidth;
+    int decoderNext = firstFree;
+    bool afterClear = false;
     uint64_t pending = 0;
     int bits = 0;
-    void put(uint32_t code, int width) {
+
+    [[gnu::always_inline]] void put(uint16_t code) {
         pending |= static_cast<uint64_t>(code) << bits;
         bits += width;
         if (bits >= 32) {
@@ -41,39 +49,6 @@ struct Packer {
             pending >>= 32;
             bits -= 32;
         }
-    }
-    void finish() {
-        for (; bits > 0; bits -= 8, pending >>= 8) *at++ = static_cast<uint8_t>(pending);
-        bits = 0;
-    }
-};
-} // namespace
-
-void appendCodeStream(const uint8_t* pixels, size_t count, int minimumCodeSize, std::vector<uint8_t>& out) {
-    if (minimumCodeSize < 2 || minimumCodeSize > 8) throw std::invalid_argument("minimum code size");
-    const int shift = minimumCodeSize;
-    const uint16_t roots = static_cast<uint16_t>(1u << shift);
-    // Every pixel is checked before anything is written.
-    uint8_t high = 0;
-    for (size_t i = 0; i < count; ++i) high |= static_cast<uint8_t>(pixels[i] & ~(roots - 1u));
-    if (high != 0) throw std::invalid_argument("pixel value above the minimum code size");
-
-    const uint16_t clear = roots, end = static_cast<uint16_t>(roots + 1), firstFree = static_cast<uint16_t>(roots + 2);
-    const int initialWidth = minimumCodeSize + 1;
-
-    // At most a code a pixel, a clear code every 4096, the first clear and the end code, of 12
-    // bits at the most, and the four bytes a put may write at once.
-    const size_t start = out.size();
-    out.resize(start + (count + count / 4000 + 4) * kMaxWidth / 8 + 1 + 4);
-    Packer bits{out.data() + start};
-
-    // The decoder's view: the code after a clear makes no entry, every other one makes one,
-    // and the width grows when the next free code reaches 2^width.
-    int width = initialWidth;
-    int decoderNext = firstFree;
-    bool afterClear = false;
-    auto emit = [&](uint16_t code) {
-        bits.put(code, width);
         if (code == clear) {
             width = initialWidth;
             decoderNext = firstFree;
@@ -86,7 +61,25 @@ void appendCodeStream(const uint8_t* pixels, size_t count, int minimumCodeSize, 
         }
         if (decoderNext < kTableSize) ++decoderNext;
         if (decoderNext >= (1 << width) && width < kMaxWidth) ++width;
-    };
+    }
+    void finish() {
+        for (; bits > 0; bits -= 8, pending >>= 8) *at++ = static_cast<uint8_t>(pending);
+        bits = 0;
+    }
+};
+} // namespace
+
+void appendCodeStream(const uint8_t* pixels, size_t count, int minimumCodeSize, std::vector<uint8_t>& out) {
+    if (minimumCodeSize < 2 || minimumCodeSize > 8) throw std::invalid_argument("minimum code size");
+    const int shift = minimumCodeSize;
+    const uint16_t roots = static_cast<uint16_t>(1u << shift);
+    const uint16_t clear = roots, end = static_cast<uint16_t>(roots + 1), firstFree = static_cast<uint16_t>(roots + 2);
+
+    // At most a code a pixel, a clear code every 4096, the first clear and the end code, of 12
+    // bits at the most, and the four bytes a put may write at once.
+    const size_t start = out.size();
+    out.resize(start + (count + count / 4000 + 4) * kMaxWidth / 8 + 1 + 4);
+    Packer bits{out.data() + start, clear, firstFree, minimumCodeSize + 1};
 
     Table& table = sharedTable();
     uint16_t* const children = table.children.data();
@@ -97,32 +90,41 @@ void appendCodeStream(const uint8_t* pixels, size_t count, int minimumCodeSize, 
         free = firstFree;
     };
 
-    emit(clear);
+    // A refused pixel leaves the buffer and the table as they were.
+    auto refuse = [&] {
+        resetTable();
+        out.resize(start);
+        throw std::invalid_argument("pixel value above the minimum code size");
+    };
+
+    bits.put(clear);
     if (count > 0) {
         uint16_t w = pixels[0];
+        if (w >= roots) refuse();
         for (size_t i = 1; i < count; ++i) {
             const uint8_t c = pixels[i];
+            if (c >= roots) refuse();
             const uint32_t at = static_cast<uint32_t>(w) << shift | c;
             const uint16_t child = children[at];
             if (child != kNone) {
                 w = child;
                 continue;
             }
-            emit(w);
+            bits.put(w);
             if (free < kTableSize) {
                 children[at] = free;
                 made[free] = at;
                 ++free;
             } else {
                 // The decoder's table has just reached 4096 entries.
-                emit(clear);
+                bits.put(clear);
                 resetTable();
             }
             w = c;
         }
-        emit(w);
+        bits.put(w);
     }
-    emit(end);
+    bits.put(end);
     bits.finish();
     resetTable(); // the shared table goes back empty
     out.resize(static_cast<size_t>(bits.at - out.data()));
