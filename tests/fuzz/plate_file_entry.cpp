@@ -171,7 +171,7 @@ struct Input {
     const uint8_t* data;
     size_t size;
     StreamWalk walk;
-    void placeIn(MemoryFolder& folder) const { folder.putFile(kPlateName, Bytes(data, data + size)); }
+    void placeIn(MemoryFolder& folder) const { folder.putFile(kPlateName, data, size); }
 };
 
 // The editor's DISPLAY: load and replay (the display keys are the caller's). True when loaded.
