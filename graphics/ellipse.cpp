@@ -121,7 +121,7 @@ struct Window {
                                    uint32_t A, uint32_t A2, uint32_t B2, int32_t columnX, int32_t rowY) {
     int32_t x = xOut, y = yOut;
     uint32_t X = XOut, Y = YOut, d = dOut;
-    do {
+    auto step = [&] {
         // d + (X + B2) + A - (Y - A2) where d < 0, else d + A - (Y - A2).
         const uint32_t across = static_cast<uint32_t>(static_cast<int32_t>(d) >> 31); // all ones when d < 0
         const uint32_t wider = X + B2;
@@ -130,7 +130,14 @@ struct Window {
         X += B2 & across;
         x -= static_cast<int32_t>(across);
         --y;
-    } while (y >= 0 && (y > rowY || x < columnX));
+    };
+    step();
+    // Two steps a pass while the first leaves a row still to pass over, so the walk goes on.
+    while (y >= 1 && y - 1 > rowY) {
+        step();
+        step();
+    }
+    while (y >= 0 && (y > rowY || x < columnX)) step();
     xOut = x, yOut = y, XOut = X, YOut = Y, dOut = d;
 }
 
