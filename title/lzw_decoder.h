@@ -3,7 +3,10 @@
 // bit first, widths from minimum code size + 1 up to 12. The title sequence feeds its strings
 // into picture rows; the same decoder takes any GIF image's codes once their sub-block length
 // bytes are gone, which is how the tests and the benchmark hold it against other decoders.
+#include <algorithm>
+#include <array>
 #include <cstddef>
+#include <cstring>
 #include <cstdint>
 
 #include "title/title_cells.h"
@@ -40,9 +43,74 @@ inline void resetCodeTable(TitleCells& t) {
     t.codeMask = static_cast<uint16_t>(t.sizeLimit - 1);
 }
 
+// How a code's string is taken down its prefix chain: `fast` notices a chain that runs in a
+// circle and fills the rest of the stack by copying the circle's pixels; `plain` steps through
+// every link. Both give the same pixels and leave the same cells.
+enum class ChainWalk { fast, plain };
+
+// Pushes the suffixes of `c`'s chain below `sp` until a pixel code or the stack's `floor`, and
+// gives the code it stopped at.
+inline uint16_t followChainPlain(const TitleCells& t, uint16_t c, uint8_t*& sp, uint8_t* const floor) {
+    while (c > t.colourMask && sp > floor) {
+        *--sp = t.suffixTable[c];
+        c = t.prefixTable[c];
+    }
+    return c;
+}
+
+// The same walk. A damaged stream's prefixes may run in a circle, and then every code it
+// sends costs a stack full of links: Brent's cycle finding spots the circle within a few of
+// its turns, and from there the pixels repeat with its period, so the rest of the stack is
+// copied and the code it stops at is found within one more turn.
+inline uint16_t followChain(const TitleCells& t, uint16_t c, uint8_t*& sp, uint8_t* const floor) {
+    uint16_t mark = c;      // Brent's tortoise
+    uint32_t power = 1, steps = 0;
+    while (c > t.colourMask && sp > floor) {
+        *--sp = t.suffixTable[c];
+        c = t.prefixTable[c];
+        ++steps;
+        if (c == mark) {
+            // Every code from `mark` on is in the circle (each was above the colour mask), so
+            // the plain walk would only stop at the floor, pushing the same `steps` pixels
+            // over and over.
+            const uint32_t period = steps;
+            const auto rest = static_cast<uint32_t>(sp - floor);
+            uint32_t block = period;   // pixels above sp known to repeat with the period
+            while (sp > floor) {
+                const auto n = std::min<uint32_t>(block, static_cast<uint32_t>(sp - floor));
+                std::memcpy(sp - n, sp - n + block, n);
+                sp -= n;
+                block *= 2;
+            }
+            for (uint32_t i = rest % period; i > 0; --i) c = t.prefixTable[c];
+            return c;
+        }
+        if (steps == power) {
+            mark = c;
+            power *= 2;
+            steps = 0;
+        }
+    }
+    return c;
+}
+
+// Entry nextCode: prevCode's string and firstPixel. The codes widen when it fills their range.
+inline void addTableEntry(TitleCells& t) {
+    t.suffixTable[t.nextCode] = t.firstPixel;
+    t.prefixTable[t.nextCode] = t.prevCode;
+    ++t.nextCode;
+    if (t.nextCode >= t.sizeLimit) {
+        t.sizeLimit = static_cast<uint16_t>(t.sizeLimit * 2);
+        if (t.codeWidth < kMaxCodeWidth) {
+            ++t.codeWidth;
+            t.codeMask = static_cast<uint16_t>((1u << t.codeWidth) - 1);
+        }
+    }
+}
+
 // One code: reads it, hands its string to `sink(pixels, count)` and grows the table.
 // False at the end code, and when the stream has no whole code left (it ended without one).
-template <class Sink>
+template <ChainWalk kWalk = ChainWalk::fast, class Sink>
 inline bool decodeNextCode(TitleCells& t, Sink& sink) {
     if (static_cast<uint64_t>(t.bitPosition) + t.codeWidth > static_cast<uint64_t>(t.streamLength) * 8) return false;
     uint16_t code = readCode(t);
@@ -68,10 +136,7 @@ inline bool decodeNextCode(TitleCells& t, Sink& sink) {
         // A well-formed stream never fills the stack; a damaged one, whose prefixes may even run
         // in a circle, stops at its bottom.
         uint8_t* const floor = t.stringStack.data() + 1;
-        while (c > t.colourMask && sp > floor) {
-            *--sp = t.suffixTable[c];
-            c = t.prefixTable[c];
-        }
+        c = kWalk == ChainWalk::fast ? followChain(t, c, sp, floor) : followChainPlain(t, c, sp, floor);
         t.firstPixel = static_cast<uint8_t>(c & t.colourMask);
         *--sp = t.firstPixel;
     }
@@ -83,26 +148,144 @@ inline bool decodeNextCode(TitleCells& t, Sink& sink) {
     }
     // A full table takes no more entries until the next clear code: GIF encoders may go on
     // with 12-bit codes for a while before they send it.
-    if (t.nextCode < kCodeTableSize) {
-        t.suffixTable[t.nextCode] = t.firstPixel;
-        t.prefixTable[t.nextCode] = t.prevCode;
-        ++t.nextCode;
-        if (t.nextCode >= t.sizeLimit) {
-            t.sizeLimit = static_cast<uint16_t>(t.sizeLimit * 2);
-            if (t.codeWidth < kMaxCodeWidth) {
-                ++t.codeWidth;
-                t.codeMask = static_cast<uint16_t>((1u << t.codeWidth) - 1);
-            }
-        }
-    }
+    if (t.nextCode < kCodeTableSize) addTableEntry(t);
     t.prevCode = code;
     return true;
 }
 
-// Decodes the whole stream from where the decoder stands.
+// Where the strings of the codes read lately lie among the pixels decoded last, so that a code
+// whose string is known is copied from there instead of walked down its chain: walking costs a
+// table look-up per pixel, copying a memcpy per code. A string is known when it is its code's
+// chain for as long as the table stands (until the next clear code): a pixel code's; a table
+// entry's made from a known string and the first pixel after it, whose chain runs down to
+// entries made before it since the clear; a code equal to nextCode after a known string.
+// Damaged streams make entries that are not known, and those are walked as before.
+// The scratch of one decode, kept on its caller's stack: none of the decoder's cells.
+struct StringWindow {
+    static constexpr uint32_t kSize = 1u << 17;      // pixels kept, a power of two
+    static constexpr uint32_t kForgetAt = 1u << 31;  // `end` starts again from 0 past this
+    // Shorter strings are walked: a few links cost less than keeping and copying them.
+    static constexpr uint16_t kCopiedFrom = 16;
+    std::array<uint8_t, kSize> pixels;                // pixel i of the decode at i % kSize, where kept
+    std::array<uint32_t, kCodeTableSize> start;       // of an entry's string, where it is known
+    std::array<uint16_t, kCodeTableSize> length{};    // 0: not known
+    uint32_t end = 0;         // pixels decoded since the window started
+    uint32_t prevStart = 0;   // where the previous code's string starts
+    uint16_t prevLength = 0;  // its length when it is known, else 0
+};
+
+// Short strings are the most common; a loop copies them faster than a call.
+inline void copyPixels(uint8_t* to, const uint8_t* from, uint32_t n) {
+    if (n <= 16) {
+        for (uint32_t i = 0; i < n; ++i) to[i] = from[i];
+    } else {
+        std::memcpy(to, from, n);
+    }
+}
+
+inline void copyFromWindow(const StringWindow& w, uint32_t from, uint8_t* to, uint32_t n) {
+    const uint32_t at = from & (StringWindow::kSize - 1);
+    const uint32_t first = std::min(n, StringWindow::kSize - at);
+    copyPixels(to, w.pixels.data() + at, first);
+    if (first < n) copyPixels(to + first, w.pixels.data(), n - first);
+}
+
+inline void copyIntoWindow(StringWindow& w, const uint8_t* from, uint32_t n) {
+    const uint32_t at = w.end & (StringWindow::kSize - 1);
+    const uint32_t first = std::min(n, StringWindow::kSize - at);
+    copyPixels(w.pixels.data() + at, from, first);
+    if (first < n) copyPixels(w.pixels.data(), from + first, n - first);
+}
+
+// decodeNextCode with the strings of known codes copied from `w`, which must have seen every
+// code since `t` was last started or since it was made. The same pixels and cells.
 template <class Sink>
+inline bool decodeNextCode(TitleCells& t, StringWindow& w, Sink& sink) {
+    if (static_cast<uint64_t>(t.bitPosition) + t.codeWidth > static_cast<uint64_t>(t.streamLength) * 8) return false;
+    uint16_t code = readCode(t);
+    if (code == t.endCode) return false;
+    if (w.end >= StringWindow::kForgetAt) {
+        // Positions would wrap: what is known is forgotten, and learnt again from pixel codes.
+        w.length.fill(0);
+        w.prevLength = 0;
+        w.end = 0;
+    }
+
+    uint8_t* const top = t.stringStack.data() + t.stringStack.size();
+    uint8_t* sp = top;
+    bool known;
+    if (code == t.clearCode) {
+        t.clearPending = 1;
+        resetCodeTable(t);
+        code = readCode(t);
+        t.prevCode = code;
+        t.firstPixel = static_cast<uint8_t>(code & t.colourMask);
+        *--sp = t.firstPixel;
+        known = code <= t.colourMask;
+    } else if (code < t.nextCode && code > t.colourMask && code >= t.firstFreeCode &&
+               w.length[code] >= StringWindow::kCopiedFrom && w.end - w.start[code] <= StringWindow::kSize) {
+        sp -= w.length[code];
+        copyFromWindow(w, w.start[code], sp, w.length[code]);
+        t.firstPixel = *sp;
+        known = true;
+    } else if (code >= t.nextCode && w.prevLength + 1 >= StringWindow::kCopiedFrom && w.prevLength < kStringStackSize &&
+               w.end - w.prevStart <= StringWindow::kSize) {
+        // The previous string, known to be prevCode's chain, and its own first pixel.
+        *--sp = t.firstPixel;
+        sp -= w.prevLength;
+        copyFromWindow(w, w.prevStart, sp, w.prevLength);
+        t.firstPixel = *sp;
+        known = code == t.nextCode && code > t.colourMask;
+    } else {
+        uint16_t c = code;
+        if (code >= t.nextCode) {
+            c = t.prevCode;
+            *--sp = t.firstPixel;
+        }
+        c = followChain(t, c, sp, t.stringStack.data() + 1);
+        t.firstPixel = static_cast<uint8_t>(c & t.colourMask);
+        *--sp = t.firstPixel;
+        if (code < t.nextCode) known = code <= t.colourMask || (code >= t.firstFreeCode && w.length[code] != 0);
+        else known = code == t.nextCode && code > t.colourMask && w.prevLength != 0 && w.prevLength < kStringStackSize;
+    }
+    const auto n = static_cast<uint32_t>(top - sp);
+    sink(static_cast<const uint8_t*>(sp), static_cast<size_t>(n));
+    // Only known strings long enough for the entry made from them to be copied are ever
+    // copied back, with the first pixel of the string after each (that entry's last): of any
+    // other string, that pixel is all that is kept.
+    const uint32_t at = w.end;
+    if (known && n + 1 >= StringWindow::kCopiedFrom) copyIntoWindow(w, sp, n);
+    else w.pixels[at & (StringWindow::kSize - 1)] = *sp;
+    w.end += n;
+
+    if (t.clearPending) {
+        t.clearPending = 0;
+    } else {
+        if (t.nextCode < kCodeTableSize) {
+            // The previous string and the first pixel of this one, which follows it.
+            w.start[t.nextCode] = w.prevStart;
+            w.length[t.nextCode] =
+                w.prevLength != 0 && w.prevLength < kStringStackSize ? static_cast<uint16_t>(w.prevLength + 1) : 0;
+            addTableEntry(t);
+        }
+        t.prevCode = code;
+    }
+    w.prevStart = at;
+    w.prevLength = known ? static_cast<uint16_t>(n) : 0;
+    return true;
+}
+
+// Decodes the whole stream from where the decoder stands: `fast` copies known strings from a
+// window of its own and spots circles; `plain` walks every chain link by link.
+template <ChainWalk kWalk = ChainWalk::fast, class Sink>
 inline void decodeCodeStream(TitleCells& t, Sink& sink) {
-    while (decodeNextCode(t, sink)) {
+    if constexpr (kWalk == ChainWalk::fast) {
+        StringWindow w;
+        while (decodeNextCode(t, w, sink)) {
+        }
+    } else {
+        while (decodeNextCode<kWalk>(t, sink)) {
+        }
     }
 }
 

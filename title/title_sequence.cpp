@@ -65,24 +65,71 @@ void flushPictureRow(State& s) {
     ++t.pictureRow;
 }
 
-void decodeTitlePicture(State& s) {
+namespace {
+// Whether no byte of `bytes` has a bit above the low four.
+template <size_t kSize>
+bool fourBitsOnly(const std::array<uint8_t, kSize>& bytes) {
+    static_assert(kSize % 8 == 0);
+    uint64_t any = 0;
+    for (size_t i = 0; i < kSize; i += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, bytes.data() + i, sizeof eight);
+        any |= eight;
+    }
+    return (any & ~0x0F0F0F0F0F0F0F0Fu) == 0;
+}
+
+template <ChainWalk kWalk>
+void decodeRows(State& s) {
     TitleCells& t = s.title;
-    auto toRows = [&s, &t](const uint8_t* pixels, size_t count) {
+    // Every pixel of a string is a suffix entry, a code's low bits under the colour mask or a
+    // pixel decoded before. When none of them can have a bit above the low four, a row goes
+    // to the screen as it stands, which is what masking each pixel would give.
+    bool fourBitRows = kWalk == ChainWalk::fast && t.colourMask <= 0x0F && fourBitsOnly(t.suffixTable) &&
+                       fourBitsOnly(t.rowBuffer);
+    auto toRows = [&s, &t, fourBitRows](const uint8_t* pixels, size_t count) {
+        const size_t width = t.imageWidth;
         while (count > 0) {
-            const size_t room = static_cast<size_t>(t.imageWidth - t.rowFill);
+            if constexpr (kWalk == ChainWalk::fast) {
+                // Rows past the picture's last go nowhere: of a run of them only the last stays
+                // in rowBuffer. The count goes on to its wrap, as row by row, and no further.
+                if (t.rowFill == 0 && t.pictureRow >= kTitleRows && count >= width) {
+                    const size_t rows = std::min(count / width, size_t{0x10000} - t.pictureRow);
+                    copyPixels(t.rowBuffer.data(), pixels + (rows - 1) * width, static_cast<uint32_t>(width));
+                    t.pictureRow = static_cast<uint16_t>(t.pictureRow + rows);
+                    pixels += rows * width;
+                    count -= rows * width;
+                    continue;
+                }
+            }
+            const size_t room = width - t.rowFill;
             const size_t n = std::min(count, room);
-            std::memcpy(t.rowBuffer.data() + t.rowFill, pixels, n);
+            if constexpr (kWalk == ChainWalk::fast) copyPixels(t.rowBuffer.data() + t.rowFill, pixels, static_cast<uint32_t>(n));
+            else std::memcpy(t.rowBuffer.data() + t.rowFill, pixels, n);
             t.rowFill = static_cast<uint16_t>(t.rowFill + n);
             pixels += n;
             count -= n;
-            if (t.rowFill == t.imageWidth) {
-                flushPictureRow(s);
+            if (t.rowFill == width) {
+                if (fourBitRows) {
+                    const uint16_t y = t.pictureRow < kTitleRows ? t.rowOffsetTable[t.pictureRow] / kBytesPerRow : kVideoRows;
+                    if (y < kVideoRows)
+                        std::memcpy(s.machine.video.pixels.data() + static_cast<size_t>(y) * kScreenWidth,
+                                    t.rowBuffer.data(), kTitleWidth);
+                    ++t.pictureRow;
+                } else {
+                    flushPictureRow(s);
+                }
                 t.rowFill = 0;
             }
         }
     };
-    decodeCodeStream(t, toRows);
+    decodeCodeStream<kWalk>(t, toRows);
 }
+} // namespace
+
+void decodeTitlePicture(State& s) { decodeRows<ChainWalk::fast>(s); }
+
+void decodeTitlePicturePlain(State& s) { decodeRows<ChainWalk::plain>(s); }
 
 void setTitlePalette(State& s) {
     for (const auto& e : kTitlePalette)

@@ -17,6 +17,8 @@ void readTitleHeader(TitleCells& t, const uint8_t* picture, size_t size);
 
 // Decodes the code stream onto the screen, a row at a time from row 0 down.
 void decodeTitlePicture(State& s);
+// The same with every prefix chain walked link by link, which the tests hold the fast walk to.
+void decodeTitlePicturePlain(State& s);
 // rowBuffer to screen row pictureRow, then on to the next row.
 void flushPictureRow(State& s);
 

@@ -13,20 +13,58 @@
 #include "title/title_sequence.h"
 #include "tools/title/lzw_encoder.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUORVAN_TITLE_FENCE 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) && !defined(QUORVAN_TITLE_FENCE)
+#define QUORVAN_TITLE_FENCE 1
+#endif
+#ifdef QUORVAN_TITLE_FENCE
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace quorvan::fuzz {
 
 namespace {
 
 constexpr size_t kHeaderBytes = 72; // up to the code stream
 
-// Whether every row from `first` down to the last row of video memory is 0.
+// Rows 480 and below are never the picture's. Under AddressSanitizer they are poisoned once
+// the screen is set up, so that any read or write of them stops the process with the
+// sanitizer's report, at the very access: no scan of them is needed after each input.
+// Elsewhere they are compared with 0 after each input.
+// The round trip fences the picture's rows past those its pixels fill in the same way while
+// the decoder runs.
+#ifdef QUORVAN_TITLE_FENCE
+constexpr size_t kScannedRows = kTitleRows;
+constexpr bool kFenced = true;
+void fenceBelowThePicture(VideoMemory& video) {
+    ASAN_POISON_MEMORY_REGION(video.pixels.data() + kTitleRows * kScreenWidth,
+                              video.pixels.size() - kTitleRows * kScreenWidth);
+}
+void fenceRows(VideoMemory& video, size_t first, bool fenced) {
+    if (first >= kTitleRows) return;
+    uint8_t* const from = video.pixels.data() + first * kScreenWidth;
+    const size_t size = (kTitleRows - first) * kScreenWidth;
+    if (fenced) ASAN_POISON_MEMORY_REGION(from, size);
+    else ASAN_UNPOISON_MEMORY_REGION(from, size);
+}
+#else
+constexpr size_t kScannedRows = kVideoRows;
+constexpr bool kFenced = false;
+void fenceBelowThePicture(VideoMemory&) {}
+void fenceRows(VideoMemory&, size_t, bool) {}
+#endif
+
+// Whether every row from `first` down to the last row that is scanned is 0.
 bool blankFrom(const VideoMemory& video, size_t first) {
     static const std::array<uint8_t, kScreenWidth * kVideoRows> zero{};
-    const size_t from = first * kScreenWidth;
-    return std::memcmp(video.pixels.data() + from, zero.data(), video.pixels.size() - from) == 0;
+    if (first >= kScannedRows) return true;
+    return std::memcmp(video.pixels.data() + first * kScreenWidth, zero.data(), (kScannedRows - first) * kScreenWidth) == 0;
 }
 
-// Rows 480 and below are never the picture's.
 bool belowThePictureIsBlank(const VideoMemory& video) { return blankFrom(video, kTitleRows); }
 
 // The screen of a target between inputs. Graphics mode is set once; after an input whose
@@ -40,7 +78,8 @@ struct Screen {
 };
 
 // The decoder as showTitlePicture starts it, on `picture`, on a clear graphics screen.
-void decode(Screen& screen, const uint8_t* picture, size_t size) {
+// Rows from `fenceFrom` on are fenced while the decoder runs.
+void decode(Screen& screen, const uint8_t* picture, size_t size, size_t fenceFrom = kTitleRows) {
     State& s = *screen.state;
     s.title = TitleCells{}; // nothing left over from the input before
     TitleCells& t = s.title;
@@ -48,13 +87,16 @@ void decode(Screen& screen, const uint8_t* picture, size_t size) {
     readTitleHeader(t, picture, size);
     if (!screen.modeSet) {
         setGraphicsMode(s);
+        fenceBelowThePicture(screen.machine.video);
         screen.modeSet = true;
     } else {
-        std::memset(screen.machine.video.pixels.data(), 0, screen.dirtyRows * kScreenWidth);
+        std::memset(screen.machine.video.pixels.data(), 0, std::min(screen.dirtyRows, kScannedRows) * kScreenWidth);
     }
     screen.dirtyRows = kVideoRows; // until the checks have passed
     t.clearPending = 0;
+    fenceRows(screen.machine.video, fenceFrom, true);
     decodeTitlePicture(s);
+    fenceRows(screen.machine.video, fenceFrom, false);
 }
 
 // A header of the title's layout for a picture `width` pixels wide with colours below
@@ -109,22 +151,24 @@ std::string runTitleRoundTrip(const uint8_t* data, size_t size) {
         for (uint8_t& p : pixels) p &= mask;
         const std::vector<uint8_t> codes = title_build::encodeCodeStream(pixels.data(), pixels.size(), minimumCodeSize);
         const std::vector<uint8_t> picture = titleLayout(width, minimumCodeSize, codes);
-        decode(screen, picture.data(), picture.size());
         const size_t rows = pixels.size() / width;
+        decode(screen, picture.data(), picture.size(), rows);
         if (s.title.pictureRow != rows)
             fail(failures, "round trip: " + std::to_string(s.title.pictureRow) + " rows for " + std::to_string(rows));
-        // The picture's rows hold the pixels; every row below them is 0.
+        // The picture's rows hold the pixels as the screen keeps them, four bits each, and 0
+        // right of the picture; every row below them is 0.
+        for (uint8_t& p : pixels) p &= 0x0F;
         std::array<uint8_t, kTitleWidth> want{};
         bool same = true;
         for (size_t y = 0; y < rows && same; ++y) {
-            want.fill(0);
-            for (size_t x = 0; x < width; ++x) want[x] = pixels[y * width + x] & 0x0F;
+            std::memcpy(want.data(), pixels.data() + y * width, width);
             if (std::memcmp(video.pixels.data() + y * kScreenWidth, want.data(), want.size()) != 0) {
                 fail(failures, "round trip: row " + std::to_string(y) + " differs");
                 same = false;
             }
         }
-        if (!blankFrom(video, rows)) {
+        // Rows fenced while the decoder ran need no scan.
+        if (!blankFrom(video, kFenced ? kTitleRows : rows)) {
             size_t y = rows;
             for (y = rows; y < kTitleRows; ++y)
                 if (!std::all_of(video.pixels.begin() + y * kScreenWidth, video.pixels.begin() + (y + 1) * kScreenWidth,

@@ -12,6 +12,7 @@ constexpr uint16_t kNone = 0;   // no code is 0 as an extension: codes 0.. are t
 
 class BitPacker {
 public:
+    void reserve(size_t bytes) { bytes_.reserve(bytes); }
     void put(uint32_t code, int width) {
         pending_ |= static_cast<uint64_t>(code) << pendingBits_;
         pendingBits_ += width;
@@ -46,6 +47,10 @@ public:
     Encoder& operator=(const Encoder&) = delete;
 
     std::vector<uint8_t> encode(const uint8_t* pixels, size_t count) {
+        // At most a code a pixel, a clear code every 4096, the first clear and the end code,
+        // of 12 bits at the most: the stream never grows its buffer on the way.
+        bits_.reserve((count + count / 4000 + 4) * kMaxWidth / 8 + 1);
+        made_.reserve(kTableSize);
         emit(clear_);
         resetTable();
         if (count > 0) {
