@@ -91,6 +91,56 @@ struct Window {
     }
 };
 
+// The stretches where nothing shows take thousands of steps, each waiting on the last's d.
+// They run here on local copies of the walk's values (the lambdas' captures below are kept in
+// memory under the sanitizers; not inlined, so that these stay in registers), with each
+// step's sums regrouped so that only a shift, an and and an add wait on d: the same values,
+// as 32-bit unsigned sums wrap alike in any order.
+
+// Region 1's steps (step1 below) until x reaches columnX with y down to rowY, or the region
+// ends.
+[[gnu::noinline]] void passRegion1(int32_t& xOut, int32_t& yOut, uint32_t& XOut, uint32_t& YOut, uint32_t& dOut,
+                                   uint32_t A2, uint32_t B2, uint32_t B, int32_t a, int32_t columnX, int32_t rowY) {
+    int32_t x = xOut, y = yOut;
+    uint32_t X = XOut, Y = YOut, d = dOut;
+    do {
+        // d - (Y - A2) + (X + B2) + B where d >= 0, else d + (X + B2) + B.
+        const uint32_t down = ~static_cast<uint32_t>(static_cast<int32_t>(d) >> 31); // all ones when d >= 0
+        const uint32_t lowerY = Y - A2;
+        X += B2;
+        d += X + B - (lowerY & down);
+        y += static_cast<int32_t>(down);
+        Y -= A2 & down;
+        ++x;
+    } while (static_cast<int32_t>(X - Y) < 0 && x <= a && (x < columnX || y > rowY));
+    xOut = x, yOut = y, XOut = X, YOut = Y, dOut = d;
+}
+
+// Region 2's steps (step2 below) until y is down to rowY with x at columnX, or y passes 0.
+[[gnu::noinline]] void passRegion2(int32_t& xOut, int32_t& yOut, uint32_t& XOut, uint32_t& YOut, uint32_t& dOut,
+                                   uint32_t A, uint32_t A2, uint32_t B2, int32_t columnX, int32_t rowY) {
+    int32_t x = xOut, y = yOut;
+    uint32_t X = XOut, Y = YOut, d = dOut;
+    auto step = [&] {
+        // d + (X + B2) + A - (Y - A2) where d < 0, else d + A - (Y - A2).
+        const uint32_t across = static_cast<uint32_t>(static_cast<int32_t>(d) >> 31); // all ones when d < 0
+        const uint32_t wider = X + B2;
+        Y -= A2;
+        d += ((A - Y) + (wider & across)); // the first sum does not wait on d
+        X += B2 & across;
+        x -= static_cast<int32_t>(across);
+        --y;
+    };
+    step();
+    // Two steps a pass while the first leaves a row still to pass over, so the walk goes on.
+    while (y >= 1 && y - 1 > rowY) {
+        step();
+        step();
+    }
+    while (y >= 0 && (y > rowY || x < columnX)) step();
+    xOut = x, yOut = y, XOut = X, YOut = Y, dOut = d;
+}
+
 // The same walk in 32-bit unsigned arithmetic, which wraps as the walk's values do, with its
 // steps taken without a branch. The pixels are stored straight into the picture: the window
 // keeps them in it. Where no column or no row of the ellipse can be drawn, the walk runs on
@@ -164,8 +214,7 @@ void plotEllipse(State& s) {
         if (toColumn > furthestX - x || toRow > y - lowestY) return;
         // Nothing shows while x is short of the next column in or y above the next row in.
         const int32_t columnX = x + static_cast<int32_t>(toColumn), rowY = y - static_cast<int32_t>(toRow);
-        do step1();
-        while (inRegion1() && (x < columnX || y > rowY));
+        passRegion1(x, y, X, Y, d, A2, B2, B, static_cast<int32_t>(a), columnX, rowY);
     }
 
     const uint32_t T = A - B;
@@ -191,8 +240,7 @@ void plotEllipse(State& s) {
         // y falls to 0 and x rises at most once a step: no row or no column left comes in.
         if (static_cast<int64_t>(toRow) > y || static_cast<int64_t>(toColumn) > y) break;
         const int32_t columnX = x + static_cast<int32_t>(toColumn), rowY = y - static_cast<int32_t>(toRow);
-        do step2();
-        while (y >= 0 && (y > rowY || x < columnX));
+        passRegion2(x, y, X, Y, d, A, A2, B2, columnX, rowY);
         if (y < 0) break;
     }
 }

@@ -54,6 +54,32 @@ TEST(VideoMemory, SettingAModeClearsEverything) {
     EXPECT_EQ(video->pixels.size(), 640u * 819u);
 }
 
+TEST(VideoMemory, TheRegistersOfAModeSetLeaveThePixels) {
+    auto video = std::make_unique<VideoMemory>();
+    video->pixels.fill(9);
+    video->displayStart = 800;
+    video->textRow = 5;
+    video->textColumn = 7;
+    video->dac[1] = {1, 2, 3};
+    video->dac[200] = {4, 5, 6};
+    resetRegistersForMode(*video, kGraphicsMode);
+    EXPECT_EQ(video->mode, kGraphicsMode);
+    EXPECT_EQ(video->displayStart, 0);
+    EXPECT_EQ(video->textRow, 0);
+    EXPECT_EQ(video->textColumn, 0);
+    for (int i = 0; i < 16; ++i) {
+        SCOPED_TRACE("colour " + std::to_string(i));
+        const Rgb6& shown = video->dac[dacRegisterOf(static_cast<uint8_t>(i))];
+        EXPECT_EQ(shown.red, kDefaultPalette[i].red);
+        EXPECT_EQ(shown.green, kDefaultPalette[i].green);
+        EXPECT_EQ(shown.blue, kDefaultPalette[i].blue);
+    }
+    EXPECT_EQ(video->dac[200].red + video->dac[200].green + video->dac[200].blue, 0) << "registers past 63 black";
+    bool allNine = true;
+    for (uint8_t p : video->pixels) allNine = allNine && p == 9;
+    EXPECT_TRUE(allNine) << "the pixels stay";
+}
+
 TEST(VideoMemory, TheDefaultPaletteThroughTheAttributeMapping) {
     auto video = std::make_unique<VideoMemory>();
     resetForMode(*video, kGraphicsMode);
