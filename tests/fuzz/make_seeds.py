@@ -9,6 +9,7 @@ editing_session_entry.cpp for the byte-to-key rule), plus the sample plates of s
 the generated title_picture_data.cpp of a build, the title picture itself becomes a seed too.
 """
 import os
+import random
 import re
 import struct
 import sys
@@ -74,6 +75,8 @@ def plate_seeds():
                            fill(640, 10, 6) + fill(10, 819, 7) + fill(65535, 65535, 8) + END)
     s['wrapping_lines.kdr'] = (header(0) + line(600, 100, 65535, 100, 2) + line(0, 0, 65535, 65535, 3, 1) +
                                line(320, 819, 320, 0, 4, 7) + line(32768, 32768, 0, 0, 5) + END)
+    # Steep sound lines of 4 and 7 rows a column, drawn a column at a time.
+    s['steep_lines.kdr'] = header(1) + line(100, 100, 110, 140, 4) + line(200, 100, 210, 170, 5) + END
     s['damaged_symbols.kdr'] = (header(0) + symbol(0, 0, 24, 1) + symbol(639, 749, 48, 2) + symbol(100, 100, 49, 3) +
                                 symbol(120, 100, 65535, 4) + symbol(65535, 65535, 3, 5) + symbol(300, 818, 4, 0x1C) + END)
     full = header(0) + fill(700, 800, 3) * 2000
@@ -174,6 +177,9 @@ def title_seeds(picture_data):
     s['round_trip_noise.bin'] = bytes([6, 0x3F, 0x00]) + bytes((i * 131) & 0xFF for i in range(3000))
     s['round_trip_width_1.bin'] = bytes([2, 0x00, 0x00]) + bytes(i & 3 for i in range(500))
     s['round_trip_no_pixels.bin'] = bytes([4, 0x00, 0x00])
+    # 256 colours of noise 640 wide: the encoder's table reaches 4,096 entries and clears.
+    noise256 = random.Random(11)
+    s['round_trip_full_table.bin'] = bytes([6, 0x7F, 0x02]) + bytes(noise256.randrange(256) for _ in range(12000))
     if picture_data:
         with open(picture_data) as f:
             values = re.findall(r'0x([0-9A-Fa-f]{2})', f.read().split('=', 1)[1])
