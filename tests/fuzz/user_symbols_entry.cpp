@@ -11,6 +11,7 @@
 #include "fuzz_entries.h"
 #include "fuzz_support.h"
 #include "graphics/symbols.h"
+#include "platform/video_memory.h"
 #include "platform/headless/headless_machine.h"
 #include "platform/memory_files.h"
 
@@ -190,23 +191,11 @@ bool previewShows(const State& s, const CellMasks& masks) {
     return cellShows(s.machine.video, kPreviewLeft, kPreviewTop, masks, 15);
 }
 
-// The video state the mode set leaves but its pixels, which each run leaves blank.
-struct ModeSet {
-    decltype(VideoMemory::dac) dac;
-    uint8_t mode;
-    uint16_t displayStart;
-    uint8_t textRow, textColumn;
-};
-
-void runProgram(HeadlessMachine& machine, const ModeSet& modeSet, State* s, const State& fresh, const uint8_t* data,
+void runProgram(HeadlessMachine& machine, State* s, const State& fresh, const uint8_t* data,
                 size_t size, std::string& failures) {
     const char* who = fresh.program == Program::Editor ? "editor" : "viewer";
     auto& video = machine.video;
-    video.dac = modeSet.dac;
-    video.mode = modeSet.mode;
-    video.displayStart = modeSet.displayStart;
-    video.textRow = modeSet.textRow;
-    video.textColumn = modeSet.textColumn;
+    resetRegistersForMode(video, kGraphicsMode); // the mode set but its pixels, which each run leaves blank
     copyCells(*s, fresh); // the state as the program starts it
     const Table builtIn = s->symbols.symbolTable;
     uint16_t count = 0;
@@ -292,21 +281,18 @@ void runProgram(HeadlessMachine& machine, const ModeSet& modeSet, State* s, cons
 
 // One machine over a folder kept in memory, and the program's state, reset in place.
 struct OneProgram {
-    explicit OneProgram(Program program) : fresh(std::make_unique<State>(machine, program)) {}
+    explicit OneProgram(Program program) : fresh(std::make_unique<State>(machine, program)) {
+        machine.setVideoMode(kGraphicsMode); // every pixel 0, as each run leaves them
+    }
     std::shared_ptr<MemoryFolder> folder = std::make_shared<MemoryFolder>();
     HeadlessMachine machine{std::make_unique<MemoryFiles>(folder)};
     std::unique_ptr<State> fresh;
     std::unique_ptr<State> state = std::make_unique<State>(machine);
-    ModeSet modeSet = [this] {
-        machine.setVideoMode(kGraphicsMode); // and every pixel 0, as each run leaves them
-        const auto& v = machine.video;
-        return ModeSet{v.dac, v.mode, v.displayStart, v.textRow, v.textColumn};
-    }();
 
     std::string run(const uint8_t* data, size_t size) {
         folder->putFile("user.shp", Bytes(data, data + size));
         std::string failures;
-        runProgram(machine, modeSet, state.get(), *fresh, data, size, failures);
+        runProgram(machine, state.get(), *fresh, data, size, failures);
         // The whole picture once a run: it starts blank, and the run blanks what its checks
         // looked at.
         if (!pictureBlank(machine.video)) {

@@ -36,13 +36,20 @@ uint32_t rgb8Of(const Rgb6& c) {
 
 // ---------------------------------------------------------------------------------------------
 
-TEST(VideoMemory, SettingAModeClearsEverything) {
+// Video memory as a program may leave it: every pixel, the registers and the palette changed.
+std::unique_ptr<VideoMemory> scribbledVideo() {
     auto video = std::make_unique<VideoMemory>();
     video->pixels.fill(9);
     video->displayStart = 800;
     video->textRow = 5;
     video->textColumn = 7;
     video->dac[1] = {1, 2, 3};
+    video->dac[200] = {4, 5, 6};
+    return video;
+}
+
+TEST(VideoMemory, SettingAModeClearsEverything) {
+    auto video = scribbledVideo();
     resetForMode(*video, kGraphicsMode);
     EXPECT_EQ(video->mode, kGraphicsMode);
     EXPECT_EQ(video->displayStart, 0);
@@ -55,13 +62,7 @@ TEST(VideoMemory, SettingAModeClearsEverything) {
 }
 
 TEST(VideoMemory, TheRegistersOfAModeSetLeaveThePixels) {
-    auto video = std::make_unique<VideoMemory>();
-    video->pixels.fill(9);
-    video->displayStart = 800;
-    video->textRow = 5;
-    video->textColumn = 7;
-    video->dac[1] = {1, 2, 3};
-    video->dac[200] = {4, 5, 6};
+    auto video = scribbledVideo();
     resetRegistersForMode(*video, kGraphicsMode);
     EXPECT_EQ(video->mode, kGraphicsMode);
     EXPECT_EQ(video->displayStart, 0);
