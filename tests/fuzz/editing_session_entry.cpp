@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -12,6 +13,7 @@
 #include <random>
 #include <regex>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "document/plate_buffer.h"
@@ -364,11 +366,28 @@ bool savedName(const std::string& name) {
     return std::regex_match(name, form);
 }
 
+// The state the editor's load of a file made by the session is tried in: reset in place to a
+// fresh one before each load, as a State built for it would be, without the allocation (a new
+// block of its size is new pages, faulted in at every load).
+class LoadBackState {
+public:
+    explicit LoadBackState(Machine& machine) : fresh_(std::make_unique<State>(machine)), state_(std::make_unique<State>(machine)) {}
+    Machine& machine() const { return fresh_->machine; }
+    State& fresh() {
+        copyCells(*state_, *fresh_);
+        return *state_;
+    }
+
+private:
+    std::unique_ptr<State> fresh_, state_;
+};
+
 // The folder as the session leaves it between keys: every file the program made is a whole
 // plate of the bytes of the buffer it was saved from; no file ever changes; nothing temporary.
 class FolderWatch {
 public:
-    FolderWatch(const MemoryFolder& folder, const Folder& seeds) : folder_(folder), files_(seeds) {
+    FolderWatch(const MemoryFolder& folder, const Folder& seeds, LoadBackState& loader)
+        : folder_(folder), loader_(loader), files_(seeds) {
         changed();
         findFirstFree();
     }
@@ -428,8 +447,9 @@ private:
     }
 
     // The editor's load of the file gives the same buffer back.
-    static std::string loadsBack(Machine& machine, const std::string& name, const Bytes& bytes) {
-        auto s = std::make_unique<State>(machine);
+    std::string loadsBack(Machine& machine, const std::string& name, const Bytes& bytes) {
+        if (&machine != &loader_.machine()) return "the load back was tried on another machine";
+        State* s = &loader_.fresh();
         s->plate.loadName.fill(0);
         std::memcpy(s->plate.loadName.data(), name.data(), std::min<size_t>(name.size(), kNameSize - 1));
         if (loadPlate(*s) != LoadResult::Loaded) return name + " does not load back";
@@ -446,6 +466,7 @@ private:
     }
 
     const MemoryFolder& folder_;
+    LoadBackState& loader_;
     std::string firstFree_;
     uint64_t seen_ = 0;
     Folder files_;
@@ -554,6 +575,20 @@ private:
     std::string* failures_ = nullptr;
 };
 
+// Everything of the video memory but its pixels: the mode, the palette, the display start and
+// the text cursor.
+void copyAllButPixels(VideoMemory& to, const VideoMemory& from) {
+    static_assert(std::is_standard_layout_v<VideoMemory> && std::is_trivially_copyable_v<VideoMemory>);
+    static_assert(offsetof(VideoMemory, pixels) == 0, "the pixels come first, all the rest after them");
+    constexpr size_t kPixels = sizeof(VideoMemory::pixels);
+    std::memcpy(reinterpret_cast<uint8_t*>(&to) + kPixels, reinterpret_cast<const uint8_t*>(&from) + kPixels,
+                sizeof(VideoMemory) - kPixels);
+}
+
+bool allPixelsBlank(const VideoMemory& video) {
+    return std::all_of(video.pixels.begin(), video.pixels.end(), [](uint8_t p) { return p == 0; });
+}
+
 // One editor for the whole process. The title's picture and fade do not depend on the input:
 // they run once, and every session starts from the state and the screen they leave, as the
 // editor's start-up goes on after the title's key.
@@ -563,12 +598,19 @@ struct Session {
     std::unique_ptr<State> state = std::make_unique<State>(machine);
     std::unique_ptr<State> afterTitle = std::make_unique<State>(machine);
     std::unique_ptr<VideoMemory> screenAfterTitle = std::make_unique<VideoMemory>();
+    LoadBackState loadBack{machine};
+
+    // The title ends with a mode set: every pixel of its screen is 0.
+    bool titleScreenBlank = false;
+    // The input before ended with a mode set (QUIT and the quit request do): every pixel is 0.
+    bool pixelsBlank = false;
 
     Session() {
         machine.start({keyPressFor(NamedKey::Enter)}, nullptr, nullptr);
         machine.dos.setTransferArea(afterTitle->editor.findRecord.data());
         showTitlePicture(*afterTitle);
         *screenAfterTitle = machine.video;
+        titleScreenBlank = allPixelsBlank(*screenAfterTitle);
     }
     // The editor just after the title, in a folder of these files.
     void begin(const Folder& seeds, std::vector<KeyPress> keys, FolderWatch* watch, std::string* failures) {
@@ -576,36 +618,65 @@ struct Session {
         for (const auto& [name, bytes] : seeds) folder->putFile(name, bytes);
         machine.start(std::move(keys), watch, failures);
         copyCells(*state, *afterTitle);
-        machine.video = *screenAfterTitle;
+        // Where the pixels are already those of the title's screen, 0, only the rest is copied.
+        if (pixelsBlank && titleScreenBlank) {
+#ifndef NDEBUG
+            if (!allPixelsBlank(machine.video)) std::abort(); // an input that said it ended blank did not
+#endif
+            copyAllButPixels(machine.video, *screenAfterTitle);
+        } else {
+            machine.video = *screenAfterTitle;
+        }
         machine.dos.setTransferArea(state->editor.findRecord.data());
         machine.state = state.get();
     }
     // Every block an input allocates is freed before it ends, so libFuzzer's count of mallocs
     // and frees balances unless the programs leak: an input that left the folder's files or
     // its keys to the next one would be run again for a leak check after every mutation.
-    void end() {
+    // `blank`: the input ended with a mode set, and nothing drew after it.
+    void end(bool blank) {
         machine.finish();
         folder->clear();
+        pixelsBlank = blank;
     }
 };
 
 
-// Standard error into a file while `run` runs.
-template <class Run>
-std::string capturedStandardError(const fs::path& file, Run run) {
-    std::fflush(stderr);
-    const int kept = dup(2);
-    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    dup2(fd, 2);
-    close(fd);
-    run();
-    std::fflush(stderr);
-    dup2(kept, 2);
-    close(kept);
-    Bytes text;
-    readBytes(file, text);
-    return std::string(text.begin(), text.end());
-}
+// Standard error into a file while `run` runs. The file is opened once a process and emptied
+// only after something was written to it: an input whose quit writes nothing costs the
+// redirection and one look at the file's offset.
+class StandardErrorCapture {
+public:
+    explicit StandardErrorCapture(const fs::path& file)
+        : fd_(open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)) {}
+    ~StandardErrorCapture() {
+        if (fd_ >= 0) close(fd_);
+    }
+    StandardErrorCapture(const StandardErrorCapture&) = delete;
+    StandardErrorCapture& operator=(const StandardErrorCapture&) = delete;
+
+    template <class Run>
+    std::string operator()(Run run) {
+        if (fd_ < 0) return "(standard error could not be captured)";
+        std::fflush(stderr);
+        const int kept = dup(2);
+        dup2(fd_, 2);
+        run();
+        std::fflush(stderr);
+        dup2(kept, 2);
+        close(kept);
+        const off_t written = lseek(fd_, 0, SEEK_CUR);
+        if (written <= 0) return {};
+        std::string text(static_cast<size_t>(written), '\0');
+        const ssize_t n = pread(fd_, text.data(), text.size(), 0);
+        text.resize(n < 0 ? 0 : static_cast<size_t>(n));
+        if (ftruncate(fd_, 0) != 0 || lseek(fd_, 0, SEEK_SET) != 0) text += "\n(standard error's file could not be emptied)";
+        return text;
+    }
+
+private:
+    int fd_;
+};
 
 } // namespace
 
@@ -681,15 +752,16 @@ std::string comparePlateChecks(uint32_t seed, int steps) {
 
 std::string runEditingSession(const uint8_t* data, size_t size) {
     static Session session;
-    static const fs::path errors = scratchDirectory("session-stderr") / "stderr.txt";
+    static StandardErrorCapture capturedStandardError(scratchDirectory("session-stderr") / "stderr.txt");
     std::string failures;
     if (size == 0) return failures;
     const Folder& seeds = seedFolders()[data[0] % seedFolders().size()];
     struct EndOfInput {
         Session& session;
-        ~EndOfInput() { session.end(); }
+        bool blank = false; // the input ends with the mode set of QUIT or the quit request
+        ~EndOfInput() { session.end(blank); }
     } endOfInput{session};
-    FolderWatch watch(*session.folder, seeds);
+    FolderWatch watch(*session.folder, seeds, session.loadBack);
     session.begin(seeds, decodeKeys(data + 1, size - 1), &watch, &failures);
     SessionMachine& machine = session.machine;
     State* state = session.state.get();
@@ -701,6 +773,7 @@ std::string runEditingSession(const uint8_t* data, size_t size) {
         // QUIT: the program ends as the user asked, and keeps nothing.
         const std::string folder = watch.checkNow(machine, nullptr);
         if (!folder.empty()) fail(failures, "after QUIT: " + folder);
+        endOfInput.blank = true;
         return failures;
     } catch (const CheckFailed&) {
         return failures;
@@ -719,7 +792,7 @@ std::string runEditingSession(const uint8_t* data, size_t size) {
         const std::string name = std::string("UNSAVED") + n + ".KDR";
         if (!watch.has(name)) firstFree = name;
     }
-    const std::string message = capturedStandardError(errors, [&] { kept = keepUnsavedPlate(*state); });
+    const std::string message = capturedStandardError([&] { kept = keepUnsavedPlate(*state); });
     machine.setVideoMode(state->shared.savedVideoMode);
 
     const Bytes buffer = bufferAsSaved(*state);
@@ -737,6 +810,7 @@ std::string runEditingSession(const uint8_t* data, size_t size) {
         fail(failures, "the unsaved plate was not kept as " + firstFree + " (kept " + std::to_string(kept) + ", " +
                            std::to_string(made) + " files made): " + message);
     }
+    endOfInput.blank = true;
     return failures;
 }
 
