@@ -18,7 +18,8 @@ struct MemoryFolder {
         std::vector<uint8_t> bytes;
     };
     std::map<std::string, Entry> entries;
-    // Counts every change of a name or of a file's bytes, whoever made it.
+    // Counts every change of a name or of a file's bytes, whoever made it: a find first over the
+    // folder lists it again only when this has moved.
     uint64_t changes = 0;
     // Created files not yet given their name (or discarded).
     int pending = 0;
@@ -51,6 +52,7 @@ public:
 
 protected:
     std::vector<std::string> regularFileNames() override;
+    uint64_t listingVersion() const override { return folder_->changes + 1; }
     bool createNewFile(const std::string& upperName, uint16_t& handle) override;
 
 private:
