@@ -142,7 +142,6 @@ void mainEntry(State& s, const char* firstPlate) {
 void runMainMenu(State& s) {
     for (;;) {
         resetEditingSession(s);
-        setGraphicsMode(s);
         showMainMenu(s);
         switch (s.editor.menuChoice) {
         case kQuitChoice:

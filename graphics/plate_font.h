@@ -5,18 +5,15 @@
 #include <cstdint>
 #include <string_view>
 
+#include "graphics/plate_font_glyphs.h"
 #include "state/state.h"
 
 namespace quorvan {
 
-constexpr int kGlyphCount = 126; // codes 0x00..0x7D
-constexpr int kGlyphRows = 7;
 constexpr uint16_t kGlyphAdvance = 6;
 constexpr uint16_t kLineStep = 9;
 constexpr uint8_t kNewLine = 0x0D;
 constexpr uint8_t kTextEnd = 0xFF;
-
-extern const std::array<uint8_t, kGlyphCount * kGlyphRows> glyphTable;
 
 // Inks the set pixels of the code's glyph; codes 0x7E and up draw nothing.
 void drawGlyph(State& s, uint8_t code, uint16_t x, uint16_t y, uint8_t colour);
