@@ -151,6 +151,7 @@ std::vector<KeyPress> decodeKeys(const uint8_t* data, size_t size) {
                                           NamedKey::End,  NamedKey::PgUp, NamedKey::PgDn, NamedKey::Ins,   NamedKey::Del};
     static constexpr int kRepeats[] = {8, 64, 512};
     std::vector<KeyPress> keys;
+    keys.reserve(std::min(size * 512, kMaxKeys + 511)); // one block, not one for every doubling
     for (size_t i = 0; i < size && keys.size() < kMaxKeys; ++i) {
         const uint8_t b = data[i];
         if (b >= 0x20 && b <= 0x7E) {
@@ -387,7 +388,7 @@ private:
 class FolderWatch {
 public:
     FolderWatch(const MemoryFolder& folder, const Folder& seeds, LoadBackState& loader)
-        : folder_(folder), loader_(loader), files_(seeds) {
+        : folder_(folder), loader_(loader), seeds_(seeds) {
         changed();
         findFirstFree();
     }
@@ -409,7 +410,7 @@ public:
         return compare(machine, buffer, newFiles_);
     }
     const std::vector<std::string>& newFiles() const { return newFiles_; }
-    bool has(const std::string& name) const { return files_.count(name) != 0; }
+    bool has(const std::string& name) const { return known(name) != nullptr; }
     // Looked up again only when a file is added, not at every key.
     const std::string& firstFreeUnsaved() const { return firstFree_; }
 
@@ -422,9 +423,8 @@ private:
         for (const auto& [name, entry] : folder_.entries) {
             if (entry.directory) return "a directory named " + name + " appeared";
             const Bytes& bytes = entry.bytes;
-            auto known = files_.find(name);
-            if (known != files_.end()) {
-                if (known->second != bytes) return name + " changed";
+            if (const Bytes* was = known(name)) {
+                if (*was != bytes) return name + " changed";
                 seen[name] = true;
                 continue;
             }
@@ -436,13 +436,14 @@ private:
             }
             std::string loaded = loadsBack(machine, name, bytes);
             if (!loaded.empty()) return loaded;
-            files_[name] = bytes;
+            made_[name] = bytes;
             findFirstFree();
             made.push_back(name);
             seen[name] = true;
         }
-        for (const auto& [name, bytes] : files_)
-            if (!seen.count(name)) return name + " vanished";
+        for (const Folder* files : {&seeds_, static_cast<const Folder*>(&made_)})
+            for (const auto& [name, bytes] : *files)
+                if (!seen.count(name)) return name + " vanished";
         return {};
     }
 
@@ -469,7 +470,16 @@ private:
     LoadBackState& loader_;
     std::string firstFree_;
     uint64_t seen_ = 0;
-    Folder files_;
+    // The files the folder holds: the seeds it started with, those the session made since.
+    const Bytes* known(const std::string& name) const {
+        for (const Folder* files : {&seeds_, &made_}) {
+            const auto found = files->find(name);
+            if (found != files->end()) return &found->second;
+        }
+        return nullptr;
+    }
+    const Folder& seeds_;
+    Folder made_;
     std::vector<std::string> newFiles_;
 };
 
