@@ -62,9 +62,9 @@ bool loadNamedPlate(State& s) {
     return false;
 }
 
-// The file select, then the load.
+// The file select, then the load. Both choices that come here do so from the main menu.
 bool chooseAndLoad(State& s) {
-    clearScreen(s);
+    clearMainMenu(s);
     if (!runFileSelect(s)) return false;
     copyLoadName(s);
     return loadNamedPlate(s);

@@ -135,6 +135,8 @@ void drawMainMenuOnBlank(State& s) {
     s.shared.drawColour = kMenuRows[4];
 }
 
+void clearMainMenu(State& s) { clearRows(s, kBandTop, kBandRows); }
+
 void showMainMenu(State& s) {
     setGraphicsMode(s);
     drawMainMenuOnBlank(s); // the mode set has just made every pixel 0

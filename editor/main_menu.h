@@ -16,5 +16,8 @@ void drawMainMenuOnBlank(State& s);
 // Sets the graphics mode, shows the menu and waits for F1..F10; the row goes to menuChoice
 // (0..9).
 void showMainMenu(State& s);
+// Right after showMainMenu, the screen holds the menu alone: clearing the rows of its box leaves
+// it as clearScreen does.
+void clearMainMenu(State& s);
 
 } // namespace quorvan

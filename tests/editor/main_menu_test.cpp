@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <type_traits>
 
+#include "graphics/screen.h"
 #include "support/test_state.h"
 
 namespace quorvan {
@@ -108,6 +110,21 @@ TEST(MainMenu, ShowingItSetsTheModeAndTheDrawnPicture) {
     EXPECT_TRUE(shown.machine.video.pixels == drawn.machine.video.pixels);
     EXPECT_EQ(shown.machine.video.dac[1].blue, drawn.machine.video.dac[1].blue) << "the mode set's palette";
     EXPECT_EQ(shown.s().shared.drawColour, 14);
+}
+
+TEST(MainMenu, ClearingItLeavesTheScreenAsTheWholeClearDoes) {
+    TestState menu, whole;
+    std::mt19937 random(3);
+    for (auto& p : menu.machine.video.pixels) p = uint8_t(random() & 15); // whatever was there before
+    whole.machine.video.pixels = menu.machine.video.pixels;
+    for (TestState* t : {&menu, &whole}) {
+        t->machine.pushKey(keyPressFor(NamedKey::F5));
+        showMainMenu(t->s());
+    }
+    clearMainMenu(menu.s());
+    clearScreen(whole.s());
+    EXPECT_TRUE(menu.machine.video.pixels == whole.machine.video.pixels);
+    EXPECT_TRUE(std::all_of(menu.machine.video.pixels.begin(), menu.machine.video.pixels.end(), [](uint8_t p) { return p == 0; }));
 }
 
 TEST(MainMenu, OnlyPlainFunctionKeysChoose) {
