@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "editor/band_picture.h"
 #include "editor/dialog_box.h"
 #include "graphics/plate_font.h"
 
@@ -16,6 +17,15 @@ constexpr auto kSelectHelp = makeTextBlock(170, 140, 10,
     " ENTER key to display the image whose name is in\r"
     " the red box. To abort to the MAIN MENU or to   \r"
     " clear an error condition press the ESC key.    ");
+
+// The editor's box as drawFileSelect draws it on a blank screen.
+constexpr auto kSelectPicture = [] {
+    BandPicture<75, 265> p; // the outer frame's rows
+    p.lines(kDialogBox);
+    p.text(kSelectTitle);
+    p.text(kSelectHelp);
+    return p;
+}();
 
 constexpr uint8_t kEsc = 0x1B;
 constexpr uint8_t kEnter = 0x0D;
@@ -53,14 +63,8 @@ void showEntry(State& s) {
     drawTextBlock(s, block.data());
 }
 
-} // namespace
-
-const uint8_t* const kEditorSelectHelp = kSelectHelp.data();
-
-bool runFileSelect(State& s, const uint8_t* helpBlock) {
-    drawDialogBox(s);
-    drawTextBlock(s, kSelectTitle.data());
-    drawTextBlock(s, helpBlock);
+// The entries one at a time until ENTER or ESC.
+bool chooseEntry(State& s) {
     for (;;) {
         if (!s.machine.dos.findFirst("*.kdr")) {
             showDialogMessage(s, kNoFilesMessage);
@@ -76,6 +80,28 @@ bool runFileSelect(State& s, const uint8_t* helpBlock) {
             showEntry(s);
         }
     }
+}
+
+} // namespace
+
+const uint8_t* const kEditorSelectHelp = kSelectHelp.data();
+
+void drawFileSelect(State& s, const uint8_t* helpBlock) {
+    drawDialogBox(s);
+    drawTextBlock(s, kSelectTitle.data());
+    drawTextBlock(s, helpBlock);
+}
+
+void drawFileSelectOnBlank(State& s) { kSelectPicture.show(s); }
+
+bool runFileSelect(State& s, const uint8_t* helpBlock) {
+    drawFileSelect(s, helpBlock);
+    return chooseEntry(s);
+}
+
+bool runFileSelectOnBlank(State& s) {
+    drawFileSelectOnBlank(s);
+    return chooseEntry(s);
 }
 
 void copyLoadName(State& s) {

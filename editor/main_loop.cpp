@@ -64,8 +64,8 @@ bool loadNamedPlate(State& s) {
 
 // The file select, then the load. Both choices that come here do so from the main menu.
 bool chooseAndLoad(State& s) {
-    clearMainMenu(s);
-    if (!runFileSelect(s)) return false;
+    clearMainMenu(s); // the screen is blank again
+    if (!runFileSelectOnBlank(s)) return false;
     copyLoadName(s);
     return loadNamedPlate(s);
 }

@@ -1,8 +1,6 @@
 #include "editor/main_menu.h"
 
-#include <array>
-#include <cstring>
-
+#include "editor/band_picture.h"
 #include "graphics/lines.h"
 #include "graphics/plate_font.h"
 #include "graphics/screen.h"
@@ -54,59 +52,14 @@ constexpr auto kMenuRows = makeTextBlock(235, 140, 14,
     "-- QUIT QUORVAN              \r\r"  // F10
 );
 
-// The rows of the menu's box, as drawMainMenu leaves them on a screen every pixel of which is 0:
-// worked out by the compiler from the same tables, so that the menu shown at every visit of it
-// after its mode set is one copy. The box's lines are solid and run along a row or a column.
-constexpr uint16_t kBandTop = 75, kBandRows = 325 - 75 + 1; // the outer frame's rows
-using MenuBand = std::array<uint8_t, kBandRows * kScreenWidth>;
-
-constexpr void inkBandPixel(MenuBand& band, int x, int y, uint8_t colour) {
-    band[static_cast<size_t>(y - kBandTop) * kScreenWidth + static_cast<size_t>(x)] = colour & 0x0F;
-}
-
-constexpr void inkBandLine(MenuBand& band, const FrameLine& l) {
-    if (l.style != 0 || (l.x1 != l.x2 && l.y1 != l.y2)) throw "only solid lines along a row or a column";
-    const int x0 = l.x1 < l.x2 ? l.x1 : l.x2, x1 = l.x1 < l.x2 ? l.x2 : l.x1;
-    const int y0 = l.y1 < l.y2 ? l.y1 : l.y2, y1 = l.y1 < l.y2 ? l.y2 : l.y1;
-    for (int y = y0; y <= y1; ++y)
-        for (int x = x0; x <= x1; ++x) inkBandPixel(band, x, y, l.colour);
-}
-
-// As drawTextBlock inks a block's glyphs: five columns of seven rows each, kGlyphAdvance apart.
-template <size_t N>
-constexpr void inkBandText(MenuBand& band, const std::array<uint8_t, N>& block) {
-    const int startX = block[0] | block[1] << 8;
-    int x = startX, y = block[2] | block[3] << 8;
-    for (size_t i = 5; block[i] != kTextEnd; ++i) {
-        const uint8_t code = block[i];
-        if (code == kNewLine) {
-            x = startX;
-            y += kLineStep;
-            continue;
-        }
-        if (code < kGlyphCount)
-            for (int r = 0; r < kGlyphRows; ++r)
-                for (int k = 0; k < 5; ++k)
-                    if (glyphTable[code * kGlyphRows + r] & (0x80 >> k)) inkBandPixel(band, x + k, y + r, block[4]);
-        x += kGlyphAdvance;
-    }
-}
-
-constexpr MenuBand kMenuBand = [] {
-    MenuBand band{};
-    for (const FrameLine& l : kMenuBox) inkBandLine(band, l);
-    inkBandText(band, kMenuTitle);
-    inkBandText(band, kMenuKeys);
-    inkBandText(band, kMenuRows);
-    return band;
-}();
-
-// A solid line flips the dot phase once at each of its positions.
-constexpr uint8_t kMenuBoxPhaseFlip = [] {
-    int positions = 0;
-    for (const FrameLine& l : kMenuBox)
-        positions += (l.x1 < l.x2 ? l.x2 - l.x1 : l.x1 - l.x2) + (l.y1 < l.y2 ? l.y2 - l.y1 : l.y1 - l.y2) + 1;
-    return static_cast<uint8_t>(positions & 1);
+// The menu as drawMainMenu draws it on a blank screen.
+constexpr auto kMenuPicture = [] {
+    BandPicture<75, 325> p; // the outer frame's rows
+    p.lines(kMenuBox);
+    p.text(kMenuTitle);
+    p.text(kMenuKeys);
+    p.text(kMenuRows);
+    return p;
 }();
 
 constexpr uint8_t kFirstChoiceScan = 0x3B; // F1
@@ -121,21 +74,9 @@ void drawMainMenu(State& s) {
     drawTextBlock(s, kMenuRows.data());
 }
 
-void drawMainMenuOnBlank(State& s) {
-    std::memcpy(s.machine.video.pixels.data() + kBandTop * kScreenWidth, kMenuBand.data(), kMenuBand.size());
-    // The cells drawMainMenu leaves: the last line's pen, end and style, the dot phase moved on
-    // by every line, the last block's colour.
-    const FrameLine& last = kMenuBox[std::size(kMenuBox) - 1];
-    s.shared.penX = last.x2;
-    s.shared.penY = last.y2;
-    s.graphics.lineEndX = last.x2;
-    s.graphics.lineEndY = last.y2;
-    s.graphics.lineStyle = last.style;
-    s.graphics.dotPhase = static_cast<uint8_t>(s.graphics.dotPhase ^ kMenuBoxPhaseFlip);
-    s.shared.drawColour = kMenuRows[4];
-}
+void drawMainMenuOnBlank(State& s) { kMenuPicture.show(s); }
 
-void clearMainMenu(State& s) { clearRows(s, kBandTop, kBandRows); }
+void clearMainMenu(State& s) { clearRows(s, kMenuPicture.kTop, kMenuPicture.kRows); }
 
 void showMainMenu(State& s) {
     setGraphicsMode(s);

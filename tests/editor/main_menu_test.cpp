@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 #include <random>
-#include <type_traits>
 
 #include "graphics/screen.h"
 #include "support/test_state.h"
@@ -55,22 +54,6 @@ TEST(MainMenu, DrawsTheBoxAndTextsAtTheirPlaces) {
     EXPECT_EQ(t.s().shared.drawColour, 14) << "the row texts leave their colour as the drawing colour";
 }
 
-// Every cell of the two states holds the same bytes.
-testing::AssertionResult sameCells(const State& a, const State& b) {
-    auto same = [](const auto& x, const auto& y) {
-        static_assert(std::is_trivially_copyable_v<std::remove_cvref_t<decltype(x)>>);
-        return std::memcmp(&x, &y, sizeof x) == 0;
-    };
-    if (a.program != b.program) return testing::AssertionFailure() << "the program";
-    if (!same(a.shared, b.shared)) return testing::AssertionFailure() << "the shared cells";
-    if (!same(a.plate, b.plate)) return testing::AssertionFailure() << "the plate cells";
-    if (!same(a.graphics, b.graphics)) return testing::AssertionFailure() << "the graphics cells";
-    if (!same(a.symbols, b.symbols)) return testing::AssertionFailure() << "the symbol cells";
-    if (!same(a.editor, b.editor)) return testing::AssertionFailure() << "the editor cells";
-    if (!same(a.title, b.title)) return testing::AssertionFailure() << "the title cells";
-    return testing::AssertionSuccess();
-}
-
 // The picture copied over a blank screen is the one drawn there, pixel for pixel, from any
 // cells before (the dot phase goes on from where it was), and the cells come out the same.
 TEST(MainMenu, TheCopiedPictureIsTheDrawnOne) {
@@ -79,11 +62,9 @@ TEST(MainMenu, TheCopiedPictureIsTheDrawnOne) {
         SCOPED_TRACE("round " + std::to_string(round));
         TestState drawn, copied;
         // The same bytes in both, padding too; then the cells the menu sets, at random.
-        auto copyBytes = [](auto& to, const auto& from) { std::memcpy(&to, &from, sizeof to); };
         State& a = drawn.s();
         State& b = copied.s();
-        copyBytes(b.shared, a.shared), copyBytes(b.plate, a.plate), copyBytes(b.graphics, a.graphics);
-        copyBytes(b.symbols, a.symbols), copyBytes(b.editor, a.editor), copyBytes(b.title, a.title);
+        test::copyCellBytes(b, a);
         const uint16_t penX = uint16_t(random()), penY = uint16_t(random()), endX = uint16_t(random()), endY = uint16_t(random());
         const uint8_t style = uint8_t(random()), phase = uint8_t(random() & 1), colour = uint8_t(random());
         for (State* st : {&a, &b}) {
@@ -96,7 +77,7 @@ TEST(MainMenu, TheCopiedPictureIsTheDrawnOne) {
         ASSERT_EQ(std::memcmp(drawn.machine.video.pixels.data(), copied.machine.video.pixels.data(),
                               drawn.machine.video.pixels.size()), 0)
             << "the pictures differ";
-        ASSERT_TRUE(sameCells(a, b));
+        ASSERT_TRUE(test::sameCells(a, b));
     }
 }
 

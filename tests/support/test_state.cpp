@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <type_traits>
 
 namespace quorvan::test {
 
@@ -37,6 +38,40 @@ testing::AssertionResult TwoPictures::samePixels() const {
         if (a[i] != b[i])
             return testing::AssertionFailure() << "first difference at (" << i % kScreenWidth << ", " << i / kScreenWidth
                                                << "): " << int(a[i]) << " against " << int(b[i]);
+    return testing::AssertionSuccess();
+}
+
+namespace {
+template <class Cells>
+void copyBytes(Cells& to, const Cells& from) {
+    static_assert(std::is_trivially_copyable_v<Cells>);
+    std::memcpy(static_cast<void*>(&to), &from, sizeof to);
+}
+template <class Cells>
+bool sameBytes(const Cells& a, const Cells& b) {
+    static_assert(std::is_trivially_copyable_v<Cells>);
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+} // namespace
+
+void copyCellBytes(State& to, const State& from) {
+    to.program = from.program;
+    copyBytes(to.shared, from.shared);
+    copyBytes(to.plate, from.plate);
+    copyBytes(to.graphics, from.graphics);
+    copyBytes(to.symbols, from.symbols);
+    copyBytes(to.editor, from.editor);
+    copyBytes(to.title, from.title);
+}
+
+testing::AssertionResult sameCells(const State& a, const State& b) {
+    if (a.program != b.program) return testing::AssertionFailure() << "the program differs";
+    if (!sameBytes(a.shared, b.shared)) return testing::AssertionFailure() << "the shared cells differ";
+    if (!sameBytes(a.plate, b.plate)) return testing::AssertionFailure() << "the plate cells differ";
+    if (!sameBytes(a.graphics, b.graphics)) return testing::AssertionFailure() << "the graphics cells differ";
+    if (!sameBytes(a.symbols, b.symbols)) return testing::AssertionFailure() << "the symbol cells differ";
+    if (!sameBytes(a.editor, b.editor)) return testing::AssertionFailure() << "the editor cells differ";
+    if (!sameBytes(a.title, b.title)) return testing::AssertionFailure() << "the title cells differ";
     return testing::AssertionSuccess();
 }
 

@@ -42,6 +42,13 @@ struct TwoPictures {
     testing::AssertionResult samePixels() const;
 };
 
+// Every cell of `from` into `to` byte for byte, the padding between cells too, so that
+// sameCells can compare the two states' bytes after the same routines ran on both.
+void copyCellBytes(State& to, const State& from);
+// Success when every cell of the two states holds the same bytes, else the first group that
+// does not.
+testing::AssertionResult sameCells(const State& a, const State& b);
+
 // Writes bytes to a file.
 void writeFile(const std::string& path, const std::string& bytes);
 std::string readFile(const std::string& path);
