@@ -175,20 +175,18 @@ void fillSpan(State& s) {
     auto& c = s.shared;
     const uint16_t start = c.penX, y = c.penY;
     const uint8_t colour = c.drawColour;
-    uint16_t x = start;
-    writePixel(s, x, y, 0);
-    if (y < kVideoRows) {
-        // One row of the picture: the run stops at a coloured pixel or at either edge.
+    if (y < kVideoRows && start < kScreenWidth) {
+        // One row of the picture: the run stops at a coloured pixel or at either edge. The start
+        // pixel counts as empty and both runs ink it: it is inked once, and each run starts
+        // beside it, so that neither reads back the byte just stored.
         uint8_t* row = s.machine.video.pixels.data() + y * kScreenWidth;
         const uint8_t ink = colour & 0x0F;
-        x = runRight(row, x, ink);
-        x = start;
-        if (x < kScreenWidth) row[x] = 0;
-        x = runLeft(row, x, ink);
-    } else {
-        x = start; // below the picture every pixel is a boundary
+        row[start] = ink;
+        runRight(row, static_cast<uint16_t>(start + 1), ink);
+        c.penX = runLeft(row, static_cast<uint16_t>(start - 1), ink); // on the left boundary; 65535 past column 0
+        return;
     }
-    c.penX = x; // on the left boundary
+    c.penX = start; // outside the picture every pixel is a boundary
 }
 
 void fillSpanPlain(State& s) {

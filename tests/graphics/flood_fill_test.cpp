@@ -367,6 +367,7 @@ TEST(FillSpan, MatchesThePlainRunsOnRandomRows) {
         int spans;
     };
     constexpr Case kCases[] = {
+        {"rows almost empty: runs from edge to edge", 5000, 20000},
         {"a few boundaries: long runs of eight at a time", 200, 20000},
         {"boundaries every few pixels: runs end inside the first word", 6, 20000},
         {"every other pixel coloured", 2, 5000},
