@@ -8,6 +8,9 @@
 #include <cstddef>
 #include <cstring>
 #include <cstdint>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "title/title_cells.h"
 
@@ -58,32 +61,78 @@ inline uint16_t followChainPlain(const TitleCells& t, uint16_t c, uint8_t*& sp, 
     return c;
 }
 
+// The rest of the stack below `sp`, down to `floor`, for a chain found to run in a circle of
+// `period` links whose last pixels lie just above `sp`: every code from there on is in the
+// circle (each was above the colour mask), so the plain walk would only stop at the floor,
+// pushing the same `period` pixels over and over. Gives the code it would stop at.
+inline uint16_t fillWithCircle(const TitleCells& t, uint16_t c, uint32_t period, uint8_t*& sp, uint8_t* const floor) {
+    const auto rest = static_cast<uint32_t>(sp - floor);
+    uint32_t block = period; // pixels above sp known to repeat with the period
+    while (sp > floor) {
+        const auto n = std::min<uint32_t>(block, static_cast<uint32_t>(sp - floor));
+        std::memcpy(sp - n, sp - n + block, n);
+        sp -= n;
+        block *= 2;
+    }
+    for (uint32_t i = rest % period; i > 0; --i) c = t.prefixTable[c];
+    return c;
+}
+
 // The same walk. A damaged stream's prefixes may run in a circle, and then every code it
 // sends costs a stack full of links: Brent's cycle finding spots the circle within a few of
 // its turns, and from there the pixels repeat with its period, so the rest of the stack is
 // copied and the code it stops at is found within one more turn.
+// The tables are read through pointers held in registers, and the pixels gathered eight to a
+// word and stored at once: a store of a byte at a time, each checked on its own under the
+// sanitizers, cost as much as the links.
 inline uint16_t followChain(const TitleCells& t, uint16_t c, uint8_t*& sp, uint8_t* const floor) {
-    uint16_t mark = c;      // Brent's tortoise
+    const uint16_t mask = t.colourMask;
+    const uint16_t* const prefix = t.prefixTable.data();
+    const uint8_t* const suffix = t.suffixTable.data();
+    uint8_t* top = sp;
+    uint16_t mark = c; // Brent's tortoise
     uint32_t power = 1, steps = 0;
-    while (c > t.colourMask && sp > floor) {
-        *--sp = t.suffixTable[c];
-        c = t.prefixTable[c];
+    while (c > mask && top - floor >= 8) {
+        uint64_t eight = 0;
+        int shift = 56; // the first pixel goes just below `top`: the word's last byte
+        bool circle = false;
+        do {
+            eight |= static_cast<uint64_t>(suffix[c]) << shift;
+            c = prefix[c];
+            shift -= 8;
+            ++steps;
+            if (c == mark) {
+                circle = true;
+                break;
+            }
+            if (steps == power) {
+                mark = c;
+                power *= 2;
+                steps = 0;
+            }
+        } while (shift >= 0 && c > mask);
+        const int n = (56 - shift) / 8;
+        if (n < 8) {
+            // The stack's bytes below the n pixels keep what they held.
+            uint64_t below;
+            std::memcpy(&below, top - 8, 8);
+            eight |= below & (~uint64_t{0} >> (8 * n));
+        }
+        std::memcpy(top - 8, &eight, 8);
+        top -= n;
+        if (circle) {
+            sp = top;
+            return fillWithCircle(t, c, steps, sp, floor);
+        }
+    }
+    // Fewer than eight bytes left above the floor.
+    while (c > mask && top > floor) {
+        *--top = suffix[c];
+        c = prefix[c];
         ++steps;
         if (c == mark) {
-            // Every code from `mark` on is in the circle (each was above the colour mask), so
-            // the plain walk would only stop at the floor, pushing the same `steps` pixels
-            // over and over.
-            const uint32_t period = steps;
-            const auto rest = static_cast<uint32_t>(sp - floor);
-            uint32_t block = period;   // pixels above sp known to repeat with the period
-            while (sp > floor) {
-                const auto n = std::min<uint32_t>(block, static_cast<uint32_t>(sp - floor));
-                std::memcpy(sp - n, sp - n + block, n);
-                sp -= n;
-                block *= 2;
-            }
-            for (uint32_t i = rest % period; i > 0; --i) c = t.prefixTable[c];
-            return c;
+            sp = top;
+            return fillWithCircle(t, c, steps, sp, floor);
         }
         if (steps == power) {
             mark = c;
@@ -91,6 +140,7 @@ inline uint16_t followChain(const TitleCells& t, uint16_t c, uint8_t*& sp, uint8
             steps = 0;
         }
     }
+    sp = top;
     return c;
 }
 
@@ -174,10 +224,33 @@ struct StringWindow {
     uint16_t prevLength = 0;  // its length when it is known, else 0
 };
 
-// Short strings are the most common; a loop copies them faster than a call.
+inline void moveSixteen(uint8_t* to, const uint8_t* from) {
+#ifdef __SSE2__
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+#else
+    uint64_t a, b;
+    std::memcpy(&a, from, 8);
+    std::memcpy(&b, from + 8, 8);
+    std::memcpy(to, &a, 8);
+    std::memcpy(to + 8, &b, 8);
+#endif
+}
+
+// Sixteen bytes at a time, the last move overlapping the one before where the count is no
+// multiple of sixteen: under the sanitizers a call of memcpy costs more than many such moves,
+// each checked once, until strings are long. The two ranges never overlap.
 inline void copyPixels(uint8_t* to, const uint8_t* from, uint32_t n) {
-    if (n <= 16) {
+    if (n < 8) {
         for (uint32_t i = 0; i < n; ++i) to[i] = from[i];
+    } else if (n < 16) {
+        uint64_t a, b;
+        std::memcpy(&a, from, 8);
+        std::memcpy(&b, from + n - 8, 8);
+        std::memcpy(to, &a, 8);
+        std::memcpy(to + n - 8, &b, 8);
+    } else if (n <= 1024) {
+        for (uint32_t i = 0; i + 16 < n; i += 16) moveSixteen(to + i, from + i);
+        moveSixteen(to + n - 16, from + n - 16);
     } else {
         std::memcpy(to, from, n);
     }
@@ -275,18 +348,24 @@ inline bool decodeNextCode(TitleCells& t, StringWindow& w, Sink& sink) {
     return true;
 }
 
-// Decodes the whole stream from where the decoder stands: `fast` copies known strings from a
-// window of its own and spots circles; `plain` walks every chain link by link.
-template <ChainWalk kWalk = ChainWalk::fast, class Sink>
-inline void decodeCodeStream(TitleCells& t, Sink& sink) {
+// Decodes the stream from where the decoder stands, to its end or until `done()`, which is
+// asked before each code: `fast` copies known strings from a window of its own and spots
+// circles; `plain` walks every chain link by link.
+template <ChainWalk kWalk = ChainWalk::fast, class Sink, class Done>
+inline void decodeCodeStream(TitleCells& t, Sink& sink, Done done) {
     if constexpr (kWalk == ChainWalk::fast) {
         StringWindow w;
-        while (decodeNextCode(t, w, sink)) {
+        while (!done() && decodeNextCode(t, w, sink)) {
         }
     } else {
-        while (decodeNextCode<kWalk>(t, sink)) {
+        while (!done() && decodeNextCode<kWalk>(t, sink)) {
         }
     }
+}
+
+template <ChainWalk kWalk = ChainWalk::fast, class Sink>
+inline void decodeCodeStream(TitleCells& t, Sink& sink) {
+    decodeCodeStream<kWalk>(t, sink, [] { return false; });
 }
 
 } // namespace quorvan

@@ -177,7 +177,7 @@ TEST(TitleFastPaths, DecodedPictureAndCellsAreThePlainDecodersOnes) {
         const std::vector<uint8_t> stream = streams.any(i);
         std::vector<uint8_t> picture(titlePicture, titlePicture + kTitleCodeStreamOffset);
         picture[kTitleScreenFlagsOffset] = static_cast<uint8_t>(streams.random());
-        // Narrow pictures run past row 65,535, where the row count wraps to the screen's top.
+        // Narrow pictures reach the last row within a few codes, and the decode ends there.
         const uint16_t width = static_cast<uint16_t>(i % 4 == 0   ? 640
                                                      : i % 4 == 1 ? 1 + streams.random() % 4
                                                                   : 1 + streams.random() % 700);
