@@ -263,89 +263,168 @@ inline void copyFromWindow(const StringWindow& w, uint32_t from, uint8_t* to, ui
     if (first < n) copyPixels(to + first, w.pixels.data(), n - first);
 }
 
-inline void copyIntoWindow(StringWindow& w, const uint8_t* from, uint32_t n) {
-    const uint32_t at = w.end & (StringWindow::kSize - 1);
+// Pixels `from` on as those of the decode from position `end` on.
+inline void copyIntoWindow(StringWindow& w, uint32_t end, const uint8_t* from, uint32_t n) {
+    const uint32_t at = end & (StringWindow::kSize - 1);
     const uint32_t first = std::min(n, StringWindow::kSize - at);
     copyPixels(w.pixels.data() + at, from, first);
     if (first < n) copyPixels(w.pixels.data(), from + first, n - first);
 }
 
-// decodeNextCode with the strings of known codes copied from `w`, which must have seen every
-// code since `t` was last started or since it was made. The same pixels and cells.
+// The cells a code reads and changes, held as locals while a run of codes is decoded with a
+// window, with the window's own counts: under the sanitizers every access of a cell in memory
+// is checked, and a code made some forty of them. The tables, the stack and the window's
+// pixels stay where they are. Its steps are those of readCode, resetCodeTable and
+// addTableEntry on the cells.
+struct CodeRegisters {
+    const uint8_t* stream;
+    uint32_t streamLength, bitPosition;
+    uint16_t colourMask, clearCode, endCode, firstFreeCode, initialCodeWidth;
+    uint16_t codeWidth, codeMask, sizeLimit, nextCode, prevCode;
+    uint8_t firstPixel, clearPending;
+    uint32_t end, prevStart;
+    uint16_t prevLength;
+
+    CodeRegisters(const TitleCells& t, const StringWindow& w)
+        : stream(t.stream), streamLength(t.streamLength), bitPosition(t.bitPosition), colourMask(t.colourMask),
+          clearCode(t.clearCode), endCode(t.endCode), firstFreeCode(t.firstFreeCode),
+          initialCodeWidth(t.initialCodeWidth), codeWidth(t.codeWidth), codeMask(t.codeMask), sizeLimit(t.sizeLimit),
+          nextCode(t.nextCode), prevCode(t.prevCode), firstPixel(t.firstPixel), clearPending(t.clearPending),
+          end(w.end), prevStart(w.prevStart), prevLength(w.prevLength) {}
+    void storeInto(TitleCells& t, StringWindow& w) const {
+        t.bitPosition = bitPosition;
+        t.codeWidth = codeWidth;
+        t.codeMask = codeMask;
+        t.sizeLimit = sizeLimit;
+        t.nextCode = nextCode;
+        t.prevCode = prevCode;
+        t.firstPixel = firstPixel;
+        t.clearPending = clearPending;
+        w.end = end;
+        w.prevStart = prevStart;
+        w.prevLength = prevLength;
+    }
+
+    uint16_t readCode() {
+        const uint32_t p = bitPosition;
+        bitPosition += codeWidth;
+        const uint32_t byte = p >> 3;
+        uint32_t v;
+        if (byte + 2 < streamLength) {
+            v = stream[byte] | static_cast<uint32_t>(stream[byte + 1]) << 8 | static_cast<uint32_t>(stream[byte + 2]) << 16;
+        } else {
+            v = 0;
+            for (uint32_t i = 0; i < 3; ++i)
+                if (byte + i < streamLength) v |= static_cast<uint32_t>(stream[byte + i]) << (8 * i);
+        }
+        return static_cast<uint16_t>((v >> (p & 7)) & codeMask);
+    }
+    void resetCodeTable() {
+        codeWidth = initialCodeWidth;
+        sizeLimit = static_cast<uint16_t>(1u << codeWidth);
+        nextCode = firstFreeCode;
+        codeMask = static_cast<uint16_t>(sizeLimit - 1);
+    }
+    void addTableEntry(TitleCells& t) {
+        t.suffixTable[nextCode] = firstPixel;
+        t.prefixTable[nextCode] = prevCode;
+        ++nextCode;
+        if (nextCode >= sizeLimit) {
+            sizeLimit = static_cast<uint16_t>(sizeLimit * 2);
+            if (codeWidth < kMaxCodeWidth) {
+                ++codeWidth;
+                codeMask = static_cast<uint16_t>((1u << codeWidth) - 1);
+            }
+        }
+    }
+};
+
+// decodeNextCode with the strings of known codes copied from `w`, on the cells in `r`.
 template <class Sink>
-inline bool decodeNextCode(TitleCells& t, StringWindow& w, Sink& sink) {
-    if (static_cast<uint64_t>(t.bitPosition) + t.codeWidth > static_cast<uint64_t>(t.streamLength) * 8) return false;
-    uint16_t code = readCode(t);
-    if (code == t.endCode) return false;
-    if (w.end >= StringWindow::kForgetAt) {
+[[gnu::always_inline]] inline bool decodeNextCode(CodeRegisters& r, TitleCells& t, StringWindow& w, Sink& sink) {
+    if (static_cast<uint64_t>(r.bitPosition) + r.codeWidth > static_cast<uint64_t>(r.streamLength) * 8) return false;
+    uint16_t code = r.readCode();
+    if (code == r.endCode) return false;
+    if (r.end >= StringWindow::kForgetAt) {
         // Positions would wrap: what is known is forgotten, and learnt again from pixel codes.
         w.length.fill(0);
-        w.prevLength = 0;
-        w.end = 0;
+        r.prevLength = 0;
+        r.end = 0;
     }
 
     uint8_t* const top = t.stringStack.data() + t.stringStack.size();
     uint8_t* sp = top;
     bool known;
-    if (code == t.clearCode) {
-        t.clearPending = 1;
-        resetCodeTable(t);
-        code = readCode(t);
-        t.prevCode = code;
-        t.firstPixel = static_cast<uint8_t>(code & t.colourMask);
-        *--sp = t.firstPixel;
-        known = code <= t.colourMask;
-    } else if (code < t.nextCode && code > t.colourMask && code >= t.firstFreeCode &&
-               w.length[code] >= StringWindow::kCopiedFrom && w.end - w.start[code] <= StringWindow::kSize) {
-        sp -= w.length[code];
-        copyFromWindow(w, w.start[code], sp, w.length[code]);
-        t.firstPixel = *sp;
+    if (code == r.clearCode) {
+        r.clearPending = 1;
+        r.resetCodeTable();
+        code = r.readCode();
+        r.prevCode = code;
+        r.firstPixel = static_cast<uint8_t>(code & r.colourMask);
+        *--sp = r.firstPixel;
+        known = code <= r.colourMask;
+    } else if (code < r.nextCode && code > r.colourMask && code >= r.firstFreeCode &&
+               w.length[code] >= StringWindow::kCopiedFrom && r.end - w.start[code] <= StringWindow::kSize) {
+        const uint16_t length = w.length[code];
+        sp -= length;
+        copyFromWindow(w, w.start[code], sp, length);
+        r.firstPixel = *sp;
         known = true;
-    } else if (code >= t.nextCode && w.prevLength + 1 >= StringWindow::kCopiedFrom && w.prevLength < kStringStackSize &&
-               w.end - w.prevStart <= StringWindow::kSize) {
+    } else if (code >= r.nextCode && r.prevLength + 1 >= StringWindow::kCopiedFrom && r.prevLength < kStringStackSize &&
+               r.end - r.prevStart <= StringWindow::kSize) {
         // The previous string, known to be prevCode's chain, and its own first pixel.
-        *--sp = t.firstPixel;
-        sp -= w.prevLength;
-        copyFromWindow(w, w.prevStart, sp, w.prevLength);
-        t.firstPixel = *sp;
-        known = code == t.nextCode && code > t.colourMask;
+        *--sp = r.firstPixel;
+        sp -= r.prevLength;
+        copyFromWindow(w, r.prevStart, sp, r.prevLength);
+        r.firstPixel = *sp;
+        known = code == r.nextCode && code > r.colourMask;
     } else {
         uint16_t c = code;
-        if (code >= t.nextCode) {
-            c = t.prevCode;
-            *--sp = t.firstPixel;
+        if (code >= r.nextCode) {
+            c = r.prevCode;
+            *--sp = r.firstPixel;
         }
         c = followChain(t, c, sp, t.stringStack.data() + 1);
-        t.firstPixel = static_cast<uint8_t>(c & t.colourMask);
-        *--sp = t.firstPixel;
-        if (code < t.nextCode) known = code <= t.colourMask || (code >= t.firstFreeCode && w.length[code] != 0);
-        else known = code == t.nextCode && code > t.colourMask && w.prevLength != 0 && w.prevLength < kStringStackSize;
+        r.firstPixel = static_cast<uint8_t>(c & r.colourMask);
+        *--sp = r.firstPixel;
+        if (code < r.nextCode) known = code <= r.colourMask || (code >= r.firstFreeCode && w.length[code] != 0);
+        else known = code == r.nextCode && code > r.colourMask && r.prevLength != 0 && r.prevLength < kStringStackSize;
     }
     const auto n = static_cast<uint32_t>(top - sp);
     sink(static_cast<const uint8_t*>(sp), static_cast<size_t>(n));
     // Only known strings long enough for the entry made from them to be copied are ever
     // copied back, with the first pixel of the string after each (that entry's last): of any
     // other string, that pixel is all that is kept.
-    const uint32_t at = w.end;
-    if (known && n + 1 >= StringWindow::kCopiedFrom) copyIntoWindow(w, sp, n);
+    const uint32_t at = r.end;
+    if (known && n + 1 >= StringWindow::kCopiedFrom) copyIntoWindow(w, at, sp, n);
     else w.pixels[at & (StringWindow::kSize - 1)] = *sp;
-    w.end += n;
+    r.end += n;
 
-    if (t.clearPending) {
-        t.clearPending = 0;
+    if (r.clearPending) {
+        r.clearPending = 0;
     } else {
-        if (t.nextCode < kCodeTableSize) {
+        if (r.nextCode < kCodeTableSize) {
             // The previous string and the first pixel of this one, which follows it.
-            w.start[t.nextCode] = w.prevStart;
-            w.length[t.nextCode] =
-                w.prevLength != 0 && w.prevLength < kStringStackSize ? static_cast<uint16_t>(w.prevLength + 1) : 0;
-            addTableEntry(t);
+            w.start[r.nextCode] = r.prevStart;
+            w.length[r.nextCode] =
+                r.prevLength != 0 && r.prevLength < kStringStackSize ? static_cast<uint16_t>(r.prevLength + 1) : 0;
+            r.addTableEntry(t);
         }
-        t.prevCode = code;
+        r.prevCode = code;
     }
-    w.prevStart = at;
-    w.prevLength = known ? static_cast<uint16_t>(n) : 0;
+    r.prevStart = at;
+    r.prevLength = known ? static_cast<uint16_t>(n) : 0;
     return true;
+}
+
+// decodeNextCode with the strings of known codes copied from `w`, which must have seen every
+// code since `t` was last started or since it was made. The same pixels and cells.
+template <class Sink>
+inline bool decodeNextCode(TitleCells& t, StringWindow& w, Sink& sink) {
+    CodeRegisters r(t, w);
+    const bool more = decodeNextCode(r, t, w, sink);
+    r.storeInto(t, w);
+    return more;
 }
 
 // Decodes the stream from where the decoder stands, to its end or until `done()`, which is
@@ -355,8 +434,10 @@ template <ChainWalk kWalk = ChainWalk::fast, class Sink, class Done>
 inline void decodeCodeStream(TitleCells& t, Sink& sink, Done done) {
     if constexpr (kWalk == ChainWalk::fast) {
         StringWindow w;
-        while (!done() && decodeNextCode(t, w, sink)) {
+        CodeRegisters r(t, w);
+        while (!done() && decodeNextCode(r, t, w, sink)) {
         }
+        r.storeInto(t, w);
     } else {
         while (!done() && decodeNextCode<kWalk>(t, sink)) {
         }
