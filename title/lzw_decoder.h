@@ -354,6 +354,8 @@ template <class Sink>
 
     uint8_t* const top = t.stringStack.data() + t.stringStack.size();
     uint8_t* sp = top;
+    const uint8_t* string = nullptr; // the string, where it is not on the stack
+    uint32_t n = 0;
     bool known;
     if (code == r.clearCode) {
         r.clearPending = 1;
@@ -366,9 +368,19 @@ template <class Sink>
     } else if (code < r.nextCode && code > r.colourMask && code >= r.firstFreeCode &&
                w.length[code] >= StringWindow::kCopiedFrom && r.end - w.start[code] <= StringWindow::kSize) {
         const uint16_t length = w.length[code];
-        sp -= length;
-        copyFromWindow(w, w.start[code], sp, length);
-        r.firstPixel = *sp;
+        const uint32_t start = w.start[code];
+        const uint32_t from = start & (StringWindow::kSize - 1);
+        if (from + length <= StringWindow::kSize && r.end - start + length <= StringWindow::kSize) {
+            // Whole where it lies, and out of reach of its own copy into the window below: the
+            // string goes to the sink and into the window from there, not through the stack.
+            string = w.pixels.data() + from;
+        } else {
+            sp -= length;
+            copyFromWindow(w, start, sp, length);
+            string = sp;
+        }
+        n = length;
+        r.firstPixel = *string;
         known = true;
     } else if (code >= r.nextCode && r.prevLength + 1 >= StringWindow::kCopiedFrom && r.prevLength < kStringStackSize &&
                r.end - r.prevStart <= StringWindow::kSize) {
@@ -390,14 +402,17 @@ template <class Sink>
         if (code < r.nextCode) known = code <= r.colourMask || (code >= r.firstFreeCode && w.length[code] != 0);
         else known = code == r.nextCode && code > r.colourMask && r.prevLength != 0 && r.prevLength < kStringStackSize;
     }
-    const auto n = static_cast<uint32_t>(top - sp);
-    sink(static_cast<const uint8_t*>(sp), static_cast<size_t>(n));
+    if (string == nullptr) {
+        string = sp;
+        n = static_cast<uint32_t>(top - sp);
+    }
+    sink(string, static_cast<size_t>(n));
     // Only known strings long enough for the entry made from them to be copied are ever
     // copied back, with the first pixel of the string after each (that entry's last): of any
     // other string, that pixel is all that is kept.
     const uint32_t at = r.end;
-    if (known && n + 1 >= StringWindow::kCopiedFrom) copyIntoWindow(w, at, sp, n);
-    else w.pixels[at & (StringWindow::kSize - 1)] = *sp;
+    if (known && n + 1 >= StringWindow::kCopiedFrom) copyIntoWindow(w, at, string, n);
+    else w.pixels[at & (StringWindow::kSize - 1)] = *string;
     r.end += n;
 
     if (r.clearPending) {

@@ -19,7 +19,11 @@
 namespace quorvan {
 namespace {
 
-// Success when every cell of the two is the same, else the first that is not.
+// Success when every cell of the two is the same, else the first that is not. The string stack
+// is left out: it is scratch within one code, whose sink is only ever given bytes that the same
+// code wrote, and the decoder with a window hands the strings it copies to the sink straight
+// from the window, so that the stack keeps older strings where the plain walk leaves the last
+// one. The strings themselves are compared code by code.
 testing::AssertionResult sameCells(const TitleCells& a, const TitleCells& b) {
 #define QUORVAN_SAME(cell) \
     if (!(a.cell == b.cell)) return testing::AssertionFailure() << #cell " differs"
@@ -43,7 +47,6 @@ testing::AssertionResult sameCells(const TitleCells& a, const TitleCells& b) {
     QUORVAN_SAME(pictureRow);
     QUORVAN_SAME(prefixTable);
     QUORVAN_SAME(suffixTable);
-    QUORVAN_SAME(stringStack);
     QUORVAN_SAME(rowBuffer);
     QUORVAN_SAME(rowOffsetTable);
 #undef QUORVAN_SAME
