@@ -215,7 +215,7 @@ struct StringWindow {
     static constexpr uint32_t kSize = 1u << 17;      // pixels kept, a power of two
     static constexpr uint32_t kForgetAt = 1u << 31;  // `end` starts again from 0 past this
     // Shorter strings are walked: a few links cost less than keeping and copying them.
-    static constexpr uint16_t kCopiedFrom = 16;
+    static constexpr uint16_t kCopiedFrom = 8;
     std::array<uint8_t, kSize> pixels;                // pixel i of the decode at i % kSize, where kept
     std::array<uint32_t, kCodeTableSize> start;       // of an entry's string, where it is known
     std::array<uint16_t, kCodeTableSize> length{};    // 0: not known
