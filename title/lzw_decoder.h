@@ -8,6 +8,9 @@
 #include <cstddef>
 #include <cstring>
 #include <cstdint>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "title/title_cells.h"
 
@@ -58,32 +61,78 @@ inline uint16_t followChainPlain(const TitleCells& t, uint16_t c, uint8_t*& sp, 
     return c;
 }
 
+// The rest of the stack below `sp`, down to `floor`, for a chain found to run in a circle of
+// `period` links whose last pixels lie just above `sp`: every code from there on is in the
+// circle (each was above the colour mask), so the plain walk would only stop at the floor,
+// pushing the same `period` pixels over and over. Gives the code it would stop at.
+inline uint16_t fillWithCircle(const TitleCells& t, uint16_t c, uint32_t period, uint8_t*& sp, uint8_t* const floor) {
+    const auto rest = static_cast<uint32_t>(sp - floor);
+    uint32_t block = period; // pixels above sp known to repeat with the period
+    while (sp > floor) {
+        const auto n = std::min<uint32_t>(block, static_cast<uint32_t>(sp - floor));
+        std::memcpy(sp - n, sp - n + block, n);
+        sp -= n;
+        block *= 2;
+    }
+    for (uint32_t i = rest % period; i > 0; --i) c = t.prefixTable[c];
+    return c;
+}
+
 // The same walk. A damaged stream's prefixes may run in a circle, and then every code it
 // sends costs a stack full of links: Brent's cycle finding spots the circle within a few of
 // its turns, and from there the pixels repeat with its period, so the rest of the stack is
 // copied and the code it stops at is found within one more turn.
+// The tables are read through pointers held in registers, and the pixels gathered eight to a
+// word and stored at once: a store of a byte at a time, each checked on its own under the
+// sanitizers, cost as much as the links.
 inline uint16_t followChain(const TitleCells& t, uint16_t c, uint8_t*& sp, uint8_t* const floor) {
-    uint16_t mark = c;      // Brent's tortoise
+    const uint16_t mask = t.colourMask;
+    const uint16_t* const prefix = t.prefixTable.data();
+    const uint8_t* const suffix = t.suffixTable.data();
+    uint8_t* top = sp;
+    uint16_t mark = c; // Brent's tortoise
     uint32_t power = 1, steps = 0;
-    while (c > t.colourMask && sp > floor) {
-        *--sp = t.suffixTable[c];
-        c = t.prefixTable[c];
+    while (c > mask && top - floor >= 8) {
+        uint64_t eight = 0;
+        int shift = 56; // the first pixel goes just below `top`: the word's last byte
+        bool circle = false;
+        do {
+            eight |= static_cast<uint64_t>(suffix[c]) << shift;
+            c = prefix[c];
+            shift -= 8;
+            ++steps;
+            if (c == mark) {
+                circle = true;
+                break;
+            }
+            if (steps == power) {
+                mark = c;
+                power *= 2;
+                steps = 0;
+            }
+        } while (shift >= 0 && c > mask);
+        const int n = (56 - shift) / 8;
+        if (n < 8) {
+            // The stack's bytes below the n pixels keep what they held.
+            uint64_t below;
+            std::memcpy(&below, top - 8, 8);
+            eight |= below & (~uint64_t{0} >> (8 * n));
+        }
+        std::memcpy(top - 8, &eight, 8);
+        top -= n;
+        if (circle) {
+            sp = top;
+            return fillWithCircle(t, c, steps, sp, floor);
+        }
+    }
+    // Fewer than eight bytes left above the floor.
+    while (c > mask && top > floor) {
+        *--top = suffix[c];
+        c = prefix[c];
         ++steps;
         if (c == mark) {
-            // Every code from `mark` on is in the circle (each was above the colour mask), so
-            // the plain walk would only stop at the floor, pushing the same `steps` pixels
-            // over and over.
-            const uint32_t period = steps;
-            const auto rest = static_cast<uint32_t>(sp - floor);
-            uint32_t block = period;   // pixels above sp known to repeat with the period
-            while (sp > floor) {
-                const auto n = std::min<uint32_t>(block, static_cast<uint32_t>(sp - floor));
-                std::memcpy(sp - n, sp - n + block, n);
-                sp -= n;
-                block *= 2;
-            }
-            for (uint32_t i = rest % period; i > 0; --i) c = t.prefixTable[c];
-            return c;
+            sp = top;
+            return fillWithCircle(t, c, steps, sp, floor);
         }
         if (steps == power) {
             mark = c;
@@ -91,6 +140,7 @@ inline uint16_t followChain(const TitleCells& t, uint16_t c, uint8_t*& sp, uint8
             steps = 0;
         }
     }
+    sp = top;
     return c;
 }
 
@@ -165,7 +215,7 @@ struct StringWindow {
     static constexpr uint32_t kSize = 1u << 17;      // pixels kept, a power of two
     static constexpr uint32_t kForgetAt = 1u << 31;  // `end` starts again from 0 past this
     // Shorter strings are walked: a few links cost less than keeping and copying them.
-    static constexpr uint16_t kCopiedFrom = 16;
+    static constexpr uint16_t kCopiedFrom = 8;
     std::array<uint8_t, kSize> pixels;                // pixel i of the decode at i % kSize, where kept
     std::array<uint32_t, kCodeTableSize> start;       // of an entry's string, where it is known
     std::array<uint16_t, kCodeTableSize> length{};    // 0: not known
@@ -174,10 +224,33 @@ struct StringWindow {
     uint16_t prevLength = 0;  // its length when it is known, else 0
 };
 
-// Short strings are the most common; a loop copies them faster than a call.
+inline void moveSixteen(uint8_t* to, const uint8_t* from) {
+#ifdef __SSE2__
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+#else
+    uint64_t a, b;
+    std::memcpy(&a, from, 8);
+    std::memcpy(&b, from + 8, 8);
+    std::memcpy(to, &a, 8);
+    std::memcpy(to + 8, &b, 8);
+#endif
+}
+
+// Sixteen bytes at a time, the last move overlapping the one before where the count is no
+// multiple of sixteen: under the sanitizers a call of memcpy costs more than many such moves,
+// each checked once, until strings are long. The two ranges never overlap.
 inline void copyPixels(uint8_t* to, const uint8_t* from, uint32_t n) {
-    if (n <= 16) {
+    if (n < 8) {
         for (uint32_t i = 0; i < n; ++i) to[i] = from[i];
+    } else if (n < 16) {
+        uint64_t a, b;
+        std::memcpy(&a, from, 8);
+        std::memcpy(&b, from + n - 8, 8);
+        std::memcpy(to, &a, 8);
+        std::memcpy(to + n - 8, &b, 8);
+    } else if (n <= 1024) {
+        for (uint32_t i = 0; i + 16 < n; i += 16) moveSixteen(to + i, from + i);
+        moveSixteen(to + n - 16, from + n - 16);
     } else {
         std::memcpy(to, from, n);
     }
@@ -190,103 +263,205 @@ inline void copyFromWindow(const StringWindow& w, uint32_t from, uint8_t* to, ui
     if (first < n) copyPixels(to + first, w.pixels.data(), n - first);
 }
 
-inline void copyIntoWindow(StringWindow& w, const uint8_t* from, uint32_t n) {
-    const uint32_t at = w.end & (StringWindow::kSize - 1);
+// Pixels `from` on as those of the decode from position `end` on.
+inline void copyIntoWindow(StringWindow& w, uint32_t end, const uint8_t* from, uint32_t n) {
+    const uint32_t at = end & (StringWindow::kSize - 1);
     const uint32_t first = std::min(n, StringWindow::kSize - at);
     copyPixels(w.pixels.data() + at, from, first);
     if (first < n) copyPixels(w.pixels.data(), from + first, n - first);
+}
+
+// The cells a code reads and changes, held as locals while a run of codes is decoded with a
+// window, with the window's own counts: under the sanitizers every access of a cell in memory
+// is checked, and a code made some forty of them. The tables, the stack and the window's
+// pixels stay where they are. Its steps are those of readCode, resetCodeTable and
+// addTableEntry on the cells.
+struct CodeRegisters {
+    const uint8_t* stream;
+    uint32_t streamLength, bitPosition;
+    uint16_t colourMask, clearCode, endCode, firstFreeCode, initialCodeWidth;
+    uint16_t codeWidth, codeMask, sizeLimit, nextCode, prevCode;
+    uint8_t firstPixel, clearPending;
+    uint32_t end, prevStart;
+    uint16_t prevLength;
+
+    CodeRegisters(const TitleCells& t, const StringWindow& w)
+        : stream(t.stream), streamLength(t.streamLength), bitPosition(t.bitPosition), colourMask(t.colourMask),
+          clearCode(t.clearCode), endCode(t.endCode), firstFreeCode(t.firstFreeCode),
+          initialCodeWidth(t.initialCodeWidth), codeWidth(t.codeWidth), codeMask(t.codeMask), sizeLimit(t.sizeLimit),
+          nextCode(t.nextCode), prevCode(t.prevCode), firstPixel(t.firstPixel), clearPending(t.clearPending),
+          end(w.end), prevStart(w.prevStart), prevLength(w.prevLength) {}
+    void storeInto(TitleCells& t, StringWindow& w) const {
+        t.bitPosition = bitPosition;
+        t.codeWidth = codeWidth;
+        t.codeMask = codeMask;
+        t.sizeLimit = sizeLimit;
+        t.nextCode = nextCode;
+        t.prevCode = prevCode;
+        t.firstPixel = firstPixel;
+        t.clearPending = clearPending;
+        w.end = end;
+        w.prevStart = prevStart;
+        w.prevLength = prevLength;
+    }
+
+    uint16_t readCode() {
+        const uint32_t p = bitPosition;
+        bitPosition += codeWidth;
+        const uint32_t byte = p >> 3;
+        uint32_t v;
+        if (byte + 2 < streamLength) {
+            v = stream[byte] | static_cast<uint32_t>(stream[byte + 1]) << 8 | static_cast<uint32_t>(stream[byte + 2]) << 16;
+        } else {
+            v = 0;
+            for (uint32_t i = 0; i < 3; ++i)
+                if (byte + i < streamLength) v |= static_cast<uint32_t>(stream[byte + i]) << (8 * i);
+        }
+        return static_cast<uint16_t>((v >> (p & 7)) & codeMask);
+    }
+    void resetCodeTable() {
+        codeWidth = initialCodeWidth;
+        sizeLimit = static_cast<uint16_t>(1u << codeWidth);
+        nextCode = firstFreeCode;
+        codeMask = static_cast<uint16_t>(sizeLimit - 1);
+    }
+    void addTableEntry(TitleCells& t) {
+        t.suffixTable[nextCode] = firstPixel;
+        t.prefixTable[nextCode] = prevCode;
+        ++nextCode;
+        if (nextCode >= sizeLimit) {
+            sizeLimit = static_cast<uint16_t>(sizeLimit * 2);
+            if (codeWidth < kMaxCodeWidth) {
+                ++codeWidth;
+                codeMask = static_cast<uint16_t>((1u << codeWidth) - 1);
+            }
+        }
+    }
+};
+
+// decodeNextCode with the strings of known codes copied from `w`, on the cells in `r`.
+template <class Sink>
+[[gnu::always_inline]] inline bool decodeNextCode(CodeRegisters& r, TitleCells& t, StringWindow& w, Sink& sink) {
+    if (static_cast<uint64_t>(r.bitPosition) + r.codeWidth > static_cast<uint64_t>(r.streamLength) * 8) return false;
+    uint16_t code = r.readCode();
+    if (code == r.endCode) return false;
+    if (r.end >= StringWindow::kForgetAt) {
+        // Positions would wrap: what is known is forgotten, and learnt again from pixel codes.
+        w.length.fill(0);
+        r.prevLength = 0;
+        r.end = 0;
+    }
+
+    uint8_t* const top = t.stringStack.data() + t.stringStack.size();
+    uint8_t* sp = top;
+    const uint8_t* string = nullptr; // the string, where it is not on the stack
+    uint32_t n = 0;
+    bool known;
+    if (code == r.clearCode) {
+        r.clearPending = 1;
+        r.resetCodeTable();
+        code = r.readCode();
+        r.prevCode = code;
+        r.firstPixel = static_cast<uint8_t>(code & r.colourMask);
+        *--sp = r.firstPixel;
+        known = code <= r.colourMask;
+    } else if (code < r.nextCode && code > r.colourMask && code >= r.firstFreeCode &&
+               w.length[code] >= StringWindow::kCopiedFrom && r.end - w.start[code] <= StringWindow::kSize) {
+        const uint16_t length = w.length[code];
+        const uint32_t start = w.start[code];
+        const uint32_t from = start & (StringWindow::kSize - 1);
+        if (from + length <= StringWindow::kSize && r.end - start + length <= StringWindow::kSize) {
+            // Whole where it lies, and out of reach of its own copy into the window below: the
+            // string goes to the sink and into the window from there, not through the stack.
+            string = w.pixels.data() + from;
+        } else {
+            sp -= length;
+            copyFromWindow(w, start, sp, length);
+            string = sp;
+        }
+        n = length;
+        r.firstPixel = *string;
+        known = true;
+    } else if (code >= r.nextCode && r.prevLength + 1 >= StringWindow::kCopiedFrom && r.prevLength < kStringStackSize &&
+               r.end - r.prevStart <= StringWindow::kSize) {
+        // The previous string, known to be prevCode's chain, and its own first pixel.
+        *--sp = r.firstPixel;
+        sp -= r.prevLength;
+        copyFromWindow(w, r.prevStart, sp, r.prevLength);
+        r.firstPixel = *sp;
+        known = code == r.nextCode && code > r.colourMask;
+    } else {
+        uint16_t c = code;
+        if (code >= r.nextCode) {
+            c = r.prevCode;
+            *--sp = r.firstPixel;
+        }
+        c = followChain(t, c, sp, t.stringStack.data() + 1);
+        r.firstPixel = static_cast<uint8_t>(c & r.colourMask);
+        *--sp = r.firstPixel;
+        if (code < r.nextCode) known = code <= r.colourMask || (code >= r.firstFreeCode && w.length[code] != 0);
+        else known = code == r.nextCode && code > r.colourMask && r.prevLength != 0 && r.prevLength < kStringStackSize;
+    }
+    if (string == nullptr) {
+        string = sp;
+        n = static_cast<uint32_t>(top - sp);
+    }
+    sink(string, static_cast<size_t>(n));
+    // Only known strings long enough for the entry made from them to be copied are ever
+    // copied back, with the first pixel of the string after each (that entry's last): of any
+    // other string, that pixel is all that is kept.
+    const uint32_t at = r.end;
+    if (known && n + 1 >= StringWindow::kCopiedFrom) copyIntoWindow(w, at, string, n);
+    else w.pixels[at & (StringWindow::kSize - 1)] = *string;
+    r.end += n;
+
+    if (r.clearPending) {
+        r.clearPending = 0;
+    } else {
+        if (r.nextCode < kCodeTableSize) {
+            // The previous string and the first pixel of this one, which follows it.
+            w.start[r.nextCode] = r.prevStart;
+            w.length[r.nextCode] =
+                r.prevLength != 0 && r.prevLength < kStringStackSize ? static_cast<uint16_t>(r.prevLength + 1) : 0;
+            r.addTableEntry(t);
+        }
+        r.prevCode = code;
+    }
+    r.prevStart = at;
+    r.prevLength = known ? static_cast<uint16_t>(n) : 0;
+    return true;
 }
 
 // decodeNextCode with the strings of known codes copied from `w`, which must have seen every
 // code since `t` was last started or since it was made. The same pixels and cells.
 template <class Sink>
 inline bool decodeNextCode(TitleCells& t, StringWindow& w, Sink& sink) {
-    if (static_cast<uint64_t>(t.bitPosition) + t.codeWidth > static_cast<uint64_t>(t.streamLength) * 8) return false;
-    uint16_t code = readCode(t);
-    if (code == t.endCode) return false;
-    if (w.end >= StringWindow::kForgetAt) {
-        // Positions would wrap: what is known is forgotten, and learnt again from pixel codes.
-        w.length.fill(0);
-        w.prevLength = 0;
-        w.end = 0;
-    }
-
-    uint8_t* const top = t.stringStack.data() + t.stringStack.size();
-    uint8_t* sp = top;
-    bool known;
-    if (code == t.clearCode) {
-        t.clearPending = 1;
-        resetCodeTable(t);
-        code = readCode(t);
-        t.prevCode = code;
-        t.firstPixel = static_cast<uint8_t>(code & t.colourMask);
-        *--sp = t.firstPixel;
-        known = code <= t.colourMask;
-    } else if (code < t.nextCode && code > t.colourMask && code >= t.firstFreeCode &&
-               w.length[code] >= StringWindow::kCopiedFrom && w.end - w.start[code] <= StringWindow::kSize) {
-        sp -= w.length[code];
-        copyFromWindow(w, w.start[code], sp, w.length[code]);
-        t.firstPixel = *sp;
-        known = true;
-    } else if (code >= t.nextCode && w.prevLength + 1 >= StringWindow::kCopiedFrom && w.prevLength < kStringStackSize &&
-               w.end - w.prevStart <= StringWindow::kSize) {
-        // The previous string, known to be prevCode's chain, and its own first pixel.
-        *--sp = t.firstPixel;
-        sp -= w.prevLength;
-        copyFromWindow(w, w.prevStart, sp, w.prevLength);
-        t.firstPixel = *sp;
-        known = code == t.nextCode && code > t.colourMask;
-    } else {
-        uint16_t c = code;
-        if (code >= t.nextCode) {
-            c = t.prevCode;
-            *--sp = t.firstPixel;
-        }
-        c = followChain(t, c, sp, t.stringStack.data() + 1);
-        t.firstPixel = static_cast<uint8_t>(c & t.colourMask);
-        *--sp = t.firstPixel;
-        if (code < t.nextCode) known = code <= t.colourMask || (code >= t.firstFreeCode && w.length[code] != 0);
-        else known = code == t.nextCode && code > t.colourMask && w.prevLength != 0 && w.prevLength < kStringStackSize;
-    }
-    const auto n = static_cast<uint32_t>(top - sp);
-    sink(static_cast<const uint8_t*>(sp), static_cast<size_t>(n));
-    // Only known strings long enough for the entry made from them to be copied are ever
-    // copied back, with the first pixel of the string after each (that entry's last): of any
-    // other string, that pixel is all that is kept.
-    const uint32_t at = w.end;
-    if (known && n + 1 >= StringWindow::kCopiedFrom) copyIntoWindow(w, sp, n);
-    else w.pixels[at & (StringWindow::kSize - 1)] = *sp;
-    w.end += n;
-
-    if (t.clearPending) {
-        t.clearPending = 0;
-    } else {
-        if (t.nextCode < kCodeTableSize) {
-            // The previous string and the first pixel of this one, which follows it.
-            w.start[t.nextCode] = w.prevStart;
-            w.length[t.nextCode] =
-                w.prevLength != 0 && w.prevLength < kStringStackSize ? static_cast<uint16_t>(w.prevLength + 1) : 0;
-            addTableEntry(t);
-        }
-        t.prevCode = code;
-    }
-    w.prevStart = at;
-    w.prevLength = known ? static_cast<uint16_t>(n) : 0;
-    return true;
+    CodeRegisters r(t, w);
+    const bool more = decodeNextCode(r, t, w, sink);
+    r.storeInto(t, w);
+    return more;
 }
 
-// Decodes the whole stream from where the decoder stands: `fast` copies known strings from a
-// window of its own and spots circles; `plain` walks every chain link by link.
-template <ChainWalk kWalk = ChainWalk::fast, class Sink>
-inline void decodeCodeStream(TitleCells& t, Sink& sink) {
+// Decodes the stream from where the decoder stands, to its end or until `done()`, which is
+// asked before each code: `fast` copies known strings from a window of its own and spots
+// circles; `plain` walks every chain link by link.
+template <ChainWalk kWalk = ChainWalk::fast, class Sink, class Done>
+inline void decodeCodeStream(TitleCells& t, Sink& sink, Done done) {
     if constexpr (kWalk == ChainWalk::fast) {
         StringWindow w;
-        while (decodeNextCode(t, w, sink)) {
+        CodeRegisters r(t, w);
+        while (!done() && decodeNextCode(r, t, w, sink)) {
         }
+        r.storeInto(t, w);
     } else {
-        while (decodeNextCode<kWalk>(t, sink)) {
+        while (!done() && decodeNextCode<kWalk>(t, sink)) {
         }
     }
+}
+
+template <ChainWalk kWalk = ChainWalk::fast, class Sink>
+inline void decodeCodeStream(TitleCells& t, Sink& sink) {
+    decodeCodeStream<kWalk>(t, sink, [] { return false; });
 }
 
 } // namespace quorvan

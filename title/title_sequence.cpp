@@ -90,18 +90,6 @@ void decodeRows(State& s) {
     auto toRows = [&s, &t, fourBitRows](const uint8_t* pixels, size_t count) {
         const size_t width = t.imageWidth;
         while (count > 0) {
-            if constexpr (kWalk == ChainWalk::fast) {
-                // Rows past the picture's last go nowhere: of a run of them only the last stays
-                // in rowBuffer. The count goes on to its wrap, as row by row, and no further.
-                if (t.rowFill == 0 && t.pictureRow >= kTitleRows && count >= width) {
-                    const size_t rows = std::min(count / width, size_t{0x10000} - t.pictureRow);
-                    copyPixels(t.rowBuffer.data(), pixels + (rows - 1) * width, static_cast<uint32_t>(width));
-                    t.pictureRow = static_cast<uint16_t>(t.pictureRow + rows);
-                    pixels += rows * width;
-                    count -= rows * width;
-                    continue;
-                }
-            }
             const size_t room = width - t.rowFill;
             const size_t n = std::min(count, room);
             if constexpr (kWalk == ChainWalk::fast) copyPixels(t.rowBuffer.data() + t.rowFill, pixels, static_cast<uint32_t>(n));
@@ -123,7 +111,11 @@ void decodeRows(State& s) {
             }
         }
     };
-    decodeCodeStream<kWalk>(t, toRows);
+    // The picture is whole once its last row is written: a damaged stream may go on for
+    // thousands of rows more, which have no row of the screen, and past 65,535 of them the row
+    // count would come round to the top of the picture and write over it. The decode ends with
+    // the code that completes the last row; the picture's own stream has its end code there.
+    decodeCodeStream<kWalk>(t, toRows, [&t] { return t.pictureRow >= kTitleRows; });
 }
 } // namespace
 

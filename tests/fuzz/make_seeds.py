@@ -177,9 +177,10 @@ def title_seeds(picture_data):
     s['round_trip_noise.bin'] = bytes([6, 0x3F, 0x00]) + bytes((i * 131) & 0xFF for i in range(3000))
     s['round_trip_width_1.bin'] = bytes([2, 0x00, 0x00]) + bytes(i & 3 for i in range(500))
     s['round_trip_no_pixels.bin'] = bytes([4, 0x00, 0x00])
-    # 256 colours of noise 640 wide: the encoder's table reaches 4,096 entries and clears.
+    # 256 colours of noise 640 wide: the encoder's table reaches 4,096 entries near pixel 3,950
+    # and clears; a thousand pixels more go on after the clear.
     noise256 = random.Random(11)
-    s['round_trip_full_table.bin'] = bytes([6, 0x7F, 0x02]) + bytes(noise256.randrange(256) for _ in range(12000))
+    s['round_trip_full_table.bin'] = bytes([6, 0x7F, 0x02]) + bytes(noise256.randrange(256) for _ in range(5000))
     if picture_data:
         with open(picture_data) as f:
             values = re.findall(r'0x([0-9A-Fa-f]{2})', f.read().split('=', 1)[1])

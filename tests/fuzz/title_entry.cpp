@@ -77,8 +77,9 @@ bool blankFrom(const VideoMemory& video, size_t first) {
 bool belowThePictureIsBlank(const VideoMemory& video) { return blankFrom(video, kTitleRows); }
 
 // The screen of a target between inputs. Graphics mode is set once; after an input whose
-// checks passed, only its first `dirtyRows` rows can hold pixels (the others were checked to
-// be 0), so only those are cleared for the next: the decoder writes nothing but rows.
+// checks passed, only its first `dirtyRows` rows can hold pixels, so only those are cleared for
+// the next: the decoder writes nothing but rows, from the top down, and none past row 479 (the
+// checks saw to that).
 struct Screen {
     HeadlessMachine machine;
     std::unique_ptr<State> state = std::make_unique<State>(machine);
@@ -133,7 +134,7 @@ std::string runTitleDecoder(const uint8_t* data, size_t size) {
         const std::vector<uint8_t> picture(data, data + size);
         decode(screen, picture.data(), picture.size());
         if (!belowThePictureIsBlank(screen.machine.video)) fail(failures, "decoder wrote below row 479");
-        else screen.dirtyRows = kTitleRows;
+        else screen.dirtyRows = std::min<size_t>(screen.state->title.pictureRow, kTitleRows);
     }
 
     return failures;

@@ -166,6 +166,35 @@ TEST(TitleDecoder, DamagedStreamsEndSafely) {
     }
 }
 
+// A damaged stream may hold far more rows than the picture. The decode ends with the code that
+// completes row 479, so that the rows past it, thousands of them, cost nothing, and the row
+// count never comes round to the top of the picture to write over it.
+TEST(TitleDecoder, DecodeEndsWithTheCodeThatCompletesTheLastRow) {
+    std::vector<uint16_t> codes = {kClear};
+    for (int y = 0; y < kTitleRows; ++y) codes.push_back(static_cast<uint16_t>(1 + y % 15)); // a row each
+    // Then millions of pixels of colour 0: a literal and codes equal to nextCode, each one
+    // pixel longer than the last.
+    codes.push_back(0);
+    for (uint16_t code = 18 + kTitleRows; code < 4096; ++code) codes.push_back(code);
+    codes.push_back(kEnd);
+    std::vector<uint8_t> picture(72, 0);
+    picture[10] = 0x83; // sixteen colours
+    picture[66] = 1;    // one pixel wide: a row a pixel
+    picture[71] = 4;
+    const std::vector<uint8_t> stream = packCodes(codes);
+    picture.insert(picture.end(), stream.begin(), stream.end());
+
+    test::TestState t;
+    TitleCells& cells = t.s().title;
+    readTitleHeader(cells, picture.data(), picture.size());
+    for (uint16_t r = 0; r < kTitleRows; ++r) cells.rowOffsetTable[r] = static_cast<uint16_t>(r * 80);
+    decodeTitlePicture(t.s());
+    EXPECT_EQ(cells.pictureRow, kTitleRows);
+    EXPECT_EQ(cells.rowFill, 0);
+    EXPECT_EQ(readCode(cells), 0) << "the next code is the literal that follows the last row's";
+    for (int y = 0; y < kTitleRows; ++y) ASSERT_EQ(t.pixel(0, y), 1 + y % 15) << "row " << y;
+}
+
 TEST(TitleDecoder, DamagedStreamOnTheScreenStaysInThePicture) {
     test::TestState t;
     std::mt19937 random(11);

@@ -19,7 +19,11 @@
 namespace quorvan {
 namespace {
 
-// Success when every cell of the two is the same, else the first that is not.
+// Success when every cell of the two is the same, else the first that is not. The string stack
+// is left out: it is scratch within one code, whose sink is only ever given bytes that the same
+// code wrote, and the decoder with a window hands the strings it copies to the sink straight
+// from the window, so that the stack keeps older strings where the plain walk leaves the last
+// one. The strings themselves are compared code by code.
 testing::AssertionResult sameCells(const TitleCells& a, const TitleCells& b) {
 #define QUORVAN_SAME(cell) \
     if (!(a.cell == b.cell)) return testing::AssertionFailure() << #cell " differs"
@@ -43,7 +47,6 @@ testing::AssertionResult sameCells(const TitleCells& a, const TitleCells& b) {
     QUORVAN_SAME(pictureRow);
     QUORVAN_SAME(prefixTable);
     QUORVAN_SAME(suffixTable);
-    QUORVAN_SAME(stringStack);
     QUORVAN_SAME(rowBuffer);
     QUORVAN_SAME(rowOffsetTable);
 #undef QUORVAN_SAME
@@ -177,7 +180,7 @@ TEST(TitleFastPaths, DecodedPictureAndCellsAreThePlainDecodersOnes) {
         const std::vector<uint8_t> stream = streams.any(i);
         std::vector<uint8_t> picture(titlePicture, titlePicture + kTitleCodeStreamOffset);
         picture[kTitleScreenFlagsOffset] = static_cast<uint8_t>(streams.random());
-        // Narrow pictures run past row 65,535, where the row count wraps to the screen's top.
+        // Narrow pictures reach the last row within a few codes, and the decode ends there.
         const uint16_t width = static_cast<uint16_t>(i % 4 == 0   ? 640
                                                      : i % 4 == 1 ? 1 + streams.random() % 4
                                                                   : 1 + streams.random() % 700);
