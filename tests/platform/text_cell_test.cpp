@@ -32,6 +32,28 @@ TEST(DrawTextCell, MatchesThePlainCellOnRandomPictures) {
     ASSERT_EQ(std::memcmp(fast->pixels.data(), plain->pixels.data(), fast->pixels.size()), 0);
 }
 
+TEST(DrawTextCell, APairMatchesTwoPlainCellsOnRandomPictures) {
+    std::mt19937 random(17);
+    auto fast = std::make_unique<VideoMemory>(), plain = std::make_unique<VideoMemory>();
+    std::uniform_int_distribution<int> byte(0, 255), row(0, kVideoRows / kTextCellHeight + 2), column(0, 78);
+    for (auto& p : fast->pixels) p = uint8_t(byte(random) & 0x0F);
+    plain->pixels = fast->pixels;
+    for (int i = 0; i < 20000; ++i) {
+        const uint8_t r = uint8_t(row(random)), c = uint8_t(column(random));
+        const uint8_t first = uint8_t(byte(random)), second = i < 256 ? uint8_t(i) : uint8_t(byte(random)),
+                      colour = uint8_t(byte(random));
+        drawTextCellPair(*fast, r, c, first, second, colour);
+        drawTextCellPlain(*plain, r, c, first, colour);
+        drawTextCellPlain(*plain, r, uint8_t(c + 1), second, colour);
+        if (i % 64 == 63 || i < 256) {
+            ASSERT_EQ(std::memcmp(fast->pixels.data(), plain->pixels.data(), fast->pixels.size()), 0)
+                << "codes " << int(first) << ", " << int(second) << " colour " << int(colour) << " at cell row "
+                << int(r) << ", column " << int(c);
+        }
+    }
+    ASSERT_EQ(std::memcmp(fast->pixels.data(), plain->pixels.data(), fast->pixels.size()), 0);
+}
+
 // The plain cell draws the font as it is defined: the full block fills the cell with the
 // colour's low four bits, a blank clears it.
 TEST(DrawTextCell, PlainCellInksTheGlyphAndClearsTheRest) {
