@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -631,7 +632,10 @@ struct Session {
         // Where the pixels are already those of the title's screen, 0, only the rest is copied.
         if (pixelsBlank && titleScreenBlank) {
 #ifndef NDEBUG
-            if (!allPixelsBlank(machine.video)) std::abort(); // an input that said it ended blank did not
+            if (!allPixelsBlank(machine.video)) {
+                std::fprintf(stderr, "editing session: the input before ended with pixels left after its mode set\n");
+                std::abort();
+            }
 #endif
             copyAllButPixels(machine.video, *screenAfterTitle);
         } else {
