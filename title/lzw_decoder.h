@@ -5,6 +5,7 @@
 // bytes are gone, which is how the tests and the benchmark hold it against other decoders.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <cstdint>
@@ -310,7 +311,11 @@ struct CodeRegisters {
         bitPosition += codeWidth;
         const uint32_t byte = p >> 3;
         uint32_t v;
-        if (byte + 2 < streamLength) {
+        if (byte + 3 < streamLength) {
+            // One load of four bytes where the stream has them: the fourth is masked away.
+            std::memcpy(&v, stream + byte, 4);
+            v = le32(v);
+        } else if (byte + 2 < streamLength) {
             v = stream[byte] | static_cast<uint32_t>(stream[byte + 1]) << 8 | static_cast<uint32_t>(stream[byte + 2]) << 16;
         } else {
             v = 0;
@@ -318,6 +323,10 @@ struct CodeRegisters {
                 if (byte + i < streamLength) v |= static_cast<uint32_t>(stream[byte + i]) << (8 * i);
         }
         return static_cast<uint16_t>((v >> (p & 7)) & codeMask);
+    }
+    static uint32_t le32(uint32_t v) {
+        if constexpr (std::endian::native == std::endian::little) return v;
+        else return __builtin_bswap32(v);
     }
     void resetCodeTable() {
         codeWidth = initialCodeWidth;
