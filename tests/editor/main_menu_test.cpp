@@ -57,28 +57,7 @@ TEST(MainMenu, DrawsTheBoxAndTextsAtTheirPlaces) {
 // The picture copied over a blank screen is the one drawn there, pixel for pixel, from any
 // cells before (the dot phase goes on from where it was), and the cells come out the same.
 TEST(MainMenu, TheCopiedPictureIsTheDrawnOne) {
-    std::mt19937 random(7);
-    for (int round = 0; round < 40; ++round) {
-        SCOPED_TRACE("round " + std::to_string(round));
-        TestState drawn, copied;
-        // The same bytes in both, padding too; then the cells the menu sets, at random.
-        State& a = drawn.s();
-        State& b = copied.s();
-        test::copyCellBytes(b, a);
-        const uint16_t penX = uint16_t(random()), penY = uint16_t(random()), endX = uint16_t(random()), endY = uint16_t(random());
-        const uint8_t style = uint8_t(random()), phase = uint8_t(random() & 1), colour = uint8_t(random());
-        for (State* st : {&a, &b}) {
-            st->shared.penX = penX, st->shared.penY = penY, st->shared.drawColour = colour;
-            st->graphics.lineEndX = endX, st->graphics.lineEndY = endY;
-            st->graphics.lineStyle = style, st->graphics.dotPhase = phase;
-        }
-        drawMainMenu(a);
-        drawMainMenuOnBlank(b);
-        ASSERT_EQ(std::memcmp(drawn.machine.video.pixels.data(), copied.machine.video.pixels.data(),
-                              drawn.machine.video.pixels.size()), 0)
-            << "the pictures differ";
-        ASSERT_TRUE(test::sameCells(a, b));
-    }
+    EXPECT_TRUE(test::copiedAsDrawn(7, drawMainMenu, drawMainMenuOnBlank));
 }
 
 TEST(MainMenu, ShowingItSetsTheModeAndTheDrawnPicture) {

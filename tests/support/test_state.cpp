@@ -87,4 +87,28 @@ std::string readFile(const std::string& path) {
     return text.str();
 }
 
+testing::AssertionResult copiedAsDrawn(uint32_t seed, void (*draw)(State&), void (*copy)(State&)) {
+    std::mt19937 random(seed);
+    for (int round = 0; round < 40; ++round) {
+        TestState drawn, copied;
+        State& a = drawn.s();
+        State& b = copied.s();
+        copyCellBytes(b, a);
+        const auto penX = uint16_t(random()), penY = uint16_t(random()), endX = uint16_t(random()), endY = uint16_t(random());
+        const auto style = uint8_t(random()), phase = uint8_t(random() & 1), colour = uint8_t(random());
+        for (State* st : {&a, &b}) {
+            st->shared.penX = penX, st->shared.penY = penY, st->shared.drawColour = colour;
+            st->graphics.lineEndX = endX, st->graphics.lineEndY = endY;
+            st->graphics.lineStyle = style, st->graphics.dotPhase = phase;
+        }
+        draw(a);
+        copy(b);
+        if (std::memcmp(drawn.machine.video.pixels.data(), copied.machine.video.pixels.data(),
+                        drawn.machine.video.pixels.size()) != 0)
+            return testing::AssertionFailure() << "round " << round << ": the pictures differ";
+        if (auto same = sameCells(a, b); !same) return testing::AssertionFailure() << "round " << round << ": " << same.message();
+    }
+    return testing::AssertionSuccess();
+}
+
 } // namespace quorvan::test

@@ -49,6 +49,12 @@ void copyCellBytes(State& to, const State& from);
 // does not.
 testing::AssertionResult sameCells(const State& a, const State& b);
 
+// A picture copied over a blank screen against the one drawn there: 40 rounds, each from two
+// states of the same bytes whose pen, line end, line style, dot phase and colour are set alike
+// at random, `draw` on one and `copy` on the other. Success when every pixel and every cell
+// comes out the same.
+testing::AssertionResult copiedAsDrawn(uint32_t seed, void (*draw)(State&), void (*copy)(State&));
+
 // Writes bytes to a file.
 void writeFile(const std::string& path, const std::string& bytes);
 std::string readFile(const std::string& path);
