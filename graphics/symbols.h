@@ -5,10 +5,6 @@
 
 namespace quorvan {
 
-constexpr int kSymbolRows = 9;
-constexpr int kSymbolColumns = 16;
-
-void loadBuiltInSymbols(SymbolCells& symbols, Program program);
 // Adds up to 25 symbols from user.shp in the current directory; a missing file adds none.
 void loadUserSymbols(State& s);
 void selectNextSymbol(State& s);

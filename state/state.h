@@ -7,7 +7,6 @@
 
 #include "platform/dos_files.h"
 #include "platform/machine.h"
-#include "title/title_cells.h"
 
 namespace quorvan {
 
@@ -85,6 +84,8 @@ struct GraphicsCells {
 
 // Chart symbols: 24 built in, up to 25 more from user.shp.
 constexpr int kSymbolBytes = 18;
+constexpr int kSymbolRows = 9;
+constexpr int kSymbolColumns = 16;
 constexpr int kSymbolSlots = 49;
 constexpr int kBuiltInSymbols = 24;
 constexpr int kMaxUserSymbols = 25;
@@ -100,6 +101,9 @@ struct SymbolCells {
     std::array<uint8_t, kUserSymbolFileSize> userSymbolBuffer{};
     uint16_t userSymbolHandle = 0;
 };
+
+// The program's own built-in pictures into slots 0..23.
+void loadBuiltInSymbols(SymbolCells& symbols, Program program);
 
 enum class EditMode : uint8_t { Graphics = 0, Text = 1 };
 
@@ -125,6 +129,46 @@ struct EditorCells {
     uint16_t nameLength = 0;
     std::array<char, kNameSize> nameWork{};
     std::array<char, 12> nameField{};
+};
+
+constexpr int kTitleWidth = 640;
+constexpr int kTitleRows = 480;
+constexpr int kCodeTableSize = 4096;   // 12-bit codes
+constexpr int kMaxCodeWidth = 12;
+// The longest string a well-formed stream can hold is 4096 - 18 + 1 pixels with 16 colours and
+// 4091 with the fewest (4 colours); 4096 covers every minimum code size.
+constexpr int kStringStackSize = 4096;
+
+// The title sequence and its picture decoder.
+struct TitleCells {
+    // The code stream and the values taken from the picture's header.
+    const uint8_t* stream = nullptr;
+    uint32_t streamLength = 0;           // bytes
+    uint16_t colourMask = 15;
+    uint16_t clearCode = 16;
+    uint16_t endCode = 17;
+    uint16_t firstFreeCode = 18;
+    uint16_t initialCodeWidth = 5;
+    uint16_t imageWidth = kTitleWidth;   // pixels per row
+
+    // Decoder state.
+    uint32_t bitPosition = 0;
+    uint16_t codeWidth = 5;
+    uint16_t codeMask = 31;
+    uint16_t sizeLimit = 32;
+    uint16_t nextCode = 18;
+    uint16_t prevCode = 0;
+    uint8_t firstPixel = 0;
+    uint8_t clearPending = 0;
+    uint16_t rowFill = 0;
+    uint16_t pictureRow = 0;
+    std::array<uint16_t, kCodeTableSize> prefixTable{};
+    std::array<uint8_t, kCodeTableSize> suffixTable{};
+    // Filled from its end downward, last pixel first, so that popping it reads the string in
+    // memory order.
+    std::array<uint8_t, kStringStackSize> stringStack{};
+    std::array<uint8_t, kTitleWidth> rowBuffer{};
+    std::array<uint16_t, kTitleRows> rowOffsetTable{};
 };
 
 struct State {

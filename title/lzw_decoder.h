@@ -13,7 +13,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "title/title_cells.h"
+#include "state/state.h"
 
 namespace quorvan {
 
