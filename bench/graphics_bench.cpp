@@ -2,13 +2,17 @@
 // window to the window's pixel format that every presented frame pays for.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <random>
 #include <vector>
 
 #include "document/plate_buffer.h"
 #include "document/replay.h"
+#include "editor/undo.h"
+#include "graphics/ellipse.h"
 #include "graphics/lines.h"
 #include "graphics/screen.h"
 #include "platform/headless/headless_machine.h"
@@ -60,7 +64,6 @@ BENCHMARK(BM_ThousandRandomLines);
 void BM_HundredEllipsesRadius200(benchmark::State& st) {
     Bench b;
     State& s = *b.state;
-    s.shared.replaying = 1; // drawing only: the plate buffer would fill up
     s.shared.regionLeft = 0;
     s.shared.regionTop = 0;
     s.shared.regionRight = 639;
@@ -106,7 +109,6 @@ void BM_ReplayFullPlateOfLines(benchmark::State& st) {
     Bench b;
     State& s = *b.state;
     fillPlateWithLines(s);
-    s.shared.replaying = 1;
     for (auto _ : st) {
         clearScreen(s);
         replayPlate(s);
@@ -132,7 +134,6 @@ void BM_ReplayFiftyLargeFills(benchmark::State& st) {
         s.shared.drawColour = static_cast<uint8_t>(1 + band % 14);
         appendFill(s, 320, static_cast<uint16_t>(20 + band * 730 / 50 + 5));
     }
-    s.shared.replaying = 1;
     for (auto _ : st) {
         clearScreen(s);
         replayPlate(s);
@@ -152,6 +153,65 @@ void BM_UndoLastOnFullPlate(benchmark::State& st) {
     }
 }
 BENCHMARK(BM_UndoLastOnFullPlate)->Unit(benchmark::kMillisecond);
+
+// The slowest plates of 12,006 bytes a damaged (or odd) file can make, each of one kind of
+// record repeated to the end: a replay must still be over in well under a second.
+enum class DamagedKind { FarLines, HugeEllipses, WholePictureFills, Mixed };
+
+void appendRecord(State& s, std::initializer_list<uint8_t> bytes) {
+    auto& p = s.plate;
+    std::copy(bytes.begin(), bytes.end(), p.stream() + p.appendIndex);
+    p.appendIndex = static_cast<uint16_t>(p.appendIndex + bytes.size());
+}
+
+// Lines whose 16-bit differences are -32768 each way: 65,537 positions, one in the picture.
+void appendFarLine(State& s) { appendRecord(s, {0, 0, 0, 0, 0, 0x00, 0x80, 0x00, 0x80, 1, 0}); }
+// Semi-axes 46,349 by 46,338, whose working values overflow: 75,686 steps of the walk, the most
+// of any pair, clipped to the whole picture.
+void appendHugeEllipse(State& s) {
+    appendRecord(s, {1, 0x40, 0x01, 0x90, 0x01, 0x0D, 0xB5, 0x02, 0xB5, 0x7F, 0x02, 0x32, 0x03, 0, 0, 0, 0, 3});
+}
+// A fill in colour 0 changes nothing, so every one fills the whole empty picture again.
+void appendEmptyFill(State& s) { appendRecord(s, {3, 0x40, 0x01, 0x90, 0x01, 0}); }
+
+void buildDamagedPlate(State& s, DamagedKind kind) {
+    s.plate.setPlateKind(1);
+    s.plate.appendIndex = 0;
+    // Fills reach the whole picture once an ellipse record (a point far outside) has set the
+    // region bounds to rows 0 to 818.
+    if (kind == DamagedKind::WholePictureFills || kind == DamagedKind::Mixed)
+        appendRecord(s, {1, 0x60, 0xEA, 0x60, 0xEA, 0, 0, 0, 0, 0x7F, 0x02, 0x32, 0x03, 0, 0, 0, 0, 3});
+    for (int i = 0;; ++i) {
+        const uint16_t room = static_cast<uint16_t>(kMaxStreamLength - s.plate.appendIndex);
+        const DamagedKind next = kind != DamagedKind::Mixed ? kind : static_cast<DamagedKind>(i % 3);
+        const uint16_t size = next == DamagedKind::FarLines ? kLineRecordSize
+                              : next == DamagedKind::HugeEllipses ? kEllipseRecordSize
+                                                                  : kFillRecordSize;
+        if (size > room) break;
+        if (next == DamagedKind::FarLines) appendFarLine(s);
+        else if (next == DamagedKind::HugeEllipses) appendHugeEllipse(s);
+        else appendEmptyFill(s);
+    }
+    s.plate.stream()[s.plate.appendIndex] = kEndByte;
+    s.plate.streamBytes = static_cast<uint16_t>(s.plate.appendIndex + 1);
+}
+
+void BM_ReplaySlowestDamagedPlate(benchmark::State& st) {
+    Bench b;
+    State& s = *b.state;
+    s.shared.displayOnly = 1;
+    buildDamagedPlate(s, static_cast<DamagedKind>(st.range(0)));
+    for (auto _ : st) {
+        clearScreen(s);
+        replayPlate(s);
+        benchmark::DoNotOptimize(b.machine.video.pixels.data());
+    }
+    st.counters["stream_bytes"] = s.plate.appendIndex;
+}
+BENCHMARK(BM_ReplaySlowestDamagedPlate)
+    ->ArgName("far_lines|huge_ellipses|whole_picture_fills|mixed")
+    ->DenseRange(0, 3)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -19,7 +19,7 @@ void appendText(State& s, uint16_t x, uint16_t y, uint16_t page, const std::stri
 void buildRealisticPlate(State& s);
 
 // The viewer's replay: a cleared screen, the frame, every record. The view cells that replay
-// changes start each round as the viewer starts. Expects replaying and displayOnly set.
+// changes start each round as the viewer starts. Expects displayOnly set.
 void replayOnce(State& s);
 
 } // namespace quorvan

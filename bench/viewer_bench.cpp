@@ -21,6 +21,7 @@
 #include "bench/realistic_plate.h"
 #include "document/plate_buffer.h"
 #include "document/replay.h"
+#include "editor/undo.h"
 #include "graphics/screen.h"
 #include "platform/headless/headless_machine.h"
 #include "platform/headless/png_snapshot.h"
@@ -96,7 +97,6 @@ void benchmarkReplay(benchmark::State& st, void (*build)(State&)) {
     Bench b;
     State& s = *b.state;
     build(s);
-    s.shared.replaying = 1;
     s.shared.displayOnly = 1;
     for (auto _ : st) {
         replayOnce(s);
@@ -112,7 +112,6 @@ std::vector<uint8_t> platePng(void (*build)(State&)) {
     Bench b;
     State& s = *b.state;
     build(s);
-    s.shared.replaying = 1;
     s.shared.displayOnly = 1;
     replayOnce(s);
     setPlatePalette(s);

@@ -1,7 +1,8 @@
 #include "document/replay.h"
 
 #include "document/plate_buffer.h"
-#include "editor/plate_frames.h"
+#include "document/plate_frames.h"
+#include "graphics/ellipse.h"
 #include "graphics/flood_fill.h"
 #include "graphics/lines.h"
 #include "graphics/plate_font.h"
@@ -30,8 +31,8 @@ uint16_t streamLimit(const State& s) {
     return s.plate.streamBytes < kStreamCapacity ? s.plate.streamBytes : kStreamCapacity;
 }
 
-// Size of a record of this type after its type byte, with a text record's count read at
-// `at`; 0 for a type that ends the stream.
+// Size of a record of this type after its type byte (a text record's characters not counted);
+// 0 for a type that ends the stream.
 uint16_t fieldBytes(uint8_t type) {
     switch (static_cast<RecordType>(type)) {
     case RecordType::Line: return kLineRecordSize - 1;
@@ -43,9 +44,10 @@ uint16_t fieldBytes(uint8_t type) {
     return 0;
 }
 
-// A record's characters, taken from the reader.
+// A record's characters from (x, y), kGlyphAdvance apart, taken from the reader.
 void drawTextChars(State& s, RecordReader& r, uint16_t x, uint16_t y, uint16_t count, uint8_t colour) {
-    drawTextRun(s, r.stream + r.at, x, y, count, colour);
+    for (uint16_t i = 0; i < count; ++i)
+        drawGlyph(s, r.stream[r.at + i], static_cast<uint16_t>(x + kGlyphAdvance * i), y, colour);
     r.at = static_cast<uint16_t>(r.at + count);
 }
 
@@ -112,33 +114,8 @@ bool replayRecord(State& s, RecordReader& r) {
 
 } // namespace
 
-void drawTextRunPlain(State& s, const uint8_t* chars, uint16_t x, uint16_t y, uint16_t count, uint8_t colour) {
-    for (uint16_t i = 0; i < count; ++i) drawGlyph(s, chars[i], static_cast<uint16_t>(x + kGlyphAdvance * i), y, colour);
-}
-
-void drawTextRun(State& s, const uint8_t* chars, uint16_t x, uint16_t y, uint16_t count, uint8_t colour) {
-    // A glyph sets pixels of five columns and kGlyphRows rows from its origin, counted on in 16
-    // bits. Where every one of them lies past video memory it sets none: the rows of a whole
-    // record, or the columns of a damaged count's long run of origins before they wrap past
-    // 65535, are passed over in one step.
-    constexpr uint32_t kColumns = 5;
-    constexpr uint32_t kLastHiddenY = 0xFFFF - (kGlyphRows - 1); // rows from here on wrap to 0
-    constexpr uint32_t kLastHiddenX = 0xFFFF - (kColumns - 1);
-    if (y >= kVideoRows && y <= kLastHiddenY) return;
-    uint32_t i = 0;
-    while (i < count) {
-        const uint16_t glyphX = static_cast<uint16_t>(x + kGlyphAdvance * i);
-        if (glyphX >= kScreenWidth && glyphX <= kLastHiddenX) {
-            i += (kLastHiddenX + 1 - glyphX + kGlyphAdvance - 1) / kGlyphAdvance; // the first origin past kLastHiddenX
-            continue;
-        }
-        drawGlyph(s, chars[i], glyphX, y, colour);
-        ++i;
-    }
-}
-
-void replayPlate(State& s) {
-    drawPlateFrame(s);
+void replayPlate(State& s, void (*decorateFrame)(State&)) {
+    if (drawPlateFrame(s) && decorateFrame != nullptr) decorateFrame(s);
     auto& p = s.plate;
     p.readIndex = 0;
     RecordReader r{p.stream(), streamLimit(s), p.readIndex};
@@ -149,6 +126,16 @@ void replayPlate(State& s) {
             return;
         }
     }
+}
+
+void nextTextPage(State& s) {
+    auto& c = s.shared;
+    c.currentPage = c.currentPage >= c.pageCount ? 1 : static_cast<uint16_t>(c.currentPage + 1);
+}
+
+void previousTextPage(State& s) {
+    auto& c = s.shared;
+    c.currentPage = c.currentPage <= 1 ? c.pageCount : static_cast<uint16_t>(c.currentPage - 1);
 }
 
 void clearPageArea(State& s) {

@@ -2,13 +2,16 @@
 
 #include "document/plate_buffer.h"
 #include "editor/status_row.h"
+#include "graphics/cursors.h"
+#include "graphics/ellipse.h"
 #include "graphics/flood_fill.h"
 #include "graphics/lines.h"
 #include "graphics/symbols.h"
 
 namespace quorvan {
 
-// A drawing whose record would not fit is not made: only the status row says why.
+// Each tool checks for room, records and draws: a drawing whose record would not fit is not
+// made, and only the status row says why.
 
 void lineStart(State& s) {
     s.editor.keepCursorPixel = 1;
@@ -49,10 +52,17 @@ void circleRadius(State& s) {
     g.ellipseRadiusX = radius;
     g.ellipseRadiusY = radius;
     drawEllipse(s);
+    appendEllipse(s);
 }
 
 void fillAtCursor(State& s) {
-    if (!floodFill(s)) showPlateFull(s);
+    if (!plateHasRoom(s, kFillRecordSize)) {
+        showPlateFull(s);
+        return;
+    }
+    floodFill(s);
+    appendFill(s, s.graphics.fillSeedX, s.graphics.fillSeedY); // the seed the fill ended on
+    drawCursor(s);
 }
 
 void placeSymbolAtCursor(State& s) {
@@ -61,6 +71,8 @@ void placeSymbolAtCursor(State& s) {
         showPlateFull(s);
         return;
     }
+    const auto& c = s.shared;
+    appendSymbol(s, static_cast<uint16_t>(c.cursorX - 8), static_cast<uint16_t>(c.cursorY - 4), s.symbols.currentSymbol);
     placeSymbol(s);
 }
 

@@ -1,12 +1,12 @@
 #include "editor/editing_session.h"
 
 #include "document/plate_buffer.h"
-#include "document/replay.h"
 #include "editor/drawing_tools.h"
 #include "editor/key_tables.h"
 #include "editor/regions.h"
 #include "editor/status_row.h"
 #include "editor/text_tool.h"
+#include "editor/undo.h"
 #include "graphics/cursors.h"
 #include "graphics/screen.h"
 #include "graphics/symbols.h"
@@ -22,25 +22,25 @@ constexpr KeyAction kGraphicsCharacterKeys[] = {
     {'c', circleCentre}, {'C', circleCentre}, // circle centre
     {'r', circleRadius}, {'R', circleRadius}, // circle radius
     {'f', fillAtCursor}, {'F', fillAtCursor}, // fill
-    {0x1B, leaveSession},                     // ESC
+    {character::Esc, leaveSession},           // ESC
 };
 
 // The graphics extended-key table.
 constexpr KeyAction kGraphicsExtendedKeys[] = {
-    {0x3B, nextColour},          // F1
-    {0x48, crosshairUp},         // Up
-    {0x50, crosshairDown},       // Down
-    {0x4B, crosshairLeft},       // Left
-    {0x4D, crosshairRight},      // Right
-    {0x41, scrollViewUp},        // F7
-    {0x42, scrollViewDown},      // F8
-    {0x43, scrollViewTop},       // F9
-    {0x44, scrollViewBottom},    // F10
-    {0x3F, nextRegion},          // F5
-    {0x3C, switchMode},          // F2
-    {0x3E, selectNextSymbol},    // F4
-    {0x3D, placeSymbolAtCursor}, // F3
-    {0x40, undoKey},             // F6
+    {scan::F1, nextColour},          // F1
+    {scan::Up, crosshairUp},         // Up
+    {scan::Down, crosshairDown},       // Down
+    {scan::Left, crosshairLeft},       // Left
+    {scan::Right, crosshairRight},      // Right
+    {scan::F7, scrollViewUp},        // F7
+    {scan::F8, scrollViewDown},      // F8
+    {scan::F9, scrollViewTop},       // F9
+    {scan::F10, scrollViewBottom},    // F10
+    {scan::F5, nextRegion},          // F5
+    {scan::F2, switchMode},          // F2
+    {scan::F4, selectNextSymbol},    // F4
+    {scan::F3, placeSymbolAtCursor}, // F3
+    {scan::F6, undoKey},             // F6
 };
 
 void graphicsKeyLoop(State& s) {

@@ -4,16 +4,18 @@
 #include <memory>
 
 #include "document/plate_buffer.h"
+#include "document/plate_frames.h"
 #include "document/replay.h"
-#include "editor/dialog_box.h"
 #include "editor/editing_session.h"
-#include "editor/file_select.h"
 #include "editor/main_menu.h"
-#include "editor/plate_frames.h"
 #include "editor/save_dialog.h"
+#include "editor/status_row.h"
 #include "editor/unsaved_plate.h"
 #include "graphics/screen.h"
 #include "graphics/symbols.h"
+#include "screens/dialog_box.h"
+#include "screens/display.h"
+#include "screens/file_select.h"
 #include "title/title_sequence.h"
 
 namespace quorvan {
@@ -23,6 +25,16 @@ void resetEditingSession(State& s) {
     s.editor.editMode = EditMode::Graphics;
     s.editor.commandKey = 0;
     s.editor.currentRegion = 0;
+}
+
+void showNewPlate(State& s, uint16_t choice) {
+    clearScreen(s);
+    // The RESERVED rows leave the screen blank, with no frame.
+    if (choice <= static_cast<uint16_t>(PlateKind::Approach)) {
+        s.plate.setPlateKind(choice);
+        drawPlateFrame(s);
+        drawStatusItems(s);
+    }
 }
 
 void startUp(State& s) {
@@ -47,14 +59,12 @@ void saveChoice(State& s) {
 // Either way the plate in memory is left as it was. A file that does replace the plate first
 // has the drawing it would wipe out kept in a file of its own.
 bool loadNamedPlate(State& s) {
-    s.shared.replaying = 1;
     const LoadResult result = readPlateFile(s);
     if (result == LoadResult::Loaded) {
         keepUnsavedPlate(s);
         takeReadPlate(s);
         return true;
     }
-    s.shared.replaying = 0;
     if (result != LoadResult::NoMagic) {
         showDialogMessage(s, kReadErrorMessage);
         waitAnyKey(s);
@@ -64,8 +74,8 @@ bool loadNamedPlate(State& s) {
 
 // The file select, then the load. Both choices that come here do so from the main menu.
 bool chooseAndLoad(State& s) {
-    clearMainMenu(s); // the screen is blank again
-    if (!runFileSelectOnBlank(s)) return false;
+    clearScreen(s);
+    if (!runFileSelect(s)) return false;
     copyLoadName(s);
     return loadNamedPlate(s);
 }
@@ -76,8 +86,7 @@ void replayLoadedPlate(State& s) {
     const uint16_t selected = s.symbols.currentSymbol;
     clearScreen(s);
     setPlatePalette(s);
-    replayPlate(s);
-    s.shared.replaying = 0;
+    replayPlate(s, drawStatusItems);
     s.symbols.currentSymbol = selected;
 }
 

@@ -6,6 +6,8 @@
 namespace quorvan {
 
 void resetEditingSession(State& s);
+// A cleared screen and, for menu rows 0..2, that kind's frame with the status items.
+void showNewPlate(State& s, uint16_t choice);
 // Runs until QUIT; the caller ends the program. With `firstPlate` (a name the machine's files
 // open), that plate is loaded after the title as LOAD loads a chosen file, and edited.
 void mainEntry(State& s, const char* firstPlate = nullptr);

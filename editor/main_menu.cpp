@@ -1,26 +1,16 @@
 #include "editor/main_menu.h"
 
-#include "editor/band_picture.h"
 #include "graphics/lines.h"
 #include "graphics/plate_font.h"
 #include "graphics/screen.h"
+#include "screens/dialog_box.h"
 
 namespace quorvan {
 
 namespace {
 
-// The box: an inner and an outer rectangle five pixels apart, and the rule under the title.
-constexpr FrameLine kMenuBox[] = {
-    {160, 80, 470, 80, 7, 0},    // inner top
-    {470, 80, 470, 320, 7, 0},   // inner right
-    {470, 320, 160, 320, 7, 0},  // inner bottom
-    {160, 320, 160, 80, 7, 0},   // inner left
-    {155, 75, 475, 75, 7, 0},    // outer top
-    {475, 75, 475, 325, 7, 0},   // outer right
-    {475, 325, 155, 325, 7, 0},  // outer bottom
-    {155, 325, 155, 75, 7, 0},   // outer left
-    {160, 125, 470, 125, 7, 0},  // title rule
-};
+// The menu's box: the double frame, its inner rectangle down to row 320.
+constexpr auto kMenuBox = doubleFrame(320);
 
 constexpr auto kMenuTitle = makeTextBlock(225, 100, 10, "QUORVAN MAIN MENU");
 
@@ -52,18 +42,8 @@ constexpr auto kMenuRows = makeTextBlock(235, 140, 14,
     "-- QUIT QUORVAN              \r\r"  // F10
 );
 
-// The menu as drawMainMenu draws it on a blank screen.
-constexpr auto kMenuPicture = [] {
-    BandPicture<75, 325> p; // the outer frame's rows
-    p.lines(kMenuBox);
-    p.text(kMenuTitle);
-    p.text(kMenuKeys);
-    p.text(kMenuRows);
-    return p;
-}();
-
-constexpr uint8_t kFirstChoiceScan = 0x3B; // F1
-constexpr uint8_t kLastChoiceScan = 0x44;  // F10
+constexpr uint8_t kFirstChoiceScan = scan::F1;
+constexpr uint8_t kLastChoiceScan = scan::F10;
 
 } // namespace
 
@@ -74,13 +54,9 @@ void drawMainMenu(State& s) {
     drawTextBlock(s, kMenuRows.data());
 }
 
-void drawMainMenuOnBlank(State& s) { kMenuPicture.show(s); }
-
-void clearMainMenu(State& s) { clearRows(s, kMenuPicture.kTop, kMenuPicture.kRows); }
-
 void showMainMenu(State& s) {
     setGraphicsMode(s);
-    drawMainMenuOnBlank(s); // the mode set has just made every pixel 0
+    drawMainMenu(s);
     for (;;) {
         const KeyPress key = s.machine.readKey();
         // Only F1..F10 choose; characters, ESC and ENTER among them, and shifted function

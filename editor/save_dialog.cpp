@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "editor/dialog_box.h"
+#include "screens/dialog_box.h"
 #include "graphics/plate_font.h"
 #include "graphics/screen.h"
 
@@ -18,15 +18,13 @@ constexpr auto kSaveHelp = makeTextBlock(170, 140, 10,
     " message (DUP NAME) will appear in the box then \r"
     " press any key to proceed. Press ESC to abort.  ");
 
-constexpr uint8_t kEsc = 0x1B;
-constexpr uint8_t kEnter = 0x0D;
 constexpr uint16_t kTypingX = 276, kTypingY = 212;
 constexpr uint8_t kTypingColour = 14;
 constexpr uint16_t kMaxNameLength = 8;
 
 // ENTER, A to Z, a to z, 1 to 9, 0, ESC: 64 codes. Backspace is not among them.
 bool acceptedInName(uint8_t c) {
-    return c == kEnter || c == kEsc || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    return c == character::Enter || c == character::Esc || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
 } // namespace
@@ -50,11 +48,11 @@ bool runSaveDialog(State& s) {
     while (e.nameLength < kMaxNameLength) {
         const uint8_t c = s.machine.readKey().character;
         if (!acceptedInName(c)) continue;
-        if (c == kEsc) {
+        if (c == character::Esc) {
             s.shared.drawColour = keptColour;
             return false;
         }
-        if (c == kEnter) {
+        if (c == character::Enter) {
             if (e.nameLength == 0) continue; // no name yet: keep waiting for one
             break;
         }

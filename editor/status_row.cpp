@@ -1,5 +1,7 @@
 #include "editor/status_row.h"
 
+#include "graphics/symbols.h"
+
 namespace quorvan {
 
 namespace {
@@ -43,6 +45,14 @@ void clearPageTag(State& s) { writeAt(s, kPageTagColumn, "    $"); }
 
 void showPlateTag(State& s, uint16_t kind) {
     if (kind < 3) writeAt(s, kPlateTagColumn, kPlateTags[kind]);
+}
+
+void drawStatusItems(State& s) {
+    if (s.shared.displayOnly) return;
+    showPlateTag(s, s.plate.plateKind());
+    drawColourSwatch(s);
+    drawModeTag(s);
+    drawSymbolPreview(s);
 }
 
 void showPlateFull(State& s) {

@@ -8,6 +8,7 @@
 #include "editor/key_tables.h"
 #include "editor/regions.h"
 #include "editor/status_row.h"
+#include "editor/undo.h"
 #include "graphics/cursors.h"
 #include "graphics/plate_font.h"
 #include "graphics/screen.h"
@@ -15,9 +16,6 @@
 namespace quorvan {
 
 namespace {
-
-constexpr uint8_t kEsc = 0x1B;
-constexpr uint8_t kBackspace = 0x08;
 
 enum class TextKeyAction : uint8_t { Leave, Type, Backspace };
 
@@ -34,8 +32,8 @@ constexpr std::array<TextKey, 81> makeTextCharacterTable() {
     auto add = [&](const char* codes) {
         for (const char* p = codes; *p; ++p) {
             const auto code = static_cast<uint8_t>(*p);
-            const TextKeyAction action = code == kEsc         ? TextKeyAction::Leave
-                                         : code == kBackspace ? TextKeyAction::Backspace
+            const TextKeyAction action = code == character::Esc         ? TextKeyAction::Leave
+                                         : code == character::Backspace ? TextKeyAction::Backspace
                                                               : TextKeyAction::Type;
             t[n++] = {code, action};
         }
@@ -51,20 +49,20 @@ constexpr auto kTextCharacterKeys = makeTextCharacterTable();
 
 // The text extended-key table.
 constexpr KeyAction kTextExtendedKeys[] = {
-    {0x3B, nextColour},          // F1
-    {0x48, textOriginUp},        // Up
-    {0x50, textOriginDown},      // Down
-    {0x4B, textOriginLeft},      // Left
-    {0x4D, textOriginRight},     // Right
-    {0x49, nextTextPageKey},     // PgUp
-    {0x51, previousTextPageKey}, // PgDn
-    {0x41, scrollViewUp},        // F7
-    {0x42, scrollViewDown},      // F8
-    {0x43, scrollViewTop},       // F9
-    {0x44, scrollViewBottom},    // F10
-    {0x3F, nextRegion},          // F5
-    {0x3C, switchMode},          // F2
-    {0x40, undoKey},             // F6
+    {scan::F1, nextColour},          // F1
+    {scan::Up, textOriginUp},        // Up
+    {scan::Down, textOriginDown},      // Down
+    {scan::Left, textOriginLeft},      // Left
+    {scan::Right, textOriginRight},     // Right
+    {scan::PgUp, nextTextPageKey},     // PgUp
+    {scan::PgDn, previousTextPageKey}, // PgDn
+    {scan::F7, scrollViewUp},        // F7
+    {scan::F8, scrollViewDown},      // F8
+    {scan::F9, scrollViewTop},       // F9
+    {scan::F10, scrollViewBottom},    // F10
+    {scan::F5, nextRegion},          // F5
+    {scan::F2, switchMode},          // F2
+    {scan::F6, undoKey},             // F6
 };
 
 uint16_t pageOfNewText(const State& s) { return inPageTextArea(s) ? s.shared.currentPage : 0; }

@@ -8,22 +8,12 @@ constexpr uint8_t kMarkColour = 15;
 constexpr int kTextBarWidth = 5;
 constexpr int kTextBarDrop = 9; // rows below the text origin
 
-void drawCursorPlain(State& s) {
+void drawCursor(State& s) {
     auto& c = s.shared;
     s.graphics.cursorUnderColour = readPixel(s, c.cursorX, c.cursorY);
     writePixel(s, c.cursorX, c.cursorY, kMarkColour);
     s.machine.setTextCursor(0, 0);
     s.machine.writeString("         $");
-    showCoordinates(s);
-}
-
-void drawCursor(State& s) {
-    auto& c = s.shared;
-    // Coordinates of three digits each fill all nine cells the blanks clear, so the blanks are
-    // left out: the cursor is drawn at every arrow key. Wider values take the plain way.
-    if (c.cursorX >= 1000 || c.cursorY >= 1000) return drawCursorPlain(s);
-    s.graphics.cursorUnderColour = readPixel(s, c.cursorX, c.cursorY);
-    writePixel(s, c.cursorX, c.cursorY, kMarkColour);
     showCoordinates(s);
 }
 

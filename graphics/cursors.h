@@ -5,10 +5,9 @@
 
 namespace quorvan {
 
-// The crosshair pixel, after blanking the readout's nine cells, then the coordinates;
-// drawCursorPlain draws them in that order, drawCursor the same pixels with fewer writes.
+// The crosshair pixel, after keeping the colour under it; then the readout's nine cells
+// blanked and the coordinates written.
 void drawCursor(State& s);
-void drawCursorPlain(State& s);
 void eraseCursor(State& s);
 void showTextCursor(State& s);
 void hideTextCursor(State& s);

@@ -1,5 +1,7 @@
 #pragma once
-// Straight lines, solid or dotted, line tables, clipped ellipses and the circle tool's root.
+// Straight lines, solid or dotted, and the line tables of frames and boxes.
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "state/state.h"
@@ -13,26 +15,18 @@ struct FrameLine {
     uint8_t style; // 0 solid, anything else dotted
 };
 
-// From the pen to (lineEndX, lineEndY) in drawColour with lineStyle; the pen ends on the end.
+// From the pen to (lineEndX, lineEndY) in drawColour with lineStyle, one position at a time;
+// the pen ends on the end and dotPhase flips at every position.
 void drawLine(State& s);
-// The same line one position at a time through writePixel, nothing passed over: the reference
-// that drawLine's faster walks are held to, pixel for pixel, pen and dot phase.
-void drawLinePlain(State& s);
 void drawLineTable(State& s, const FrameLine* table, uint16_t count);
 
 template <size_t N>
 void drawLineTable(State& s, const FrameLine (&table)[N]) {
     drawLineTable(s, table, static_cast<uint16_t>(N));
 }
-
-// The ellipse of the ellipse cells in drawColour, clipped to the region bounds; outside replay
-// it appends its record. Returns false, drawing nothing, when the plate has no room for it.
-bool drawEllipse(State& s);
-// The same walk with every step's four pixels clipped one at a time: the reference that
-// drawEllipse's passes over the steps where nothing shows are held to.
-bool drawEllipsePlain(State& s);
-
-// floor(sqrt(n - floor(n / 65536))) + 1: the circle tool's radius of a squared distance.
-uint16_t integerRoot(uint32_t n);
+template <size_t N>
+void drawLineTable(State& s, const std::array<FrameLine, N>& table) {
+    drawLineTable(s, table.data(), static_cast<uint16_t>(N));
+}
 
 } // namespace quorvan

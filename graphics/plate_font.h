@@ -15,11 +15,9 @@ constexpr uint16_t kLineStep = 9;
 constexpr uint8_t kNewLine = 0x0D;
 constexpr uint8_t kTextEnd = 0xFF;
 
-// Inks the set pixels of the code's glyph; codes 0x7E and up draw nothing.
+// Inks the set pixels of the code's glyph, its top left at (x, y); codes 0x7E and up draw
+// nothing.
 void drawGlyph(State& s, uint8_t code, uint16_t x, uint16_t y, uint8_t colour);
-// The same, a pixel at a time through writePixel: the reference drawGlyph's row-at-a-time
-// blit is held to, and the routine of a glyph that meets the picture's edge.
-void drawGlyphPlain(State& s, uint8_t code, uint16_t x, uint16_t y, uint8_t colour);
 
 // A text block: x, y (16 bits each, little-endian), colour, codes, 0x0D new line, 0xFF end.
 // Leaves drawColour at the block's colour.

@@ -1,6 +1,5 @@
 #pragma once
-// The 5 x 7 plate font's bitmaps, where the compiler can read them: the glyph routines and the
-// pictures built at compile time from the font.
+// The 5 x 7 plate font's bitmaps.
 #include <array>
 #include <cstdint>
 
@@ -8,6 +7,7 @@ namespace quorvan {
 
 constexpr int kGlyphCount = 126; // codes 0x00..0x7D
 constexpr int kGlyphRows = 7;
+constexpr int kGlyphColumns = 5;
 
 // Seven row bytes per code, bit 7 the leftmost of five columns; blank codes are all zero.
 // Lowercase letters are small capitals; punctuation follows chart usage, not the keyboard.

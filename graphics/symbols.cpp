@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "document/plate_buffer.h"
-#include "graphics/pixel_rows.h"
 #include "graphics/screen.h"
 
 namespace quorvan {
@@ -43,22 +41,7 @@ void selectNextSymbol(State& s) {
 }
 
 void drawSymbolPreview(State& s) {
-    // Opaque: every bit sets its pixel to white or black. A damaged index shows a blank. The
-    // preview lies inside the picture, so each bitmap byte becomes eight pixels in one store:
-    // the selection steps through every symbol at each F4, and previews are redrawn often.
-    static constexpr std::array<uint8_t, kSymbolBytes> kBlank{};
-    const uint16_t index = s.symbols.currentSymbol;
-    const auto& bitmap = index < kSymbolSlots ? s.symbols.symbolTable[index] : kBlank;
-    constexpr uint64_t inks = inkInEveryByte(kPreviewInk);
-    uint8_t* row = s.machine.video.pixels.data() + kPreviewRow * kScreenWidth + kPreviewByteColumn * 8;
-    for (int r = 0; r < kSymbolRows; ++r, row += kScreenWidth) {
-        const uint64_t left = kBitmapByteMasks[bitmap[2 * r]] & inks, right = kBitmapByteMasks[bitmap[2 * r + 1]] & inks;
-        std::memcpy(row, &left, sizeof left);
-        std::memcpy(row + 8, &right, sizeof right);
-    }
-}
-
-void drawSymbolPreviewPlain(State& s) {
+    // Opaque: every bit sets its pixel to white or black. A damaged index shows a blank.
     static constexpr std::array<uint8_t, kSymbolBytes> kBlank{};
     const uint16_t index = s.symbols.currentSymbol;
     const auto& bitmap = index < kSymbolSlots ? s.symbols.symbolTable[index] : kBlank;
@@ -78,17 +61,11 @@ bool symbolFitsRegion(const State& s) {
            static_cast<uint16_t>(c.regionTop + 4) <= y && y <= static_cast<uint16_t>(c.regionBottom - 5);
 }
 
-namespace {
-const uint8_t* bitmapOf(const State& s) {
-    const uint16_t index = s.symbols.currentSymbol;
-    return index < kSymbolSlots ? s.symbols.symbolTable[index].data() : nullptr; // a damaged index: none
-}
-} // namespace
-
-void stampSymbolPlain(State& s) {
+void stampSymbol(State& s) {
     auto& c = s.shared;
     const uint16_t x0 = c.penX;
-    const uint8_t* bitmap = bitmapOf(s);
+    const uint16_t index = s.symbols.currentSymbol;
+    const uint8_t* bitmap = index < kSymbolSlots ? s.symbols.symbolTable[index].data() : nullptr; // damaged: none
     for (int r = 0; r < kSymbolRows; ++r) {
         for (int col = 0; col < kSymbolColumns; ++col) {
             // Transparent: clear bits leave the plate as it is.
@@ -101,36 +78,11 @@ void stampSymbolPlain(State& s) {
     }
 }
 
-void stampSymbol(State& s) {
+void placeSymbol(State& s) {
     auto& c = s.shared;
-    const uint16_t x0 = c.penX, y0 = c.penY;
-    // A symbol wholly in the picture is inked a row of sixteen pixels at a time: the same
-    // pixels in the same colour, and the same pen afterwards, as stampSymbolPlain. At an edge
-    // the plain routine clips it pixel by pixel.
-    if (x0 + kSymbolColumns > kScreenWidth || y0 + kSymbolRows > kVideoRows) return stampSymbolPlain(s);
-    if (const uint8_t* bitmap = bitmapOf(s)) {
-        const uint64_t inks = inkInEveryByte(c.drawColour & 0x0F);
-        uint8_t* p = s.machine.video.pixels.data() + static_cast<uint32_t>(y0) * kScreenWidth + x0;
-        for (int r = 0; r < kSymbolRows; ++r, p += kScreenWidth) {
-            if (bitmap[2 * r] != 0) inkBitmapByte(p, bitmap[2 * r], inks);
-            if (bitmap[2 * r + 1] != 0) inkBitmapByte(p + 8, bitmap[2 * r + 1], inks);
-        }
-    }
-    c.penY = static_cast<uint16_t>(y0 + kSymbolRows);
-}
-
-bool placeSymbol(State& s) {
-    auto& c = s.shared;
-    if (!c.replaying) {
-        if (!symbolFitsRegion(s)) return false;
-        if (!plateHasRoom(s, kSymbolRecordSize)) return false;
-    }
-    const uint16_t x0 = static_cast<uint16_t>(c.cursorX - 8);
-    c.penX = x0;
+    c.penX = static_cast<uint16_t>(c.cursorX - 8);
     c.penY = static_cast<uint16_t>(c.cursorY - 4);
-    if (!c.replaying) appendSymbol(s, x0, c.penY, s.symbols.currentSymbol);
     stampSymbol(s);
-    return true;
 }
 
 } // namespace quorvan

@@ -45,21 +45,8 @@ bool DosFiles::matchesPattern(const std::string& name, const std::string& patter
 }
 
 bool DosFiles::findFirst(const char* pattern) {
-    const uint64_t version = directoryOpen() && transferArea_ != nullptr ? listingVersion() : 0;
-    if (version != 0 && version == foundVersion_ && foundPattern_ == pattern) {
-        foundNext_ = 0;
-        return putFoundName();
-    }
-    const bool found = findFirstPlain(pattern);
-    foundVersion_ = version;
-    foundPattern_ = pattern;
-    return found;
-}
-
-bool DosFiles::findFirstPlain(const char* pattern) {
     found_.clear();
     foundNext_ = 0;
-    foundVersion_ = 0;
     if (!directoryOpen() || transferArea_ == nullptr) return false;
     for (std::string& name : regularFileNames())
         if (isShortName(name) && matchesPattern(name, pattern)) found_.push_back(std::move(name));

@@ -36,9 +36,6 @@ public:
     // transfer area, zero-terminated.
     bool findFirst(const char* pattern);
     bool findNext();
-    // The same as findFirst, the folder listed every time: the reference findFirst's reuse of
-    // its last listing is held to.
-    bool findFirstPlain(const char* pattern);
 
     // Create a new file under the upper-case form of `name`, which must have the 8.3 form. It
     // never replaces a file: the data is kept apart until closeFile gives it the name, complete,
@@ -60,11 +57,6 @@ protected:
     DosFiles() = default;
     // The names of the folder's normal files, in any order.
     virtual std::vector<std::string> regularFileNames() = 0;
-    // A number that changes whenever the folder's names may have: a find first of the pattern
-    // of the last one over the same number lists what that one listed, and hands out its
-    // names again without listing the folder (the file select wraps round its list at every
-    // few keys). 0 where the folder cannot tell, which is listed every time.
-    virtual uint64_t listingVersion() const { return 0; }
     // Create `upperName` (already upper case and of the 8.3 form), as createFile promises.
     virtual bool createNewFile(const std::string& upperName, uint16_t& handle) = 0;
 
@@ -74,8 +66,6 @@ private:
     uint8_t* transferArea_ = nullptr;
     std::vector<std::string> found_;
     size_t foundNext_ = 0;
-    uint64_t foundVersion_ = 0; // the listing version found_ was made at, 0 for none
-    std::string foundPattern_;
 };
 
 } // namespace quorvan

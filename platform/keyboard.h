@@ -20,6 +20,15 @@ constexpr uint8_t Tab = 0x0F;
 constexpr uint8_t Enter = 0x1C;
 constexpr uint8_t Space = 0x39;
 constexpr uint8_t F1 = 0x3B;      // F1..F10: 0x3B..0x44
+constexpr uint8_t F2 = 0x3C;
+constexpr uint8_t F3 = 0x3D;
+constexpr uint8_t F4 = 0x3E;
+constexpr uint8_t F5 = 0x3F;
+constexpr uint8_t F6 = 0x40;
+constexpr uint8_t F7 = 0x41;
+constexpr uint8_t F8 = 0x42;
+constexpr uint8_t F9 = 0x43;
+constexpr uint8_t F10 = 0x44;
 constexpr uint8_t ShiftF1 = 0x54; // Shift+F1..F10: 0x54..0x5D
 constexpr uint8_t CtrlF1 = 0x5E;  // Ctrl+F1..F10: 0x5E..0x67
 constexpr uint8_t AltF1 = 0x68;   // Alt+F1..F10: 0x68..0x71
@@ -34,6 +43,13 @@ constexpr uint8_t PgDn = 0x51;
 constexpr uint8_t Ins = 0x52;
 constexpr uint8_t Del = 0x53;
 } // namespace scan
+
+// Character codes of the keys that type a control character.
+namespace character {
+constexpr uint8_t Backspace = 0x08;
+constexpr uint8_t Enter = 0x0D;
+constexpr uint8_t Esc = 0x1B;
+} // namespace character
 
 // Modifiers held with a key, as far as the BIOS codes depend on them.
 enum class Modifier : uint8_t { None, Shift, Ctrl, Alt };

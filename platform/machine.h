@@ -18,13 +18,8 @@ namespace quorvan {
 struct QuitRequested {};
 
 // A character replaces its whole 8 x 16 text cell: the glyph in the colour, the rest colour 0.
-// Cells past video memory are not drawn. drawTextCellPlain sets the pixels one at a time; the
-// tests hold drawTextCell, which writeString and writeCharacter use, to it.
+// Cells past video memory are not drawn. writeString and writeCharacter draw through it.
 void drawTextCell(VideoMemory& video, uint8_t row, uint8_t column, uint8_t code, uint8_t colour);
-void drawTextCellPlain(VideoMemory& video, uint8_t row, uint8_t column, uint8_t code, uint8_t colour);
-// Two cells side by side in one text row (column below 79), as drawTextCell draws each: a row of
-// both in one store of sixteen pixels, where the machine has vectors.
-void drawTextCellPair(VideoMemory& video, uint8_t row, uint8_t column, uint8_t first, uint8_t second, uint8_t colour);
 
 class Machine {
     std::unique_ptr<DosFiles> files_; // before `dos`, which refers to it
@@ -50,10 +45,8 @@ public:
     void setDacRegister(uint8_t index, uint8_t red, uint8_t green, uint8_t blue);
 
     // DOS display string: the characters up to '$' at the text cursor, in colour 7; the cursor
-    // moves on. Two characters for the same text row are drawn as a pair of cells.
+    // moves on.
     void writeString(const char* text);
-    // The same a cell at a time: the reference writeString is held to.
-    void writeStringPlain(const char* text);
 
     // Wait for the end of a vertical retrace, then program the CRT start address (bytes).
     void setDisplayStart(uint16_t start);

@@ -22,10 +22,6 @@ Rgb6 defaultDacColour(int reg) {
 
 void resetForMode(VideoMemory& video, uint8_t mode) {
     video.pixels.fill(0);
-    resetRegistersForMode(video, mode);
-}
-
-void resetRegistersForMode(VideoMemory& video, uint8_t mode) {
     for (int reg = 0; reg < 256; ++reg) video.dac[reg] = reg < 64 ? defaultDacColour(reg) : Rgb6{};
     video.mode = mode;
     video.displayStart = 0;

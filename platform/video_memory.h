@@ -33,8 +33,6 @@ uint8_t dacRegisterOf(uint8_t colourIndex);
 
 // The mode set: every pixel 0, display start 0, default palette, text cursor at 0, 0.
 void resetForMode(VideoMemory& video, uint8_t mode);
-// All of the mode set but the pixels, for a caller that has just made every pixel 0 itself.
-void resetRegistersForMode(VideoMemory& video, uint8_t mode);
 
 // Pixel access of the back end: outside the 640 x 819 picture a write is dropped and a read
 // gives 0; a colour keeps its low four bits, as four planes hold them.

@@ -17,7 +17,6 @@ struct SharedCells {
     uint16_t regionLeft = 1, regionTop = 20, regionRight = 638, regionBottom = 544;
     uint16_t penX = 0, penY = 0;
     uint16_t textX = 100, textY = 100;
-    uint8_t replaying = 0;
     uint8_t displayOnly = 0;
     uint16_t currentPage = 1;
     uint16_t pageCount = 5;

@@ -5,10 +5,11 @@
 
 #include "document/plate_buffer.h"
 #include "document/replay.h"
-#include "editor/file_select.h"
 #include "graphics/plate_font.h"
 #include "graphics/screen.h"
 #include "graphics/symbols.h"
+#include "screens/display.h"
+#include "screens/file_select.h"
 
 namespace quorvan {
 
@@ -26,9 +27,8 @@ constexpr auto kViewerHelp = makeTextBlock(170, 140, 10,
 const uint8_t* const viewerHelpText = kViewerHelp.data();
 
 void viewerEntry(State& s, const char* firstPlate) {
-    // The viewer never records and never decorates: every shared routine runs as it does
-    // while the editor replays a displayed plate.
-    s.shared.replaying = 1;
+    // The viewer never decorates a plate: every shared routine runs as it does while the
+    // editor displays one.
     s.shared.displayOnly = 1;
     s.shared.savedVideoMode = s.machine.videoMode();
     loadUserSymbols(s);

@@ -83,11 +83,7 @@ inline void putPlate(State& s, uint16_t kind, const Bytes& records, bool endByte
 }
 
 // Replay as LOAD, DISPLAY and undo run it.
-inline void replay(State& s) {
-    s.shared.replaying = 1;
-    replayPlate(s);
-    s.shared.replaying = 0;
-}
+inline void replay(State& s) { replayPlate(s); }
 
 inline Picture picture(const TestState& t) {
     return Picture(t.machine.video.pixels.begin(), t.machine.video.pixels.end());

@@ -7,7 +7,7 @@
 #include <random>
 
 #include "document/plate_buffer.h"
-#include "editor/plate_frames.h"
+#include "document/plate_frames.h"
 #include "graphics/plate_font.h"
 #include "graphics/screen.h"
 #include "graphics/symbols.h"
@@ -276,40 +276,6 @@ TEST_F(ReplayCells, ASymbolIndexBeyondTheTableDrawsNothingAndGivesABlankPreview)
     EXPECT_TRUE(allOf(t, 292, 296, 307, 304, 0));
     drawSymbolPreview(s());
     EXPECT_TRUE(allOf(t, 128, 3, 143, 11, 0));
-}
-
-// drawTextRun passes over glyphs wholly outside video memory; every pixel it leaves must be
-// the one drawTextRunPlain, which draws each glyph, leaves.
-TEST(TextRun, MatchesThePlainRunOnRandomRecords) {
-    struct Case {
-        const char* kind;
-        int firstX, lastX, firstY, lastY; // origins drawn from
-        int longestCount;
-        int records;
-    };
-    constexpr Case kCases[] = {
-        {"short runs near the right and bottom edges", 560, 639, 780, 818, 20, 4000},
-        {"runs that wrap past column 65535 into the picture", 65000, 65535, 0, 818, 200, 3000},
-        {"rows that wrap past 65535 into the picture", 0, 639, 65520, 65535, 120, 3000},
-        {"damaged records with origins anywhere in 16 bits", 0, 65535, 0, 65535, 12000, 300},
-    };
-    std::mt19937 random(11);
-    Bytes chars(12000);
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(c.kind);
-        TwoPictures t(random);
-        std::uniform_int_distribution<int> x(c.firstX, c.lastX), y(c.firstY, c.lastY), count(0, c.longestCount),
-            code(0, 255), colour(0, 255);
-        for (int i = 0; i < c.records; ++i) {
-            const int n = count(random);
-            for (int k = 0; k < n; ++k) chars[k] = static_cast<uint8_t>(code(random) % 2 ? code(random) % kGlyphCount : code(random));
-            const auto x0 = static_cast<uint16_t>(x(random)), y0 = static_cast<uint16_t>(y(random));
-            const auto ink = static_cast<uint8_t>(colour(random));
-            drawTextRun(t.fast.s(), chars.data(), x0, y0, static_cast<uint16_t>(n), ink);
-            drawTextRunPlain(t.plain.s(), chars.data(), x0, y0, static_cast<uint16_t>(n), ink);
-            ASSERT_TRUE(t.samePixels()) << "record " << i << " at (" << x0 << ", " << y0 << "), " << n << " characters";
-        }
-    }
 }
 
 } // namespace

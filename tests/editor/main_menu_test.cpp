@@ -54,12 +54,6 @@ TEST(MainMenu, DrawsTheBoxAndTextsAtTheirPlaces) {
     EXPECT_EQ(t.s().shared.drawColour, 14) << "the row texts leave their colour as the drawing colour";
 }
 
-// The picture copied over a blank screen is the one drawn there, pixel for pixel, from any
-// cells before (the dot phase goes on from where it was), and the cells come out the same.
-TEST(MainMenu, TheCopiedPictureIsTheDrawnOne) {
-    EXPECT_TRUE(test::copiedAsDrawn(7, drawMainMenu, drawMainMenuOnBlank));
-}
-
 TEST(MainMenu, ShowingItSetsTheModeAndTheDrawnPicture) {
     TestState shown, drawn;
     for (auto& p : shown.machine.video.pixels) p = 9; // whatever was there before
@@ -70,21 +64,6 @@ TEST(MainMenu, ShowingItSetsTheModeAndTheDrawnPicture) {
     EXPECT_TRUE(shown.machine.video.pixels == drawn.machine.video.pixels);
     EXPECT_EQ(shown.machine.video.dac[1].blue, drawn.machine.video.dac[1].blue) << "the mode set's palette";
     EXPECT_EQ(shown.s().shared.drawColour, 14);
-}
-
-TEST(MainMenu, ClearingItLeavesTheScreenAsTheWholeClearDoes) {
-    TestState menu, whole;
-    std::mt19937 random(3);
-    for (auto& p : menu.machine.video.pixels) p = uint8_t(random() & 15); // whatever was there before
-    whole.machine.video.pixels = menu.machine.video.pixels;
-    for (TestState* t : {&menu, &whole}) {
-        t->machine.pushKey(keyPressFor(NamedKey::F5));
-        showMainMenu(t->s());
-    }
-    clearMainMenu(menu.s());
-    clearScreen(whole.s());
-    EXPECT_TRUE(menu.machine.video.pixels == whole.machine.video.pixels);
-    EXPECT_TRUE(std::all_of(menu.machine.video.pixels.begin(), menu.machine.video.pixels.end(), [](uint8_t p) { return p == 0; }));
 }
 
 TEST(MainMenu, OnlyPlainFunctionKeysChoose) {

@@ -1,12 +1,13 @@
 // The plate frames of the three kinds, the header tag, the page-area borders and the status
 // items written into the text cells of the header strip.
-#include "editor/plate_frames.h"
+#include "document/plate_frames.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "editor/main_loop.h"
 #include "editor/status_row.h"
 #include "graphics/cursors.h"
 #include "graphics/screen.h"
@@ -18,6 +19,11 @@ namespace {
 
 using test::TestState;
 using Picture = std::vector<uint8_t>;
+
+// The frame as the editor draws it: its lines, and over them the status items.
+void drawFrameAsEditor(State& s) {
+    if (drawPlateFrame(s)) drawStatusItems(s);
+}
 
 Picture picture(const TestState& t) {
     return Picture(t.machine.video.pixels.begin(), t.machine.video.pixels.end());
@@ -126,8 +132,8 @@ TEST(PlateFrames, EachKindHasItsLinesAndTagAndLeavesColourOne) {
             State& s = t.s();
             s.plate.setPlateKind(kind);
             s.shared.drawColour = colour;
-            drawPlateFrame(s);
-            EXPECT_EQ(s.shared.drawColour, 1) << "drawColour is 1 after drawPlateFrame whatever it was";
+            drawFrameAsEditor(s);
+            EXPECT_EQ(s.shared.drawColour, 1) << "drawColour is 1 after the frame whatever it was";
             expectText(t, 30, kTags[kind]);
             expectOnlyLines(t, kFrameLines[kind]);
             EXPECT_EQ(s.shared.penX, kFrameLines[kind].back().x2) << "the pen on the last line's end";
@@ -143,7 +149,7 @@ TEST(PlateFrames, TheAirportAndApproachTagsBlankCells30And31) {
         State& s = t.s();
         paint(s, 240, 0, 255, 15, 9); // cells 30 and 31 hold something
         s.plate.setPlateKind(kind);
-        drawPlateFrame(s);
+        drawFrameAsEditor(s);
         EXPECT_TRUE(allOf(t, 240, 0, 255, 15, 0)) << "the two blanks replace cells 30 and 31";
         expectText(t, 32, kind == 1 ? "<APT>" : "<APR>");
     }
@@ -157,7 +163,7 @@ TEST(PlateFrames, AKindOtherThanZeroToTwoDrawsNothing) {
         s.plate.setPlateKind(kind);
         s.shared.drawColour = 6;
         const Picture before = picture(t);
-        drawPlateFrame(s);
+        drawFrameAsEditor(s);
         EXPECT_TRUE(picture(t) == before) << "no frame, no tag, no status items";
         EXPECT_EQ(s.shared.drawColour, 6) << "it returns at once";
     }
@@ -171,7 +177,7 @@ TEST(PlateFrames, DisplayOnlyDrawsTheLinesAlone) {
         s.shared.displayOnly = 1;
         s.plate.setPlateKind(kind);
         s.shared.drawColour = 6;
-        drawPlateFrame(s);
+        drawFrameAsEditor(s);
         EXPECT_TRUE(allOf(t, 0, 0, 639, 18, 0)) << "no tag, swatch, mode tag or preview in the header strip";
         expectOnlyLines(t, kFrameLines[kind]);
         EXPECT_EQ(s.shared.drawColour, 1);
@@ -194,12 +200,12 @@ TEST(PlateFrames, AReservedMenuRowOnlyClearsTheScreen) {
 TEST(PlateFrames, Row750SurvivesAScreenClearAndIsDrawnAgain) {
     TestState t;
     State& s = t.s();
-    drawPlateFrame(s);
+    drawFrameAsEditor(s);
     clearScreen(s);
     EXPECT_TRUE(allOf(t, 0, 0, 639, 749, 0));
     EXPECT_TRUE(allOf(t, 0, 750, 639, 750, 1)) << "the bottom border and the borders' lowest pixels stay";
     paint(s, 0, 750, 639, 750, 0);
-    drawPlateFrame(s);
+    drawFrameAsEditor(s);
     EXPECT_TRUE(allOf(t, 0, 750, 639, 750, 1)) << "every frame draws row 750 again";
     expectOnlyLines(t, kFrameLines[0]);
 }

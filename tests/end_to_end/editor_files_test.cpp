@@ -333,7 +333,6 @@ TEST(EditorLoad, AFileOfTheWrongSizeIsReportedAndThePlateStaysAsItWas) {
             on.write("BAD.KDR", c.bytes);
             EXPECT_TRUE(on.run(kDrawn + " " + row + " Enter x F6 K Enter F10")) << "a key, then the main menu";
             EXPECT_EQ(on.read("K.KDR"), plateFile(0, kDot));
-            EXPECT_EQ(on.s().shared.replaying, 0);
             EXPECT_EQ(on.s().shared.displayOnly, 0);
         }
     }
@@ -352,7 +351,6 @@ TEST(EditorLoad, AFileWithoutTheMagicGoesBackToTheMenuSilently) {
             r.write("BAD.KDR", c.bytes);
             EXPECT_TRUE(r.run(kDrawn + " " + row + " Enter F6 K Enter F10")) << "no key waited for";
             EXPECT_EQ(r.read("K.KDR"), plateFile(0, kDot)) << "the plate untouched";
-            EXPECT_EQ(r.s().shared.replaying, 0);
             EXPECT_EQ(r.s().shared.displayOnly, 0);
         }
     }

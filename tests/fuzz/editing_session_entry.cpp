@@ -23,7 +23,7 @@
 #include "graphics/symbols.h"
 #include "fuzz_entries.h"
 #include "fuzz_support.h"
-#include "platform/memory_files.h"
+#include "support/memory_files.h"
 #include "title/title_sequence.h"
 
 namespace quorvan::fuzz {

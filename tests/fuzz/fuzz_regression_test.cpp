@@ -34,10 +34,8 @@ const Target kTargets[] = {
     {"user_symbols_editor", "user_symbols", runUserSymbolsEditor},
     {"user_symbols_viewer", "user_symbols", runUserSymbolsViewer},
     {"editing_session", "editing_session", runEditingSession},
-#ifdef QUORVAN_FUZZ_TITLE
     {"title_decoder", "title_decoder", runTitleDecoder},
     {"title_round_trip", "title_decoder", runTitleRoundTrip},
-#endif
 };
 
 // One test per target and folder; the files are listed when the test runs, so that a file

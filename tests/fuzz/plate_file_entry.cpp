@@ -7,12 +7,13 @@
 
 #include "document/plate_buffer.h"
 #include "document/replay.h"
+#include "screens/display.h"
 #include "fuzz_entries.h"
 #include "fuzz_support.h"
 #include "graphics/screen.h"
 #include "graphics/symbols.h"
 #include "platform/headless/headless_machine.h"
-#include "platform/memory_files.h"
+#include "support/memory_files.h"
 
 namespace quorvan::fuzz {
 
@@ -37,8 +38,6 @@ struct ProgramOnFolder {
     std::shared_ptr<MemoryFolder> folder;
     HeadlessMachine machine;
     std::unique_ptr<State> fresh, state;
-    // Every pixel is 0: the comparison of the last picture cleared it, and nothing drew since.
-    bool blank = false;
     // The state as the program starts it; the mode set waits for a plate to draw (see replayLoaded).
     State& start() {
         copyCells(*state, *fresh);
@@ -46,42 +45,11 @@ struct ProgramOnFolder {
         return *state;
     }
     const auto& pixels() const { return machine.video.pixels; }
-    // The graphics mode set. Over a blank picture only the rest of the mode set is left to do
-    // (a headless machine does nothing more at a mode set): the same video memory.
-    void setGraphicsMode(std::string& failures) {
-        if (!blank) {
-            machine.setVideoMode(kGraphicsMode);
-        } else {
-            resetRegistersForMode(machine.video, kGraphicsMode);
-#ifndef NDEBUG
-            if (std::any_of(pixels().begin(), pixels().end(), [](uint8_t v) { return v != 0; }))
-                fail(failures, "harness: a picture noted blank was not");
-#endif
-        }
-        (void)failures;
-        blank = false; // the replay draws
-    }
+    void setGraphicsMode() { machine.setVideoMode(kGraphicsMode); }
 };
 
-// Whether the two programs' pictures are the same. They are compared a band of rows at a time,
-// and each band, once found the same, is cleared while it is still in the cache, ready for the
-// next input's mode set: reading and clearing the pictures in passes of their own took two
-// trips through memory, as two pictures do not fit in a core's cache.
-bool samePicturesThenClear(ProgramOnFolder& a, ProgramOnFolder& b) {
-    constexpr size_t kBand = 16 * kScreenWidth;
-    uint8_t* const pa = a.machine.video.pixels.data();
-    uint8_t* const pb = b.machine.video.pixels.data();
-    const size_t size = a.pixels().size();
-    a.blank = b.blank = false;
-    for (size_t at = 0; at < size; at += kBand) {
-        const size_t n = std::min(kBand, size - at);
-        if (std::memcmp(pa + at, pb + at, n) != 0) return false;
-        std::memset(pa + at, 0, n);
-        std::memset(pb + at, 0, n);
-    }
-    a.blank = b.blank = true;
-    return true;
-}
+// Whether the two programs' pictures are the same.
+bool samePictures(const ProgramOnFolder& a, const ProgramOnFolder& b) { return a.pixels() == b.pixels(); }
 
 std::shared_ptr<MemoryFolder> folderWithUserSymbols() {
     auto folder = std::make_shared<MemoryFolder>();
@@ -167,7 +135,8 @@ void checkReplayStop(const State& s, const StreamWalk& walk, const char* who, st
 // rows the mode set has just blanked: the mode set alone gives the same picture, once a plate is
 // loaded, and no picture is made for a plate the program does not draw.
 void replayLoaded(ProgramOnFolder& p, std::string& failures) {
-    p.setGraphicsMode(failures);
+    (void)failures;
+    p.setGraphicsMode();
     setPlatePalette(*p.state);
     replayPlate(*p.state);
 }
@@ -216,10 +185,8 @@ bool editorDisplay(ProgramOnFolder& p, const Input& in, std::string& failures) {
     State& s = p.start();
     loadUserSymbols(s);
     s.shared.displayOnly = 1;
-    s.shared.replaying = 1;
     if (!loadAndCheck(s, in.data, in.size, LoadRule::WholePlate, "editor display", failures)) return false;
     replayLoaded(p, failures);
-    s.shared.replaying = 0;
     checkReplayStop(s, in.walk, "editor display", failures);
     return true;
 }
@@ -227,7 +194,6 @@ bool editorDisplay(ProgramOnFolder& p, const Input& in, std::string& failures) {
 // The viewer: its user.shp (or none, as the folder holds), load and replay. True when loaded.
 bool viewerDisplay(ProgramOnFolder& p, const Input& in, bool withUserSymbols, const char* who, std::string& failures) {
     State& s = p.start();
-    s.shared.replaying = 1;
     s.shared.displayOnly = 1;
     loadUserSymbols(s);
     if (withUserSymbols && s.symbols.symbolCount != kBuiltInSymbols + kMaxUserSymbols) fail(failures, "viewer: user.shp not taken");
@@ -257,7 +223,7 @@ std::string runPlateFile(const uint8_t* data, size_t size) {
     if (usesAny(in.walk, 3, 4)) return failures;
     in.placeIn(*symbolsFolder);
     if (editorDisplay(display, in, failures) && viewerDisplay(viewer, in, true, "viewer", failures) &&
-        !samePicturesThenClear(viewer, display))
+        !samePictures(viewer, display))
         fail(failures, "viewer and editor display draw the plate differently");
     return failures;
 }
@@ -292,7 +258,7 @@ std::string runPlateFileViewer(const uint8_t* data, size_t size) {
     // picture (the viewer beside a user.shp is checked on its own by the viewer's keys entry).
     const bool plainLoaded = viewerDisplay(plain, in, false, "plain viewer", failures);
     if (plainLoaded && !usesAny(in.walk, kBuiltInSymbols, kSymbolSlots - 1) &&
-        viewerDisplay(viewer, in, true, "viewer", failures) && !samePicturesThenClear(plain, viewer))
+        viewerDisplay(viewer, in, true, "viewer", failures) && !samePictures(plain, viewer))
         fail(failures, "a user.shp changed a plate that places no user symbol");
     return failures;
 }
@@ -319,10 +285,8 @@ std::string runPlateFileLoad(const uint8_t* data, size_t size) {
     State& s = load.start();
     loadUserSymbols(s);
     s.symbols.currentSymbol = 5;
-    s.shared.replaying = 1;
     if (loadAndCheck(s, data, size, LoadRule::WholePlate, "editor load", failures)) {
         replayLoaded(load, failures);
-        s.shared.replaying = 0;
         checkReplayStop(s, in.walk, "editor load", failures);
         s.plate.appendIndex = s.plate.loadedLength;
         if (s.plate.appendIndex > kMaxStreamLength) fail(failures, "editor load: appendIndex past 12000");

@@ -8,12 +8,13 @@
 
 #include "document/plate_buffer.h"
 #include "document/replay.h"
+#include "editor/drawing_tools.h"
 #include "fuzz_entries.h"
 #include "fuzz_support.h"
 #include "graphics/symbols.h"
 #include "platform/video_memory.h"
 #include "platform/headless/headless_machine.h"
-#include "platform/memory_files.h"
+#include "support/memory_files.h"
 
 namespace quorvan::fuzz {
 
@@ -195,7 +196,7 @@ void runProgram(HeadlessMachine& machine, State* s, const State& fresh, const ui
                 size_t size, std::string& failures) {
     const char* who = fresh.program == Program::Editor ? "editor" : "viewer";
     auto& video = machine.video;
-    resetRegistersForMode(video, kGraphicsMode); // the mode set but its pixels, which each run leaves blank
+    resetForMode(video, kGraphicsMode);
     copyCells(*s, fresh); // the state as the program starts it
     const Table builtIn = s->symbols.symbolTable;
     uint16_t count = 0;
@@ -208,7 +209,6 @@ void runProgram(HeadlessMachine& machine, State* s, const State& fresh, const ui
 
     // Replay of a plate that places every slot.
     buildPlate(*s);
-    s->shared.replaying = 1;
     s->shared.displayOnly = 1;
     replayPlate(*s);
     // The masks of each slot, made again only where its bitmap is not the one they were made of.
@@ -236,7 +236,6 @@ void runProgram(HeadlessMachine& machine, State* s, const State& fresh, const ui
     // The preview of every selection F4 reaches, and F3 with each: the record, then the
     // picture, over the cell the replay drew it in.
     emptyPlate(*s);
-    s->shared.replaying = 0;
     s->shared.displayOnly = 0;
     s->symbols.currentSymbol = 0;
     drawSymbolPreview(*s);
@@ -255,7 +254,8 @@ void runProgram(HeadlessMachine& machine, State* s, const State& fresh, const ui
         s->shared.regionRight = 639;
         s->shared.regionBottom = 749;
         const uint16_t before = s->plate.appendIndex;
-        if (!placeSymbol(*s)) fail(failures, std::string(who) + ": F3 refused a symbol that fits");
+        placeSymbolAtCursor(*s);
+        if (s->plate.appendIndex == before) fail(failures, std::string(who) + ": F3 refused a symbol that fits");
         const uint8_t* rec = s->plate.stream() + before;
         if (s->plate.appendIndex != before + 8 || rec[0] != 2 || wordAt(rec + 1) != cellX(cell) ||
             wordAt(rec + 3) != cellY(cell) || wordAt(rec + 5) != i || rec[7] != (cellColour(cell) & 0x0F) ||

@@ -1,5 +1,5 @@
 // Ellipses: degenerate semi-axes, the circle's shape and symmetry, clipping to the region
-// bounds, the record appended outside replay, and damaged semi-axes.
+// bounds, the circle tool's record, and damaged semi-axes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "document/plate_buffer.h"
-#include "graphics/lines.h"
+#include "editor/drawing_tools.h"
+#include "graphics/ellipse.h"
 #include "graphics/screen.h"
 #include "support/test_state.h"
 
@@ -58,15 +59,13 @@ void setEllipse(State& s, uint16_t cx, uint16_t cy, uint16_t a, uint16_t b) {
 
 constexpr Bounds kDefaultRegion{1, 20, 638, 544};
 
-// Draws while replaying, so that only the picture changes.
 std::set<Point> drawnEllipse(TestState& t, uint16_t cx, uint16_t cy, uint16_t a, uint16_t b,
                              Bounds region = kDefaultRegion) {
     State& s = t.s();
-    s.shared.replaying = 1;
     s.shared.drawColour = 10;
     setRegion(s, region);
     setEllipse(s, cx, cy, a, b);
-    EXPECT_TRUE(drawEllipse(s));
+    drawEllipse(s);
     return inkedSet(t);
 }
 
@@ -185,7 +184,6 @@ TEST(DrawEllipse, DrawsInDrawColourOverWhateverThePixelsHeld) {
     State& s = t.s();
     for (uint16_t x = 80; x <= 120; ++x)
         for (uint16_t y = 80; y <= 120; ++y) storePixel(t.machine.video, x, y, 5);
-    s.shared.replaying = 1;
     s.shared.drawColour = 0x1C;
     setEllipse(s, 100, 100, 10, 10);
     drawEllipse(s);
@@ -194,29 +192,30 @@ TEST(DrawEllipse, DrawsInDrawColourOverWhateverThePixelsHeld) {
     EXPECT_EQ(t.pixel(100, 100), 5);
 }
 
-TEST(DrawEllipse, WhileReplayingNothingIsAppended) {
+TEST(DrawEllipse, RecordsNothing) {
     TestState t;
     State& s = t.s();
-    s.shared.replaying = 1;
     const auto before = s.plate.bytes;
     const uint16_t undoBefore = s.plate.undoCount;
     setEllipse(s, 300, 200, 30, 40);
-    EXPECT_TRUE(drawEllipse(s));
+    drawEllipse(s);
     EXPECT_EQ(s.plate.appendIndex, 0);
     EXPECT_EQ(s.plate.undoCount, undoBefore);
     EXPECT_TRUE(s.plate.bytes == before) << "the plate buffer is unchanged";
 }
 
-TEST(DrawEllipse, OutsideReplayAppendsAnEllipseRecordWithTheClipRectangleRightBottomLeftTop) {
+// The circle tool: c at the centre, r at a point 30 pixels right of it (radius
+// integerRoot(900) = 31), recorded with the region bounds as clip rectangle.
+TEST(CircleTool, AppendsAnEllipseRecordWithTheClipRectangleRightBottomLeftTop) {
     struct Case {
         const char* rule;
         Bounds region;
         std::vector<uint8_t> clipBytes; // right, bottom, left, top, little-endian
-        uint8_t topPixel;               // the ellipse's top point (300, 160)
+        uint8_t topPixel;               // the circle's top point (300, 169)
     };
     const Case kCases[] = {
         {"the default region", kDefaultRegion, {0x7E, 0x02, 0x20, 0x02, 0x01, 0x00, 0x14, 0x00}, 6},
-        {"a region the ellipse misses: clipped away, still recorded", {431, 467, 638, 749},
+        {"a region the circle misses: clipped away, still recorded", {431, 467, 638, 749},
          {0x7E, 0x02, 0xED, 0x02, 0xAF, 0x01, 0xD3, 0x01}, 0},
     };
     for (const auto& c : kCases) {
@@ -225,9 +224,12 @@ TEST(DrawEllipse, OutsideReplayAppendsAnEllipseRecordWithTheClipRectangleRightBo
         State& s = t.s();
         setRegion(s, c.region);
         s.shared.drawColour = 6;
-        setEllipse(s, 300, 200, 30, 40);
-        ASSERT_TRUE(drawEllipse(s));
-        std::vector<uint8_t> expected = {0x01, 0x2C, 0x01, 0xC8, 0x00, 0x1E, 0x00, 0x28, 0x00};
+        s.shared.cursorX = 300;
+        s.shared.cursorY = 200;
+        circleCentre(s);
+        s.shared.cursorX = 330;
+        circleRadius(s);
+        std::vector<uint8_t> expected = {0x01, 0x2C, 0x01, 0xC8, 0x00, 0x1F, 0x00, 0x1F, 0x00};
         expected.insert(expected.end(), c.clipBytes.begin(), c.clipBytes.end());
         expected.push_back(0x06);
         ASSERT_EQ(expected.size(), 18u);
@@ -237,20 +239,27 @@ TEST(DrawEllipse, OutsideReplayAppendsAnEllipseRecordWithTheClipRectangleRightBo
         EXPECT_EQ(s.plate.appendIndex, 18);
         EXPECT_EQ(s.plate.undoCount, 1);
         EXPECT_EQ(s.plate.undoStack[0], 0) << "the undo entry is the record's start";
-        EXPECT_EQ(t.pixel(300, 160), c.topPixel);
+        EXPECT_EQ(t.pixel(300, 169), c.topPixel);
     }
 }
 
-TEST(DrawEllipse, ASecondRecordFollowsTheFirst) {
+TEST(CircleTool, ASecondRecordFollowsTheFirst) {
     TestState t;
     State& s = t.s();
-    setEllipse(s, 300, 200, 30, 40);
-    ASSERT_TRUE(drawEllipse(s));
-    setEllipse(s, 100, 100, 5, 5);
-    ASSERT_TRUE(drawEllipse(s));
+    s.shared.cursorX = 300;
+    s.shared.cursorY = 200;
+    circleCentre(s);
+    s.shared.cursorX = 330;
+    circleRadius(s);
+    s.shared.cursorX = 100;
+    s.shared.cursorY = 100;
+    circleCentre(s);
+    s.shared.cursorX = 104;
+    circleRadius(s);
     const uint8_t* stream = s.plate.stream();
     EXPECT_EQ(stream[18], 0x01);
     EXPECT_EQ(stream[19], 100);
+    EXPECT_EQ(stream[23], 5) << "radius integerRoot(16) = 5";
     EXPECT_EQ(stream[36], 0xFF);
     EXPECT_EQ(s.plate.appendIndex, 36);
 }
@@ -267,19 +276,15 @@ TEST(DrawEllipse, DamagedHugeSemiAxesEndQuicklyAndStayInsideTheClipRectangle) {
     constexpr Bounds kRegion{100, 100, 500, 450};
     for (const auto& c : kCases) {
         SCOPED_TRACE(testing::Message() << "centre (" << c.cx << ", " << c.cy << "), a " << c.a << ", b " << c.b);
-        for (uint8_t replaying : {1, 0}) {
-            TestState t;
-            State& s = t.s();
-            s.shared.replaying = replaying;
-            setRegion(s, kRegion);
-            setEllipse(s, c.cx, c.cy, c.a, c.b);
-            const auto start = std::chrono::steady_clock::now();
-            drawEllipse(s);
-            const auto elapsed = std::chrono::steady_clock::now() - start;
-            EXPECT_LT(elapsed, std::chrono::seconds(2));
-            EXPECT_TRUE(allInside(inkedSet(t), kRegion));
-            EXPECT_EQ(s.plate.appendIndex, replaying ? 0 : 18);
-        }
+        TestState t;
+        State& s = t.s();
+        setRegion(s, kRegion);
+        setEllipse(s, c.cx, c.cy, c.a, c.b);
+        const auto start = std::chrono::steady_clock::now();
+        drawEllipse(s);
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(elapsed, std::chrono::seconds(2));
+        EXPECT_TRUE(allInside(inkedSet(t), kRegion));
     }
 }
 
@@ -289,9 +294,8 @@ TEST(DrawEllipse, DamagedHugeSemiAxesEndQuicklyAndStayInsideTheClipRectangle) {
 namespace quorvan {
 namespace {
 
-// The ellipse's walk with each of the four pixels of a step clipped on its own: the reference
-// drawEllipse's clipping of a column or a row at a time is held to.
-// The ellipse's walk, step by step: four(x, y) at every step.
+// The ellipse's walk, step by step: four(x, y) at every step, each of the four pixels of a
+// step clipped on its own.
 template <class Four>
 void walkEllipse(const State& s, Four four) {
     auto wrap = [](int64_t v) { return int32_t(uint32_t(v)); };
@@ -355,195 +359,17 @@ TEST(DrawEllipse, ClipsAsThePixelAtATimeWalkOnRandomEllipsesAndRegions) {
         const uint8_t ink = uint8_t(colour(random));
         for (TestState* one : {&t.fast, &t.plain}) {
             State& s = one->s();
-            s.shared.replaying = 1;
             s.shared.drawColour = ink;
             setRegion(s, region);
             setEllipse(s, cx, cy, a, b);
         }
-        ASSERT_TRUE(drawEllipse(t.fast.s()));
+        drawEllipse(t.fast.s());
         ellipseOnePixelAtATime(t.plain.s());
         if (i % 20 == 19) {
             ASSERT_TRUE(t.samePixels()) << "after ellipse " << i << " at (" << cx << ", " << cy << "), " << a << " by " << b;
         }
     }
     ASSERT_TRUE(t.samePixels());
-}
-
-} // namespace
-} // namespace quorvan
-
-namespace quorvan {
-namespace {
-
-// drawEllipse against drawEllipsePlain, the walk that clips every step's pixels through
-// plotFour: every pixel after each ellipse, and outside replay the plate both leave.
-TEST(DrawEllipse, MatchesThePlainWalkOnEllipsesOfEveryKind) {
-    enum Kind { kSound, kHugeRadii, kCentreOutside, kSmallRegion, kRegionOnTheEllipse, kOddRegion, kEdgeRadii };
-    struct Case {
-        const char* kind;
-        Kind shape;
-        int ellipses;
-    };
-    constexpr Case kCases[] = {
-        {"sound ellipses in the picture, the default region", kSound, 200},
-        {"semi-axes anywhere up to 65535, centres anywhere", kHugeRadii, 150},
-        {"centres outside the picture, near it or far", kCentreOutside, 200},
-        {"regions smaller than the picture: a pixel, a column, a row, a box", kSmallRegion, 300},
-        {"region bounds on, or one off, the centre's and the semi-axes' ends' columns and rows",
-         kRegionOnTheEllipse, 600},
-        {"regions inverted, past the picture or with bounds of 32768 and more", kOddRegion, 200},
-        {"semi-axes near where their squares pass 2^31 and 2^32", kEdgeRadii, 150},
-    };
-    std::mt19937 random(4242);
-    std::uniform_int_distribution<int> any(0, 65535), inX(0, kScreenWidth - 1), inY(0, kVideoRows - 1),
-        radius(0, 400), near(-700, 1500), small(0, 60), coin(0, 1), colour(0, 255);
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(c.kind);
-        test::TwoPictures t(random);
-        for (int n = 0; n < c.ellipses; ++n) {
-            int cx = inX(random), cy = inY(random), a = radius(random), b = radius(random);
-            Bounds region = kDefaultRegion;
-            switch (c.shape) {
-            case kSound: break;
-            case kHugeRadii:
-                cx = coin(random) ? any(random) : cx, cy = coin(random) ? any(random) : cy;
-                a = coin(random) ? any(random) : a, b = coin(random) ? any(random) : b;
-                if (coin(random)) a = b; // circles, whose steps split evenly between the regions
-                break;
-            case kCentreOutside:
-                cx = coin(random) ? any(random) : near(random), cy = coin(random) ? any(random) : near(random);
-                if (coin(random)) a = any(random) % 3000, b = any(random) % 3000;
-                break;
-            case kSmallRegion: {
-                const uint16_t left = uint16_t(inX(random)), top = uint16_t(inY(random));
-                const uint16_t right = uint16_t(std::min(kScreenWidth - 1, left + small(random) * small(random) / 8));
-                const uint16_t bottom = uint16_t(std::min(kVideoRows - 1, top + small(random) * small(random) / 8));
-                switch (small(random) % 4) {
-                case 0: region = {left, top, left, top}; break;
-                case 1: region = {left, top, left, bottom}; break;
-                case 2: region = {left, top, right, top}; break;
-                default: region = {left, top, right, bottom}; break;
-                }
-                if (coin(random)) a = any(random), b = any(random);
-                break;
-            }
-            case kRegionOnTheEllipse: {
-                // The first or last step that shows is then the first or last of a region.
-                if (coin(random)) a = small(random), b = small(random);
-                auto on = [&](int centre, int r) {
-                    const int at[] = {centre - r, centre, centre + r};
-                    return uint16_t(at[any(random) % 3] + small(random) % 3 - 1);
-                };
-                region = {on(cx, a), on(cy, b), on(cx, a), on(cy, b)};
-                if (region.left > region.right && coin(random)) std::swap(region.left, region.right);
-                if (region.top > region.bottom && coin(random)) std::swap(region.top, region.bottom);
-                break;
-            }
-            case kOddRegion:
-                region = {uint16_t(near(random)), uint16_t(near(random)), uint16_t(near(random)),
-                          uint16_t(near(random))};
-                if (coin(random)) region.left = uint16_t(any(random)), region.bottom = uint16_t(any(random));
-                if (coin(random)) a = any(random), b = any(random);
-                break;
-            case kEdgeRadii: {
-                const int edges[] = {32767, 32768, 46340, 46341, 65535, 23170, 23171};
-                a = edges[any(random) % 7] - small(random) % 3, b = edges[any(random) % 7] - small(random) % 3;
-                if (coin(random)) b = radius(random);
-                if (coin(random)) std::swap(a, b);
-                cx = near(random), cy = near(random);
-                break;
-            }
-            }
-            const uint8_t ink = uint8_t(colour(random)), replaying = uint8_t(n % 4 != 0);
-            for (TestState* one : {&t.fast, &t.plain}) {
-                State& s = one->s();
-                s.shared.replaying = replaying;
-                s.shared.drawColour = ink;
-                setRegion(s, region);
-                setEllipse(s, uint16_t(cx), uint16_t(cy), uint16_t(a), uint16_t(b));
-            }
-            const bool drawn = drawEllipse(t.fast.s());
-            ASSERT_EQ(drawn, drawEllipsePlain(t.plain.s()));
-            const auto& p = t.fast.s().plate;
-            const auto& q = t.plain.s().plate;
-            ASSERT_TRUE(p.appendIndex == q.appendIndex && p.undoCount == q.undoCount && p.bytes == q.bytes)
-                << "ellipse " << n << ": the plate differs";
-            ASSERT_TRUE(t.samePixels()) << "ellipse " << n << " at (" << uint16_t(cx) << ", " << uint16_t(cy) << "), "
-                                        << uint16_t(a) << " by " << uint16_t(b) << ", region " << region.left << ", "
-                                        << region.top << " to " << region.right << ", " << region.bottom;
-        }
-    }
-}
-
-// Every pair of small semi-axes, where a step's decision often turns on a value of d near 0,
-// and a few long thin ones.
-TEST(DrawEllipse, MatchesThePlainWalkForEverySmallPairOfSemiAxes) {
-    std::mt19937 random(5);
-    test::TwoPictures t(random);
-    std::vector<std::pair<int, int>> axes;
-    for (int a = 0; a <= 72; ++a)
-        for (int b = 0; b <= 72; ++b) axes.push_back({a, b});
-    for (int k : {100, 250, 319, 320, 409, 410, 600, 1000, 5000})
-        for (int s : {0, 1, 2, 3, 7, 50}) axes.push_back({k, s}), axes.push_back({s, k});
-    for (size_t n = 0; n < axes.size(); ++n) {
-        const auto [a, b] = axes[n];
-        for (TestState* one : {&t.fast, &t.plain}) {
-            State& s = one->s();
-            s.shared.replaying = 1;
-            s.shared.drawColour = uint8_t(1 + n % 15);
-            setRegion(s, {0, 0, kScreenWidth - 1, kVideoRows - 1});
-            setEllipse(s, uint16_t(200 + n % 240), uint16_t(300 + n % 200), uint16_t(a), uint16_t(b));
-        }
-        ASSERT_TRUE(drawEllipse(t.fast.s()));
-        ASSERT_TRUE(drawEllipsePlain(t.plain.s()));
-        ASSERT_TRUE(t.samePixels()) << a << " by " << b;
-    }
-}
-
-// Regions of one pixel, one row or one column through a pixel of one step of the walk, the
-// centre put where that pixel lands in the picture: its first step, its last (where a damaged
-// walk may leave y below 0) and others. Whether anything shows then turns on that one step, as
-// when the walk is passed over up to the last step that can show.
-TEST(DrawEllipse, MatchesThePlainWalkOnRegionsThroughOneStep) {
-    // Damaged semi-axes whose first region takes y far below 0.
-    const std::pair<int, int> damaged[] = {{46032, 3747}, {65453, 2138}, {65474, 2265}, {65437, 2811}, {65320, 3541}};
-    std::mt19937 random(808);
-    std::uniform_int_distribution<int> any(0, 65535), inX(0, kScreenWidth - 1), inY(0, kVideoRows - 1),
-        radius(0, 300), kind(0, 3), coin(0, 1);
-    test::TwoPictures t(random);
-    for (int n = 0; n < 160; ++n) {
-        int a = radius(random), b = radius(random);
-        if (kind(random) == 0) a = any(random), b = any(random);
-        if (n % 8 == 7) std::tie(a, b) = damaged[size_t(n / 8) % std::size(damaged)];
-        // The steps do not depend on the centre.
-        State& probe = t.plain.s();
-        setEllipse(probe, 0, 0, uint16_t(a), uint16_t(b));
-        std::vector<std::pair<int32_t, int32_t>> steps;
-        walkEllipse(probe, [&](int32_t x, int32_t y) { steps.push_back({x, y}); });
-        std::vector<size_t> picked = {0, steps.size() - 1, steps.size() / 2};
-        if (steps.size() > 1) picked.push_back(steps.size() - 2);
-        for (int k = 0; k < 3; ++k) picked.push_back(size_t(any(random)) % steps.size());
-        for (size_t at : picked) {
-            const auto [x, y] = steps[at];
-            const uint16_t px = uint16_t(inX(random)), py = uint16_t(inY(random));
-            const uint16_t cx = uint16_t(coin(random) ? px + x : px - x), cy = uint16_t(coin(random) ? py + y : py - y);
-            const Bounds regions[] = {{px, py, px, py}, {0, py, kScreenWidth - 1, py}, {px, 0, px, kVideoRows - 1}};
-            for (const Bounds& region : regions) {
-                for (TestState* one : {&t.fast, &t.plain}) {
-                    State& s = one->s();
-                    s.shared.replaying = 1;
-                    s.shared.drawColour = uint8_t(1 + (n + at) % 15);
-                    setRegion(s, region);
-                    setEllipse(s, cx, cy, uint16_t(a), uint16_t(b));
-                }
-                ASSERT_TRUE(drawEllipse(t.fast.s()));
-                ASSERT_TRUE(drawEllipsePlain(t.plain.s()));
-                ASSERT_TRUE(t.samePixels()) << "ellipse at (" << cx << ", " << cy << "), " << a << " by " << b
-                                            << ", step " << at << " of " << steps.size() << ", region " << region.left
-                                            << ", " << region.top << " to " << region.right << ", " << region.bottom;
-            }
-        }
-    }
 }
 
 } // namespace

@@ -1,13 +1,15 @@
-// The flood fill: the column-guided fill without a stack, the seed it records, its vertical
-// limits, the picture's edges, the cursor outside replay, and a fill refused on a full plate.
+// The flood fill: the column-guided fill without a stack, the seed it leaves for the record, its
+// vertical limits, the picture's edges; the fill tool's record and cursor, and a fill refused
+// on a full plate.
 #include "graphics/flood_fill.h"
 
 #include <gtest/gtest.h>
 
-#include <random>
+#include <algorithm>
 #include <vector>
 
 #include "document/plate_buffer.h"
+#include "editor/drawing_tools.h"
 #include "graphics/cursors.h"
 #include "graphics/screen.h"
 #include "support/test_state.h"
@@ -56,14 +58,12 @@ protected:
         outline(s(), 10, 10, 30, 30, 1);
     }
     State& s() { return t.s(); }
-    // A fill as replay runs it: seed and colour in the cells, nothing recorded.
+    // A fill as replay runs it: seed and colour in the cells.
     void replayFill(uint16_t x, uint16_t y, uint8_t colour) {
         s().shared.cursorX = x;
         s().shared.cursorY = y;
         s().shared.drawColour = colour;
-        s().shared.replaying = 1;
-        ASSERT_TRUE(floodFill(s()));
-        s().shared.replaying = 0;
+        floodFill(s());
     }
     void expectOutlineKept() {
         EXPECT_EQ(pixelsNotOf(t, 10, 10, 30, 10, 1), 0) << "top edge";
@@ -91,7 +91,7 @@ TEST_F(RectangleFill, FillsTheInteriorAndKeepsTheOutline) {
     EXPECT_EQ(s().shared.drawColour, 5);
 }
 
-TEST_F(RectangleFill, ReplayingAppendsNothingAndDrawsNoCursor) {
+TEST_F(RectangleFill, TheFillAloneRecordsNothingAndDrawsNoCursor) {
     replayFill(20, 20, 5);
     EXPECT_EQ(s().plate.appendIndex, 0);
     EXPECT_EQ(s().plate.undoCount, 0);
@@ -101,14 +101,14 @@ TEST_F(RectangleFill, ReplayingAppendsNothingAndDrawsNoCursor) {
     EXPECT_EQ(pixelsNotOf(t, 0, 0, 9, 15, 0), 0) << "no coordinate readout in the status row";
 }
 
-TEST_F(RectangleFill, OutsideReplayRecordsTheSeedAndShowsTheCursorAgain) {
+TEST_F(RectangleFill, TheFillToolRecordsTheSeedAndShowsTheCursorAgain) {
     // The fill tool runs with the crosshair drawn on the seed.
     s().shared.cursorX = 20;
     s().shared.cursorY = 20;
     drawCursor(s());
     ASSERT_EQ(t.pixel(20, 20), 15);
     s().shared.drawColour = 5;
-    ASSERT_TRUE(floodFill(s()));
+    fillAtCursor(s());
 
     const uint8_t* stream = s().plate.stream();
     EXPECT_EQ(std::vector<uint8_t>(stream, stream + 7), (std::vector<uint8_t>{3, 20, 0, 21, 0, 5, kEndByte}))
@@ -198,8 +198,7 @@ TEST(FloodFillLimits, TheUpwardPassStopsAtRegionTop) {
     s.shared.cursorX = 150;
     s.shared.cursorY = 40;
     s.shared.drawColour = 5;
-    s.shared.replaying = 1;
-    ASSERT_TRUE(floodFill(s));
+    floodFill(s);
     EXPECT_EQ(pixelsNotOf(t, 101, 20, 199, 40, 5), 0) << "rows 20 (regionTop) to 40 are filled";
     EXPECT_EQ(pixelsNotOf(t, 101, 10, 199, 19, 0), 0) << "row regionTop - 1 and above are not touched";
     EXPECT_EQ(s.shared.penY, 19) << "the pen stops on the row just outside the limit";
@@ -219,8 +218,7 @@ TEST(FloodFillLimits, TheDownwardPassStopsAtRegionBottom) {
     s.shared.cursorX = 150;
     s.shared.cursorY = 60;
     s.shared.drawColour = 5;
-    s.shared.replaying = 1;
-    ASSERT_TRUE(floodFill(s));
+    floodFill(s);
     EXPECT_EQ(pixelsNotOf(t, 101, 51, 199, 100, 5), 0) << "rows 51..100 (regionBottom) are filled";
     EXPECT_EQ(pixelsNotOf(t, 101, 101, 199, 200, 0), 0) << "row regionBottom + 1 and below are not";
     EXPECT_EQ(s.graphics.fillSeedY, 61);
@@ -238,8 +236,7 @@ TEST(FloodFillPictureEdges, RunsColourColumnsZeroAndLastAndPassesStopAtRowZero) 
     s.shared.cursorX = 300;
     s.shared.cursorY = 11;
     s.shared.drawColour = 5;
-    s.shared.replaying = 1;
-    ASSERT_TRUE(floodFill(s));
+    floodFill(s);
     EXPECT_EQ(pixelsNotOf(t, 0, 0, 639, 11, 5), 0) << "rows 0..11 filled from column 0 to column 639";
     EXPECT_EQ(pixelsNotOf(t, 0, 12, 639, 12, 1), 0);
     EXPECT_EQ(pixelsNotOf(t, 0, 13, 639, 30, 0), 0);
@@ -257,8 +254,7 @@ TEST(FloodFillPictureEdges, AnUpwardPassStopsAboveRowZeroWhateverRegionTopSays) 
     s.shared.cursorX = 300;
     s.shared.cursorY = 11;
     s.shared.drawColour = 5;
-    s.shared.replaying = 1;
-    ASSERT_TRUE(floodFill(s));
+    floodFill(s);
     EXPECT_EQ(pixelsNotOf(t, 0, 0, 639, 11, 5), 0) << "rows 0..11 filled";
     EXPECT_EQ(pixelsNotOf(t, 0, 13, 639, kVideoRows - 1, 0), 0) << "nothing wraps to the bottom rows";
     EXPECT_EQ(s.shared.penX, 300) << "the pass stopped at its read in the seed column";
@@ -274,8 +270,7 @@ TEST(FloodFillPictureEdges, ADownwardPassStopsBelowTheLastRow) {
     s.shared.cursorX = 300;
     s.shared.cursorY = 800;
     s.shared.drawColour = 5;
-    s.shared.replaying = 1;
-    ASSERT_TRUE(floodFill(s));
+    floodFill(s);
     EXPECT_EQ(pixelsNotOf(t, 0, 791, 639, kVideoRows - 1, 5), 0) << "rows 791..818 filled";
     EXPECT_EQ(s.graphics.fillSeedY, 801);
     EXPECT_EQ(s.shared.penX, 300);
@@ -293,8 +288,8 @@ TEST(FloodFillPictureEdges, ASeedOutsideThePictureFillsNothing) {
     };
     for (const auto& seed : seeds) {
         SCOPED_TRACE(seed.rule);
-        for (uint8_t replaying : {1, 0}) {
-            SCOPED_TRACE(replaying ? "replaying" : "outside replay");
+        for (bool tool : {false, true}) {
+            SCOPED_TRACE(tool ? "the fill tool" : "the fill alone");
             TestState t;
             State& s = t.s();
             s.shared.regionTop = 0;
@@ -302,11 +297,14 @@ TEST(FloodFillPictureEdges, ASeedOutsideThePictureFillsNothing) {
             s.shared.cursorX = seed.x;
             s.shared.cursorY = seed.y;
             s.shared.drawColour = 5;
-            s.shared.replaying = replaying;
-            ASSERT_TRUE(floodFill(s));
-            // Outside replay the coordinate readout may be written in the status row.
+            if (tool) {
+                fillAtCursor(s);
+            } else {
+                floodFill(s);
+            }
+            // The tool writes the coordinate readout in the status row.
             EXPECT_EQ(pixelsNotOf(t, 0, 16, 639, kVideoRows - 1, 0), 0) << "no pixel of the picture is filled";
-            if (replaying) {
+            if (!tool) {
                 EXPECT_EQ(pixelsNotOf(t, 0, 0, 639, 15, 0), 0);
                 EXPECT_EQ(s.plate.appendIndex, 0);
             } else {
@@ -317,7 +315,7 @@ TEST(FloodFillPictureEdges, ASeedOutsideThePictureFillsNothing) {
     }
 }
 
-TEST(FloodFillFullPlate, AFillThatCannotBeRecordedChangesNothing) {
+TEST(FillToolFullPlate, AFillThatCannotBeRecordedChangesNothing) {
     TestState t;
     State& s = t.s();
     outline(s, 100, 100, 200, 200, 1);
@@ -334,8 +332,11 @@ TEST(FloodFillFullPlate, AFillThatCannotBeRecordedChangesNothing) {
     s.shared.drawColour = 5;
     const Picture before = picture(t);
 
-    EXPECT_FALSE(floodFill(s));
-    EXPECT_TRUE(picture(t) == before) << "no pixel changes";
+    fillAtCursor(s);
+    EXPECT_TRUE(s.editor.fullShown) << "the status row says <FULL>";
+    const Picture after = picture(t);
+    EXPECT_TRUE(std::equal(after.begin() + 16 * kScreenWidth, after.end(), before.begin() + 16 * kScreenWidth))
+        << "no pixel changes below the status row";
     EXPECT_EQ(p.appendIndex, 11995);
     EXPECT_EQ(p.undoCount, 0);
     EXPECT_EQ(p.stream()[11995], kEndByte);
@@ -343,7 +344,7 @@ TEST(FloodFillFullPlate, AFillThatCannotBeRecordedChangesNothing) {
     EXPECT_EQ(s.shared.penY, 22);
 }
 
-TEST(FloodFillFullPlate, AFillThatJustFitsIsDrawnAndRecorded) {
+TEST(FillToolFullPlate, AFillThatJustFitsIsDrawnAndRecorded) {
     TestState t;
     State& s = t.s();
     outline(s, 100, 100, 200, 200, 1);
@@ -354,59 +355,11 @@ TEST(FloodFillFullPlate, AFillThatJustFitsIsDrawnAndRecorded) {
     s.shared.cursorX = 150;
     s.shared.cursorY = 150;
     s.shared.drawColour = 5;
-    EXPECT_TRUE(floodFill(s));
+    fillAtCursor(s);
+    EXPECT_FALSE(s.editor.fullShown);
     EXPECT_EQ(p.appendIndex, kMaxStreamLength);
     EXPECT_EQ(p.stream()[kMaxStreamLength], kEndByte);
     EXPECT_EQ(t.pixel(120, 120), 5);
-}
-
-TEST(FillSpan, MatchesThePlainRunsOnRandomRows) {
-    struct Case {
-        const char* rows;
-        int colouredIn; // one pixel in this many is coloured
-        int spans;
-    };
-    constexpr Case kCases[] = {
-        {"rows almost empty: runs from edge to edge", 5000, 20000},
-        {"a few boundaries: long runs of eight at a time", 200, 20000},
-        {"boundaries every few pixels: runs end inside the first word", 6, 20000},
-        {"every other pixel coloured", 2, 5000},
-    };
-    std::mt19937 random(4);
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(c.rows);
-        test::TwoPictures t(random);
-        std::uniform_int_distribution<int> one(0, c.colouredIn - 1), colour(1, 15), ink(0, 255), x(0, kScreenWidth - 1),
-            y(0, kVideoRows - 1), kind(0, 9), edge(-9, 9);
-        for (auto& p : t.fast.machine.video.pixels) p = one(random) == 0 ? uint8_t(colour(random)) : 0;
-        t.plain.machine.video.pixels = t.fast.machine.video.pixels;
-        for (int i = 0; i < c.spans; ++i) {
-            int px = x(random), py = y(random);
-            switch (kind(random)) {
-            case 0: px = edge(random) < 0 ? kScreenWidth - 1 + edge(random) : edge(random); break; // near an edge
-            case 1: px = uint16_t(kScreenWidth + edge(random)); break; // outside on the right, or wrapped
-            case 2: py = uint16_t(kVideoRows - 1 + edge(random)); break; // the last rows and below
-            default: break;
-            }
-            const uint8_t colourOfSpan = uint8_t(ink(random));
-            for (TestState* one : {&t.fast, &t.plain}) {
-                one->s().shared.penX = uint16_t(px);
-                one->s().shared.penY = uint16_t(py);
-                one->s().shared.drawColour = colourOfSpan;
-            }
-            fillSpan(t.fast.s());
-            fillSpanPlain(t.plain.s());
-            ASSERT_EQ(t.fast.s().shared.penX, t.plain.s().shared.penX) << "span " << i << " from (" << px << ", " << py << ")";
-            // Filled rows have nothing left to fill; now and then some of its pixels are emptied.
-            if (i % 16 == 15 && py < kVideoRows)
-                for (int k = 0; k < 20; ++k)
-                    for (TestState* one : {&t.fast, &t.plain}) one->machine.video.pixels[py * kScreenWidth + k * 31] = 0;
-            if (i % 50 == 49) {
-                ASSERT_TRUE(t.samePixels()) << "after span " << i;
-            }
-        }
-        ASSERT_TRUE(t.samePixels());
-    }
 }
 
 } // namespace

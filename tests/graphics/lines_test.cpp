@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "graphics/ellipse.h"
 #include "graphics/screen.h"
 #include "support/test_state.h"
 
@@ -266,10 +267,46 @@ TEST(DrawLine, DamagedLinesBelowThePictureWriteNothingThere) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// drawLine's faster walks against drawLinePlain, the reference
+// Lines that leave the picture: drawLine walks only the stretch inside it, and leaves the
+// pixels, the pen and the dot phase as the walk of every position does.
 
-// One line, with the same cells, drawn by drawLine into the fast picture and by drawLinePlain
-// into the plain one; a failure when the pen or the dot phase come out different.
+// The error-term walk one position at a time, each position tested on its own: the reference
+// drawLine's walk of only the stretch of a line inside the picture is held to.
+void walkEveryPosition(State& s) {
+    uint16_t x = s.shared.penX, y = s.shared.penY;
+    const uint16_t endX = s.graphics.lineEndX, endY = s.graphics.lineEndY;
+    int32_t dx = int16_t(endX - x), dy = int16_t(endY - y), sx = 1, sy = 1, f = 0;
+    if (dx < 0) {
+        sx = -1;
+        dx = -dx;
+    } else if (dx == 0) {
+        f = -1;
+    }
+    if (dy < 0) {
+        sy = -1;
+        dy = -dy;
+    }
+    uint8_t phase = s.graphics.dotPhase;
+    for (;;) {
+        if (s.graphics.lineStyle == 0 || phase == 1) writePixel(s, x, y, s.shared.drawColour);
+        phase ^= 1;
+        if (x == endX && y == endY) break;
+        if (f < 0) {
+            y = uint16_t(y + sy);
+            f += dx;
+        } else {
+            x = uint16_t(x + sx);
+            f -= dy;
+        }
+    }
+    s.shared.penX = x;
+    s.shared.penY = y;
+    s.graphics.dotPhase = phase;
+}
+
+
+// One line, with the same cells, drawn by drawLine into one picture and by the walk of every
+// position into the other; a failure when the pen or the dot phase come out different.
 testing::AssertionResult drawBoth(test::TwoPictures& t, uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2,
                                   uint8_t colour, uint8_t style, uint8_t phase) {
     for (TestState* one : {&t.fast, &t.plain}) {
@@ -277,7 +314,7 @@ testing::AssertionResult drawBoth(test::TwoPictures& t, uint16_t x1, uint16_t y1
         one->s().graphics.dotPhase = phase;
     }
     drawLine(t.fast.s());
-    drawLinePlain(t.plain.s());
+    walkEveryPosition(t.plain.s());
     const auto& a = t.fast.s();
     const auto& b = t.plain.s();
     if (a.shared.penX != b.shared.penX || a.shared.penY != b.shared.penY || a.graphics.dotPhase != b.graphics.dotPhase)
@@ -285,7 +322,7 @@ testing::AssertionResult drawBoth(test::TwoPictures& t, uint16_t x1, uint16_t y1
     return testing::AssertionSuccess();
 }
 
-TEST(DrawLine, MatchesThePlainWalkOnRandomLines) {
+TEST(DrawLine, MatchesTheWalkOfEveryPositionOnRandomLines) {
     struct Case {
         const char* kind;
         int maxLength; // largest |dx| and |dy|; 0 for ends anywhere in the picture
@@ -325,40 +362,6 @@ TEST(DrawLine, MatchesThePlainWalkOnRandomLines) {
     }
 }
 
-// The error-term walk one position at a time, each position tested on its own, written apart
-// from drawLinePlain: drawLine's passes over the stretches outside the picture are held to it.
-void walkEveryPosition(State& s) {
-    uint16_t x = s.shared.penX, y = s.shared.penY;
-    const uint16_t endX = s.graphics.lineEndX, endY = s.graphics.lineEndY;
-    int32_t dx = int16_t(endX - x), dy = int16_t(endY - y), sx = 1, sy = 1, f = 0;
-    if (dx < 0) {
-        sx = -1;
-        dx = -dx;
-    } else if (dx == 0) {
-        f = -1;
-    }
-    if (dy < 0) {
-        sy = -1;
-        dy = -dy;
-    }
-    uint8_t phase = s.graphics.dotPhase;
-    for (;;) {
-        if (s.graphics.lineStyle == 0 || phase == 1) writePixel(s, x, y, s.shared.drawColour);
-        phase ^= 1;
-        if (x == endX && y == endY) break;
-        if (f < 0) {
-            y = uint16_t(y + sy);
-            f += dx;
-        } else {
-            x = uint16_t(x + sx);
-            f -= dy;
-        }
-    }
-    s.shared.penX = x;
-    s.shared.penY = y;
-    s.graphics.dotPhase = phase;
-}
-
 TEST(DrawLine, PassesOverTheStretchesOutsideThePictureAsTheWalkOfEveryPosition) {
     std::mt19937 random(21);
     test::TwoPictures t(random);
@@ -396,7 +399,7 @@ TEST(DrawLine, PassesOverTheStretchesOutsideThePictureAsTheWalkOfEveryPosition) 
 
 // Damaged lines of every kind against the walk of every position: the pen, the dot phase and
 // every pixel after each line.
-TEST(DrawLine, MatchesThePlainWalkOnDamagedLinesOfEveryKind) {
+TEST(DrawLine, MatchesTheWalkOfEveryPositionOnDamagedLinesOfEveryKind) {
     enum Kind { kAnywhere, kOneEndInside, kThroughACorner, kEvenSlope, kWrapping, kStraight, kLongest };
     struct Case {
         const char* kind;
@@ -490,7 +493,7 @@ TEST(DrawLine, MatchesThePlainWalkOnDamagedLinesOfEveryKind) {
 
 // Lines that start on either side of an edge of the picture or of the 16-bit wrap: the first
 // step back in may be due at once or only after a step of the other coordinate.
-TEST(DrawLine, MatchesThePlainWalkFromEitherSideOfEveryEdge) {
+TEST(DrawLine, MatchesTheWalkOfEveryPositionFromEitherSideOfEveryEdge) {
     const int xs[] = {0, 1, 300, 638, 639, 640, 641, 65534, 65535}, ys[] = {0, 1, 400, 817, 818, 819, 820, 65534, 65535};
     std::mt19937 random(77);
     std::uniform_int_distribution<int> any(0, 65535), inX(0, kScreenWidth - 1), inY(0, kVideoRows - 1),
@@ -517,7 +520,7 @@ TEST(DrawLine, MatchesThePlainWalkFromEitherSideOfEveryEdge) {
             }
 }
 
-TEST(DrawLine, MatchesThePlainWalkAtThePictureEdgesAndOnEveryOctant) {
+TEST(DrawLine, MatchesTheWalkOfEveryPositionAtThePictureEdgesAndOnEveryOctant) {
     // Lines from the corners and along the edges, and short lines of every slope from one point.
     std::vector<std::array<int, 4>> lines;
     const int xs[] = {0, 1, 638, 639}, ys[] = {0, 1, 749, 750, 817, 818};

@@ -211,29 +211,6 @@ TEST(DrawGlyph, AColourKeepsItsLowFourBits) {
     EXPECT_EQ(t.pixel(12, 12), 12);
 }
 
-TEST(DrawGlyph, MatchesThePlainBlitOnRandomGlyphsAndAtTheEdges) {
-    std::mt19937 random(5);
-    test::TwoPictures t(random);
-    std::uniform_int_distribution<int> code(0, 255), colour(0, 255), x(0, kScreenWidth - 1), y(0, kVideoRows - 1),
-        edge(-8, 8), any(0, 65535), kind(0, 3);
-    for (int i = 0; i < 20000; ++i) {
-        int gx = x(random), gy = y(random);
-        switch (kind(random)) {
-        case 0: gx = kScreenWidth - 5 + edge(random); break; // the right edge
-        case 1: gy = kVideoRows - 7 + edge(random); break;   // the bottom rows
-        case 2: gx = uint16_t(edge(random)), gy = any(random) % 2 ? uint16_t(edge(random)) : gy; break; // wraps
-        default: break;
-        }
-        const uint8_t c = uint8_t(code(random)), ink = uint8_t(colour(random));
-        drawGlyph(t.fast.s(), c, uint16_t(gx), uint16_t(gy), ink);
-        drawGlyphPlain(t.plain.s(), c, uint16_t(gx), uint16_t(gy), ink);
-        if (i % 40 == 39) {
-            ASSERT_TRUE(t.samePixels()) << "after glyph " << i << ", code " << int(c) << " at (" << gx << ", " << gy << ")";
-        }
-    }
-    ASSERT_TRUE(t.samePixels());
-}
-
 // ---------------------------------------------------------------------------------------------
 // drawTextBlock
 

@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "document/plate_buffer.h"
+#include "editor/drawing_tools.h"
 #include "graphics/screen.h"
 #include "support/test_state.h"
 
@@ -166,7 +168,7 @@ TEST(SymbolPlacing, EachBuiltInSymbolStampsItsPicture) {
             s.shared.cursorX = 300;
             s.shared.cursorY = 200;
             s.shared.drawColour = 3;
-            ASSERT_TRUE(placeSymbol(s));
+            placeSymbol(s);
             const Rows want = program == Program::Viewer && i == 3   ? kViewerSymbol3
                               : program == Program::Viewer && i == 4 ? kViewerSymbol4
                                                                      : kEditorPictures[i];
@@ -264,7 +266,7 @@ TEST(UserSymbols, AnAnnouncedBitmapTheFileLacksIsBlankButRecordedWhenPlaced) {
     s.shared.cursorY = 100;
     s.shared.drawColour = 4;
     const Picture before = picture(t);
-    EXPECT_TRUE(placeSymbol(s));
+    placeSymbolAtCursor(s);
     EXPECT_TRUE(picture(t) == before) << "a blank symbol changes no pixel";
     EXPECT_EQ(streamPrefix(s, 9), (std::vector<uint8_t>{2, 100, 0, 100, 0, 25, 0, 4, kEndByte}));
     EXPECT_EQ(s.plate.undoCount, 1);
@@ -292,7 +294,7 @@ TEST_F(SolidSymbol, TheRecordHoldsTheCrosshairAndTheCellLiesAroundIt) {
     s().shared.cursorX = 100;
     s().shared.cursorY = 100;
     const Picture before = picture(t);
-    ASSERT_TRUE(placeSymbol(s()));
+    placeSymbolAtCursor(s());
     EXPECT_EQ(changedBox(before, t), (Box{92, 96, 107, 104})) << "columns 92..107, rows 96..104";
     expectCell(t, 92, 96, kSolid, 6, 0);
     EXPECT_EQ(streamPrefix(s(), 9), (std::vector<uint8_t>{2, 100, 0, 100, 0, 24, 0, 6, kEndByte}))
@@ -338,7 +340,7 @@ TEST(SymbolFit, TheCellMayTouchLeftAndTopButEndsBeforeRightAndBottom) {
         s2.shared.penY = 88;
         EXPECT_EQ(symbolFitsRegion(s2), c.fits);
         const Picture before = picture(t2);
-        EXPECT_EQ(placeSymbol(s2), c.fits);
+        placeSymbolAtCursor(s2);
         if (c.fits) {
             EXPECT_EQ(changedBox(before, t2), (Box{c.x - 8, c.y - 4, c.x + 7, c.y + 4}));
             EXPECT_EQ(s2.plate.appendIndex, kSymbolRecordSize);
@@ -359,11 +361,10 @@ TEST_F(SolidSymbol, AReplayedSymbolIsDrawnWhereTheRegionWouldNotAdmitIt) {
     s().shared.cursorX = 8; // too close to regionLeft 1
     s().shared.cursorY = 100;
     ASSERT_FALSE(symbolFitsRegion(s()));
-    s().shared.replaying = 1;
     const Picture before = picture(t);
-    EXPECT_TRUE(placeSymbol(s()));
+    placeSymbol(s());
     EXPECT_EQ(changedBox(before, t), (Box{0, 96, 15, 104}));
-    EXPECT_EQ(s().plate.appendIndex, 0) << "replay records nothing";
+    EXPECT_EQ(s().plate.appendIndex, 0) << "placing records nothing";
     EXPECT_EQ(s().plate.undoCount, 0);
 }
 
@@ -375,8 +376,13 @@ TEST_F(SolidSymbol, APlacementThatCannotBeRecordedChangesNothing) {
     s().shared.penX = 77;
     s().shared.penY = 88;
     const Picture before = picture(t);
-    EXPECT_FALSE(placeSymbol(s()));
-    EXPECT_TRUE(picture(t) == before);
+    s().shared.cursorX = 100;
+    s().shared.cursorY = 100;
+    placeSymbolAtCursor(s());
+    EXPECT_TRUE(s().editor.fullShown) << "the status row says <FULL>";
+    const Picture after = picture(t);
+    EXPECT_TRUE(std::equal(after.begin() + 16 * kScreenWidth, after.end(), before.begin() + 16 * kScreenWidth))
+        << "no pixel changes below the status row";
     EXPECT_EQ(p.appendIndex, 11993);
     EXPECT_EQ(p.undoCount, 0);
     EXPECT_EQ(s().shared.penX, 77);
@@ -391,7 +397,7 @@ TEST(SymbolPlacing, ClearBitsKeepWhatIsUnderThem) {
     s.shared.cursorX = 100;
     s.shared.cursorY = 100;
     s.shared.drawColour = 2;
-    ASSERT_TRUE(placeSymbol(s));
+    placeSymbol(s);
     expectCell(t, 92, 96, kEditorPictures[18], 2, 5);
     for (int y = 99; y <= 102; ++y)
         for (int x = 98; x <= 101; ++x) EXPECT_EQ(t.pixel(x, y), 5) << "inside the square at (" << x << ", " << y << ")";
@@ -407,7 +413,7 @@ TEST(SymbolPlacing, AnIndexBeyondTheTableOrAnUnloadedUserSlotDrawsNothing) {
         s.symbols.currentSymbol = index;
         s.shared.cursorX = 100;
         s.shared.cursorY = 100;
-        s.shared.replaying = 1; // only replay of a damaged or foreign plate brings such an index
+        // Only the replay of a damaged or foreign plate brings such an index.
         const Picture before = picture(t);
         placeSymbol(s);
         EXPECT_TRUE(picture(t) == before);
@@ -455,70 +461,6 @@ TEST(SymbolPreview, AnIndexBeyondTheTableShowsABlankPreview) {
         drawSymbolPreview(s);
         expectCell(t, 128, 3, Rows{}, 15, 0);
     }
-}
-
-TEST(SymbolPreview, TheRowWritesMatchThePlainOneOnRandomSymbolsAndDamagedIndices) {
-    std::mt19937 random(11);
-    test::TwoPictures t(random);
-    std::uniform_int_distribution<int> byte(0, 255), index(0, kSymbolSlots + 3);
-    for (int i = 0; i < 5000; ++i) {
-        const int slot = kBuiltInSymbols + i % kMaxUserSymbols;
-        const uint8_t bits = uint8_t(byte(random));
-        const int at = byte(random) % kSymbolBytes;
-        const int pick = index(random);
-        const uint16_t symbol = pick < kSymbolSlots ? uint16_t(pick) : uint16_t(i % 2 ? 65535 : kSymbolSlots + pick);
-        for (TestState* one : {&t.fast, &t.plain}) {
-            auto& s = one->s();
-            s.symbols.symbolTable[slot][at] = bits;
-            s.symbols.currentSymbol = symbol;
-        }
-        drawSymbolPreview(t.fast.s());
-        drawSymbolPreviewPlain(t.plain.s());
-        if (i % 50 == 49) {
-            ASSERT_TRUE(t.samePixels()) << "after preview " << i << ", index " << symbol;
-        }
-    }
-    ASSERT_TRUE(t.samePixels());
-}
-
-TEST(SymbolPlacing, TheRowBlitMatchesThePlainOneOnRandomSymbolsAndAtTheEdges) {
-    std::mt19937 random(9);
-    test::TwoPictures t(random);
-    // The user slots take random bytes as they go, so every bitmap byte is tried; indices
-    // past the table draw nothing.
-    std::uniform_int_distribution<int> byte(0, 255), index(0, kSymbolSlots + 3), colour(0, 255),
-        x(0, kScreenWidth - 1), y(0, kVideoRows - 1), edge(-18, 18), kind(0, 3);
-    for (int i = 0; i < 20000; ++i) {
-        const int slot = kBuiltInSymbols + i % kMaxUserSymbols;
-        const uint8_t bits = uint8_t(byte(random));
-        const int at = byte(random) % kSymbolBytes;
-        int px = x(random), py = y(random);
-        switch (kind(random)) {
-        case 0: px = kScreenWidth - 16 + edge(random); break;
-        case 1: py = kVideoRows - 9 + edge(random); break;
-        case 2: px = uint16_t(edge(random)), py = byte(random) % 2 ? uint16_t(edge(random)) : py; break; // wraps
-        default: break;
-        }
-        const uint16_t symbol = uint16_t(index(random));
-        const uint8_t ink = uint8_t(colour(random));
-        for (TestState* one : {&t.fast, &t.plain}) {
-            auto& s = one->s();
-            s.symbols.symbolTable[slot][at] = bits;
-            s.symbols.currentSymbol = symbol;
-            s.shared.drawColour = ink;
-            s.shared.penX = uint16_t(px);
-            s.shared.penY = uint16_t(py);
-        }
-        stampSymbol(t.fast.s());
-        stampSymbolPlain(t.plain.s());
-        ASSERT_EQ(t.fast.s().shared.penX, t.plain.s().shared.penX);
-        ASSERT_EQ(t.fast.s().shared.penY, t.plain.s().shared.penY);
-        if (i % 40 == 39) {
-            ASSERT_TRUE(t.samePixels()) << "after symbol " << i << ", index " << symbol << " at (" << px << ", " << py
-                                        << ")";
-        }
-    }
-    ASSERT_TRUE(t.samePixels());
 }
 
 } // namespace

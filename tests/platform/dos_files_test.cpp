@@ -1,7 +1,7 @@
 // The DOS file services over a folder, on the host's disk and in memory alike: find first /
 // find next, exclusive create with upper-case names, open read-only, read, write, close.
 #include "platform/disk_files.h"
-#include "platform/memory_files.h"
+#include "support/memory_files.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -171,57 +171,6 @@ TEST_P(DosFolder, Find_NothingFoundAndStartingAgain) {
     EXPECT_EQ(f.findAll("*.KDR"), std::vector<std::string>{"Q.KDR"});
     EXPECT_EQ(f.findAll("*.KDR"), std::vector<std::string>{"Q.KDR"}) << "find first starts over";
     EXPECT_FALSE(f.dos.findFirst("*.SHP"));
-}
-
-// Find first hands out its last listing again while the folder's names stay as they were; the
-// plain find lists the folder every time. Both, over the same folder, find the same names
-// after every change made from outside or through the services (a created file named at its
-// close, a name taken meanwhile, a discarded one), for every pattern, in every order of calls.
-TEST_P(DosFolder, Find_TheKeptListingAnswersAsAFreshOne) {
-    FindFixture fast(GetParam());
-    const auto plainFiles = fast.dir->services();
-    DosFiles& plain = *plainFiles;
-    std::array<uint8_t, kFindRecordSize> plainArea{};
-    plain.setTransferArea(plainArea.data());
-    const char* const kNames[] = {"A.KDR", "b.kdr", "C.KDR", "LONGNAME9.KDR", "D.SHP", "E", "F.KD", "G.KDR", "H.TXT"};
-    const char* const kPatterns[] = {"*.kdr", "*.KDR", "*.*", "?.KDR", "*.SHP", "*"};
-    std::mt19937 random(11);
-    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<uint32_t>(n)); };
-    const int steps = GetParam() == "disk" ? 400 : 4000;
-    int listed = 0;
-    for (int step = 0; step < steps; ++step) {
-        SCOPED_TRACE("step " + std::to_string(step));
-        const std::string name = kNames[pick(std::size(kNames))];
-        switch (pick(10)) {
-        case 0: fast.dir->put(name, std::string(1 + pick(3), 'x')); break;
-        case 1: fast.dir->remove(name); break;
-        case 2: fast.dir->remove(name), fast.dir->putDirectory(name); break;
-        case 3: { // created through the services and named at the close, or discarded
-            uint16_t handle = 0;
-            if (!fast.dos.createFile(name.c_str(), handle)) break;
-            ASSERT_TRUE(fast.dos.writeFile(handle, "ab", 2));
-            if (pick(3) == 0) fast.dos.discardFile(handle);
-            else (void)fast.dos.closeFile(handle);
-            break;
-        }
-        case 4:
-        case 5:
-        case 6: {
-            const char* pattern = kPatterns[pick(std::size(kPatterns))];
-            const bool a = fast.dos.findFirst(pattern), b = plain.findFirstPlain(pattern);
-            ASSERT_EQ(a, b) << "find first of " << pattern;
-            if (a) ++listed;
-            break;
-        }
-        default: {
-            const bool a = fast.dos.findNext(), b = plain.findNext();
-            ASSERT_EQ(a, b) << "find next";
-            break;
-        }
-        }
-        ASSERT_EQ(fast.area, plainArea);
-    }
-    EXPECT_GT(listed, steps / 20) << "finds that found names are needed";
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -62,26 +62,6 @@ TEST(VideoMemory, SettingAModeClearsEverything) {
     EXPECT_EQ(video->pixels.size(), 640u * 819u);
 }
 
-TEST(VideoMemory, TheRegistersOfAModeSetLeaveThePixels) {
-    auto video = scribbledVideo();
-    resetRegistersForMode(*video, kGraphicsMode);
-    EXPECT_EQ(video->mode, kGraphicsMode);
-    EXPECT_EQ(video->displayStart, 0);
-    EXPECT_EQ(video->textRow, 0);
-    EXPECT_EQ(video->textColumn, 0);
-    for (int i = 0; i < 16; ++i) {
-        SCOPED_TRACE("colour " + std::to_string(i));
-        const Rgb6& shown = video->dac[dacRegisterOf(static_cast<uint8_t>(i))];
-        EXPECT_EQ(shown.red, kDefaultPalette[i].red);
-        EXPECT_EQ(shown.green, kDefaultPalette[i].green);
-        EXPECT_EQ(shown.blue, kDefaultPalette[i].blue);
-    }
-    EXPECT_EQ(video->dac[200].red + video->dac[200].green + video->dac[200].blue, 0) << "registers past 63 black";
-    bool allNine = true;
-    for (uint8_t p : video->pixels) allNine = allNine && p == 9;
-    EXPECT_TRUE(allNine) << "the pixels stay";
-}
-
 TEST(VideoMemory, TheDefaultPaletteThroughTheAttributeMapping) {
     auto video = std::make_unique<VideoMemory>();
     resetForMode(*video, kGraphicsMode);
@@ -275,33 +255,6 @@ TEST(BiosText, AStringIsWrittenInColourSevenUpToTheDollar) {
     EXPECT_EQ(f.machine.video.textColumn, 9) << "the cursor moves on past the string";
     f.machine.writeString("A$");
     EXPECT_TRUE(f.cellShows(1, 9, 'A', 7)) << "the next string goes on where the last ended";
-}
-
-// Strings of every kind from every cursor, in and past the text rows and columns: writeString
-// draws and moves the cursor as writeStringPlain does, a cell at a time.
-TEST(BiosText, StringsAreWrittenAsThePlainWayWritesThem) {
-    TextFixture fast, plain;
-    std::mt19937 random(19);
-    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<uint32_t>(n)); };
-    const char kSome[] = {'A', ' ', '0', '9', '\xDB', '\r', '\n', 'x', '-', '\x01'};
-    for (int i = 0; i < 3000; ++i) {
-        SCOPED_TRACE("string " + std::to_string(i));
-        const uint8_t row = uint8_t(pick(4) == 0 ? pick(256) : pick(54));
-        const uint8_t column = uint8_t(pick(4) == 0 ? pick(256) : 70 + pick(12));
-        std::string text;
-        for (int n = pick(24); n > 0; --n) text += pick(3) == 0 ? char(1 + pick(254)) : kSome[pick(std::size(kSome))];
-        std::erase(text, '$');
-        text += '$';
-        for (TextFixture* f : {&fast, &plain}) f->machine.setTextCursor(row, column);
-        fast.machine.writeString(text.c_str());
-        plain.machine.writeStringPlain(text.c_str());
-        ASSERT_EQ(fast.machine.video.textRow, plain.machine.video.textRow);
-        ASSERT_EQ(fast.machine.video.textColumn, plain.machine.video.textColumn);
-        if (i % 16 == 15) {
-            ASSERT_TRUE(fast.machine.video.pixels == plain.machine.video.pixels);
-        }
-    }
-    ASSERT_TRUE(fast.machine.video.pixels == plain.machine.video.pixels);
 }
 
 TEST(BiosText, AnEmptyStringWritesNothing) {

@@ -6,7 +6,8 @@
 
 #include "document/replay.h"
 #include "platform/keyboard.h"
-#include "plate_records.h"
+#include "screens/display.h"
+#include "document/plate_records.h"
 
 namespace quorvan {
 namespace {

@@ -4,13 +4,17 @@
 
 #include "document/plate_buffer.h"
 #include "document/replay.h"
-#include "editor/plate_frames.h"
+#include "document/plate_frames.h"
+#include "editor/drawing_tools.h"
+#include "editor/main_loop.h"
+#include "editor/undo.h"
+#include "graphics/ellipse.h"
 #include "graphics/cursors.h"
 #include "graphics/flood_fill.h"
 #include "graphics/lines.h"
 #include "graphics/plate_font.h"
 #include "graphics/screen.h"
-#include "plate_records.h"
+#include "document/plate_records.h"
 
 namespace quorvan {
 namespace {
@@ -56,11 +60,12 @@ protected:
         s().graphics.ellipseCentreY = cy;
         s().graphics.ellipseRadiusX = radius;
         s().graphics.ellipseRadiusY = radius;
-        ASSERT_TRUE(drawEllipse(s()));
+        drawEllipse(s());
+        ASSERT_TRUE(appendEllipse(s()));
     }
     void fill(uint16_t x, uint16_t y) {
         moveCrosshair(x, y);
-        ASSERT_TRUE(floodFill(s()));
+        fillAtCursor(s());
     }
     // Below the text row only the frame and the crosshair.
     void expectFrameAndCrosshairOnly() {
@@ -101,7 +106,6 @@ TEST_F(UndoSession, ALineACircleAndAFillUndoneLeaveTheFrameAlone) {
     EXPECT_EQ(s().plate.appendIndex, 0);
     EXPECT_EQ(s().plate.stream()[0], kEndByte);
     EXPECT_EQ(s().plate.undoCount, 0);
-    EXPECT_EQ(s().shared.replaying, 0);
     expectFrameAndCrosshairOnly();
     EXPECT_EQ(s().shared.drawColour, 4);
     EXPECT_TRUE(allOf(t, 80, 0, 119, 15, 4)) << "the swatch shows the colour chosen before";
@@ -170,7 +174,6 @@ TEST_F(UndoSession, TheEditingStateIsGivenBackWhateverTheReplayedRecordsUsed) {
         EXPECT_EQ(c.penY, 22);
         EXPECT_EQ(s().graphics.ellipseCentreX, 33);
         EXPECT_EQ(s().graphics.ellipseCentreY, 44);
-        EXPECT_EQ(c.replaying, 0);
         EXPECT_TRUE(allOf(t, 80, 0, 119, 15, 4)) << "the swatch in the kept colour";
         // Symbol 7, the solid diamond, in the preview: the symbol that F3 places.
         EXPECT_EQ(t.pixel(128 + 7, 3 + 2), 15);
@@ -236,7 +239,6 @@ TEST(Undo, WithNothingRecordedNothingHappens) {
         EXPECT_EQ(Bytes(s.plate.stream(), s.plate.stream() + stream.size()), stream);
         EXPECT_EQ(s.plate.appendIndex, c.records.size());
         EXPECT_EQ(s.shared.drawColour, 6);
-        EXPECT_EQ(s.shared.replaying, 0);
     }
 }
 

@@ -1,9 +1,8 @@
-#include "editor/file_select.h"
+#include "screens/file_select.h"
 
 #include <array>
 
-#include "editor/band_picture.h"
-#include "editor/dialog_box.h"
+#include "screens/dialog_box.h"
 #include "graphics/plate_font.h"
 
 namespace quorvan {
@@ -18,17 +17,6 @@ constexpr auto kSelectHelp = makeTextBlock(170, 140, 10,
     " the red box. To abort to the MAIN MENU or to   \r"
     " clear an error condition press the ESC key.    ");
 
-// The editor's box as drawFileSelect draws it on a blank screen.
-constexpr auto kSelectPicture = [] {
-    BandPicture<75, 265> p; // the outer frame's rows
-    p.lines(kDialogBox);
-    p.text(kSelectTitle);
-    p.text(kSelectHelp);
-    return p;
-}();
-
-constexpr uint8_t kEsc = 0x1B;
-constexpr uint8_t kEnter = 0x0D;
 constexpr uint16_t kNameFieldX = 275, kNameFieldY = 212;
 constexpr uint8_t kNameFieldColour = 14;
 
@@ -74,8 +62,8 @@ bool chooseEntry(State& s) {
         showEntry(s);
         for (;;) {
             const KeyPress key = s.machine.readKey();
-            if (key.character == kEsc) return false;
-            if (key.character == kEnter) return true;
+            if (key.character == character::Esc) return false;
+            if (key.character == character::Enter) return true;
             if (!s.machine.dos.findNext()) break; // after the last name, the first again
             showEntry(s);
         }
@@ -92,15 +80,8 @@ void drawFileSelect(State& s, const uint8_t* helpBlock) {
     drawTextBlock(s, helpBlock);
 }
 
-void drawFileSelectOnBlank(State& s) { kSelectPicture.show(s); }
-
 bool runFileSelect(State& s, const uint8_t* helpBlock) {
     drawFileSelect(s, helpBlock);
-    return chooseEntry(s);
-}
-
-bool runFileSelectOnBlank(State& s) {
-    drawFileSelectOnBlank(s);
     return chooseEntry(s);
 }
 

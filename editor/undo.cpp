@@ -1,3 +1,5 @@
+#include "editor/undo.h"
+
 #include "document/plate_buffer.h"
 #include "document/replay.h"
 #include "editor/status_row.h"
@@ -48,17 +50,15 @@ void undoLast(State& s) {
     auto& p = s.plate;
     if (p.undoCount == 0) return;
     closeOpenTextRecord(s);
-    s.shared.replaying = 1;
     const KeptEditingState kept = keep(s);
     const uint16_t start = p.undoStack[--p.undoCount];
     p.stream()[start] = kEndByte;
     p.appendIndex = start;
     p.streamBytes = static_cast<uint16_t>(start + 1);
     clearScreen(s);
-    replayPlate(s);
+    replayPlate(s, drawStatusItems);
     giveBack(s, kept);
     drawColourSwatch(s);
-    s.shared.replaying = 0;
     if (s.editor.editMode == EditMode::Graphics) {
         drawCursor(s);
     } else {

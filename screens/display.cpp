@@ -1,12 +1,11 @@
-#include "document/replay.h"
+#include "screens/display.h"
 
+#include "document/replay.h"
 #include "graphics/screen.h"
 
 namespace quorvan {
 
 namespace {
-
-constexpr uint8_t kEsc = 0x1B;
 
 // Only SID/STAR plates have text pages.
 void turnPage(State& s, void (*step)(State&)) {
@@ -33,20 +32,10 @@ constexpr DisplayKey kDisplayKeys[] = {
 
 } // namespace
 
-void nextTextPage(State& s) {
-    auto& c = s.shared;
-    c.currentPage = c.currentPage >= c.pageCount ? 1 : static_cast<uint16_t>(c.currentPage + 1);
-}
-
-void previousTextPage(State& s) {
-    auto& c = s.shared;
-    c.currentPage = c.currentPage <= 1 ? c.pageCount : static_cast<uint16_t>(c.currentPage - 1);
-}
-
 void runDisplay(State& s) {
     for (;;) {
         const KeyPress key = s.machine.readKey();
-        if (key.character == kEsc) {
+        if (key.character == character::Esc) {
             s.shared.currentPage = 1;
             return;
         }

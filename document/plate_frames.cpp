@@ -1,10 +1,7 @@
-#include "editor/plate_frames.h"
+#include "document/plate_frames.h"
 
-#include "editor/status_row.h"
 #include "graphics/cursors.h"
 #include "graphics/lines.h"
-#include "graphics/screen.h"
-#include "graphics/symbols.h"
 
 namespace quorvan {
 
@@ -57,24 +54,11 @@ constexpr uint16_t kPageAreaHomeY = 547;
 
 } // namespace
 
-void drawPlateFrame(State& s) {
+bool drawPlateFrame(State& s) {
     const uint16_t kind = s.plate.plateKind();
-    if (kind >= std::size(kFrames)) return; // only a damaged file holds another kind
-    if (!s.shared.displayOnly) showPlateTag(s, kind);
+    if (kind >= std::size(kFrames)) return false; // only a damaged file holds another kind
     drawLineTable(s, kFrames[kind].lines, kFrames[kind].count);
-    if (!s.shared.displayOnly) {
-        drawColourSwatch(s);
-        drawModeTag(s);
-        drawSymbolPreview(s);
-    }
-}
-
-void showNewPlate(State& s, uint16_t choice) {
-    clearScreen(s);
-    if (choice < std::size(kFrames)) {
-        s.plate.setPlateKind(choice);
-        drawPlateFrame(s);
-    }
+    return true;
 }
 
 void drawPageAreaFrame(State& s) {

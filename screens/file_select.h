@@ -11,12 +11,8 @@ extern const uint8_t* const kEditorSelectHelp;
 
 // Selected (true) with the chosen entry in the find record, or aborted.
 bool runFileSelect(State& s, const uint8_t* helpBlock = kEditorSelectHelp);
-// The editor's, over a screen every pixel of which is 0: the box and its texts copied whole
-// from the picture drawFileSelect draws there, the cells set as it sets them.
-bool runFileSelectOnBlank(State& s);
 // The box, its title and the help lines.
 void drawFileSelect(State& s, const uint8_t* helpBlock);
-void drawFileSelectOnBlank(State& s);
 // The find record's name into loadName.
 void copyLoadName(State& s);
 

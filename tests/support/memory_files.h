@@ -1,7 +1,7 @@
 #pragma once
-// The DOS file services over a folder kept in memory: the same answers as a folder on disk,
-// without a system call. For harnesses that run a program thousands of times a second; the
-// folder outlives the services over it, so that two programs, one after the other, share it.
+// The DOS file services over a folder kept in memory, for the tests and the fuzz targets: the
+// same answers as a folder on disk, without a system call. The folder outlives the services
+// over it, so that two programs, one after the other, share it.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -18,8 +18,7 @@ struct MemoryFolder {
         std::vector<uint8_t> bytes;
     };
     std::map<std::string, Entry> entries;
-    // Counts every change of a name or of a file's bytes, whoever made it: a find first over the
-    // folder lists it again only when this has moved.
+    // Counts every change of a name or of a file's bytes, whoever made it.
     uint64_t changes = 0;
     // Created files not yet given their name (or discarded).
     int pending = 0;
@@ -52,7 +51,6 @@ public:
 
 protected:
     std::vector<std::string> regularFileNames() override;
-    uint64_t listingVersion() const override { return folder_->changes + 1; }
     bool createNewFile(const std::string& upperName, uint16_t& handle) override;
 
 private:

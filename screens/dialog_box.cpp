@@ -1,4 +1,4 @@
-#include "editor/dialog_box.h"
+#include "screens/dialog_box.h"
 
 #include "graphics/lines.h"
 #include "graphics/plate_font.h"
@@ -25,7 +25,10 @@ const uint8_t* const kNoFilesMessage = kNoFiles.data();
 const uint8_t* const kDiskErrorMessage = kDiskError.data();
 const uint8_t* const kReadErrorMessage = kReadError.data();
 
-void drawDialogBox(State& s) { drawLineTable(s, kDialogBox); }
+void drawDialogBox(State& s) {
+    drawLineTable(s, kDialogFrame);
+    drawLineTable(s, kDialogRedBox);
+}
 
 void eraseNameField(State& s) {
     s.machine.setTextCursor(kNameFieldRow, kNameFieldColumn);
