@@ -1,6 +1,5 @@
 // What plate-tool dump takes for a full plate (12,000 bytes of records of every kind), as text
-// and as JSON: the dump written straight from the bytes into a string kept from round to round,
-// and its plain form built from walkPlate's records.
+// and as JSON.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -46,24 +45,12 @@ void BM_Dump(benchmark::State& state) {
     const bool json = state.range(0) != 0;
     std::string out;
     for (auto _ : state) {
-        dumpPlate(plate.data(), plate.size(), json, out);
+        dumpPlate(plate, json, out);
         benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * plate.size()));
 }
 BENCHMARK(BM_Dump)->Arg(0)->Arg(1)->ArgName("json");
-
-void BM_DumpFromWalk(benchmark::State& state) {
-    const Bytes plate = fullPlate();
-    const bool json = state.range(0) != 0;
-    std::string out;
-    for (auto _ : state) {
-        dumpPlateFromWalk(plate, json, out);
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * plate.size()));
-}
-BENCHMARK(BM_DumpFromWalk)->Arg(0)->Arg(1)->ArgName("json");
 
 } // namespace
 

@@ -14,12 +14,6 @@ enum class DumpStatus : int {
 };
 
 DumpStatus dumpPlate(const std::vector<uint8_t>& file, bool json, std::string& out);
-// The same for `size` bytes at `file`; `out` keeps its capacity, so a caller dumping many
-// plates into one string allocates nothing after the first.
-DumpStatus dumpPlate(const uint8_t* file, size_t size, bool json, std::string& out);
-// The same answer built from walkPlate's records, each made whole and then formatted: the plain
-// form the fast one is tested against.
-DumpStatus dumpPlateFromWalk(const std::vector<uint8_t>& file, bool json, std::string& out);
 
 // One record of the walk, as dump shows it.
 struct DumpField {

@@ -88,13 +88,12 @@ size_t count(const std::string& text, char c) {
     return n;
 }
 
-// The dump's walk and its answer, from the format. Both answers are written into strings kept
-// from input to input, which then need no allocation, and the walk counts records without
-// keeping any.
+// The dump's walk and its answer, from the format.
 void checkDump(const uint8_t* data, size_t size, std::string& failures) {
-    static std::string text, json;
-    const DumpStatus status = dumpPlate(data, size, false, text);
-    const DumpStatus jsonStatus = dumpPlate(data, size, true, json);
+    const std::vector<uint8_t> file(data, data + size);
+    std::string text, json;
+    const DumpStatus status = dumpPlate(file, false, text);
+    const DumpStatus jsonStatus = dumpPlate(file, true, json);
     if (status != jsonStatus) fail(failures, "dump: text and JSON answers differ");
     if (size < kHeaderSize || !hasMagic(data, size)) {
         if (status != DumpStatus::NotAPlate) fail(failures, "dump: a file without header or magic is not a plate");

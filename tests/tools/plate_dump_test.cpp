@@ -2,10 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -90,103 +86,6 @@ TEST(PlateDump, FilesThatAreNotPlates) {
     EXPECT_EQ(out, "not a plate file: shorter than its 5-byte header");
     EXPECT_EQ(dumpPlate(bytes("GIF87a"), true, out), DumpStatus::NotAPlate);
     EXPECT_EQ(out, "not a plate file: it does not begin with \"KDR\"");
-}
-
-// Where two answers part, with a little of each around it.
-std::string firstDifference(const std::string& a, const std::string& b) {
-    size_t at = 0;
-    while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
-    const size_t from = at < 40 ? 0 : at - 40;
-    return "at byte " + std::to_string(at) + ": \"" + a.substr(from, 100) + "\" against \"" + b.substr(from, 100) + "\"";
-}
-
-// The dump written straight from the bytes against the one built from walkPlate's records:
-// every byte of both answers, text and JSON, into a string that held another dump before.
-bool sameDump(const std::vector<uint8_t>& file, const std::string& what) {
-    for (const bool json : {false, true}) {
-        std::string plain, fast = "left over from another plate";
-        const DumpStatus plainStatus = dumpPlateFromWalk(file, json, plain);
-        const DumpStatus fastStatus = dumpPlate(file.data(), file.size(), json, fast);
-        EXPECT_EQ(fastStatus, plainStatus) << what;
-        EXPECT_TRUE(fast == plain) << what << (json ? ", JSON " : ", text ") << firstDifference(fast, plain);
-        if (fastStatus != plainStatus || fast != plain) return false;
-    }
-    return true;
-}
-
-std::vector<uint8_t> word(unsigned v) { return {uint8_t(v), uint8_t(v >> 8)}; }
-
-// Numbers at the edges of their digit counts, and any other.
-unsigned anyWord(std::mt19937& random) {
-    static const unsigned edges[] = {0, 1, 9, 10, 99, 100, 999, 1000, 9999, 10000, 65535};
-    return random() % 2 ? edges[random() % std::size(edges)] : random() % 65536;
-}
-
-// A stream of records of every kind with any fields and characters, ended in one of the ways a
-// walk stops: the end byte with bytes after it, an unknown type byte, a record cut off, or none.
-std::vector<uint8_t> randomPlate(std::mt19937& random) {
-    std::vector<uint8_t> file = {'K', 'D', 'R', uint8_t(random() % 4), uint8_t(random() % 2 ? 0 : random())};
-    const size_t records = random() % 4 == 0 ? random() % 2500 : random() % 40;
-    auto add = [&](const std::vector<uint8_t>& b) { file.insert(file.end(), b.begin(), b.end()); };
-    static const size_t words[] = {4, 8, 3, 2, 4};
-    for (size_t r = 0; r < records; ++r) {
-        const uint8_t type = uint8_t(random() % 5);
-        file.push_back(type);
-        const size_t count = random() % 3 ? random() % 12 : random() % 300;
-        for (size_t i = 0; i < words[type]; ++i) add(word(type == 4 && i == 2 ? unsigned(count) : anyWord(random)));
-        file.push_back(uint8_t(random()));                // colour
-        if (type == 0) file.push_back(uint8_t(random())); // style
-        if (type == 4)
-            for (size_t i = 0; i < count; ++i) file.push_back(uint8_t(random()));
-    }
-    switch (random() % 4) {
-    case 0: file.push_back(0xFF); for (unsigned n = random() % 20; n > 0; --n) file.push_back(uint8_t(random())); break;
-    case 1: file.push_back(uint8_t(5 + random() % 250)); break;
-    case 2: file.push_back(uint8_t(random() % 5)); for (unsigned n = random() % 9; n > 0; --n) file.push_back(uint8_t(random())); break;
-    default: break;
-    }
-    return file;
-}
-
-TEST(PlateDump, WrittenFromTheBytesAsFromTheRecords) {
-    const std::filesystem::path samples = QUORVAN_SAMPLES_DIR;
-    size_t seen = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(samples)) {
-        if (entry.path().extension() != ".KDR") continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        ASSERT_TRUE(sameDump(file, entry.path().filename().string()));
-        // Damaged: cut anywhere, and bytes changed anywhere.
-        std::mt19937 random(static_cast<unsigned>(file.size()));
-        for (size_t cut = 0; cut <= file.size(); cut += 1 + cut / 16)
-            ASSERT_TRUE(sameDump({file.begin(), file.begin() + static_cast<long>(cut)}, "cut at " + std::to_string(cut)));
-        for (int i = 0; i < 200; ++i) {
-            std::vector<uint8_t> damaged = file;
-            for (unsigned n = 1 + random() % 4; n > 0; --n) damaged[5 + random() % (damaged.size() - 5)] = uint8_t(random());
-            ASSERT_TRUE(sameDump(damaged, "damaged " + std::to_string(i)));
-        }
-        ++seen;
-    }
-    EXPECT_EQ(seen, 3u);
-    std::mt19937 random(11);
-    for (int i = 0; i < 400; ++i) ASSERT_TRUE(sameDump(randomPlate(random), "random " + std::to_string(i)));
-    // Every character of a text record; the longest plate and one past it; positions past 65535.
-    std::vector<uint8_t> every = plate(0, {4, 1, 0, 2, 0, 0, 1, 1, 0, 7});
-    for (unsigned c = 0; c < 256; ++c) every.push_back(uint8_t(c));
-    every.push_back(0xFF);
-    ASSERT_TRUE(sameDump(every, "every character"));
-    for (const size_t size : {12006u, 12007u}) {
-        std::vector<uint8_t> file = plate(1, {});
-        while (file.size() + 6 < size) file.insert(file.end(), {3, 1, 0, 2, 0, 5});
-        file.push_back(0xFF);
-        file.resize(size, 0);
-        ASSERT_TRUE(sameDump(file, std::to_string(size) + " bytes"));
-    }
-    std::vector<uint8_t> huge = plate(2, {});
-    for (int i = 0; i < 11000; ++i) huge.insert(huge.end(), {3, 1, 0, 2, 0, 5});
-    huge.push_back(0xFF);
-    ASSERT_TRUE(sameDump(huge, "positions past 65535"));
-    for (const auto& notAPlate : {bytes(""), bytes("KDR\x01"), bytes("GIF87a")}) ASSERT_TRUE(sameDump(notAPlate, "not a plate"));
 }
 
 } // namespace
