@@ -45,7 +45,7 @@ configure_and_build() { # dir, cmake options...
 }
 
 build_release() { configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -DQUORVAN_WERROR=ON "$@"; }
-build_web() { install_packages "${web_packages[@]}"; platform/web/build.sh; }
+build_web() { install_packages "${web_packages[@]}"; web/build.sh; }
 
 case "${1:-}" in
 start)

@@ -434,36 +434,13 @@ class PageTest(unittest.TestCase):
         native, _, _ = native_play('viewer', sample_files(), 'Space Enter snap ils')
         self.assertSamePictures(self.play('snap ils'), native)
 
-    def test_bench_page_times_the_realistic_plate_and_every_sample(self):
-        self.open('bench', wait_for_key=False)
-        self.wait_until("return !document.getElementById('ended').hidden", timeout=120)
-        lines = self.driver.execute_script('return Module.quorvanBench')
-        page = {l.split()[1]: float(l.split()[2]) for l in lines}
-        self.assertEqual(sorted(page), sorted(SAMPLES + ['realistic']))
-        # Figures, not a timed test: the native benchmark of the same plates in the same run.
-        native = {}
-        if VIEWER_BENCH:
-            names = {'SidStarSample': 'BRWSID.KDR', 'AirportSample': 'BRWAPT.KDR',
-                     'ApproachSample': 'BRWILS27.KDR', 'RealisticPlate': 'realistic'}
-            run = subprocess.run([VIEWER_BENCH, '--benchmark_filter=BM_Replay([A-Za-z]+Sample|RealisticPlate)$',
-                                  '--benchmark_format=json'], capture_output=True, text=True, timeout=300)
-            for b in json.loads(run.stdout)['benchmarks']:
-                kind = re.match(r'BM_Replay(\w+)', b['name']).group(1)
-                native[names[kind]] = b['real_time'] * {'us': 1, 'ns': 1e-3, 'ms': 1e3}[b['time_unit']]
-        for name in ['realistic'] + SAMPLES:
-            ratio = ' (%.2fx the native %.1f us)' % (page[name] / native[name], native[name]) if name in native else ''
-            print('\nreplay of %s in the browser: %.1f us%s' % (name, page[name], ratio), file=sys.stderr)
-
 
 def main():
     global PAGE, PLATE_TOOL
     parser = argparse.ArgumentParser()
     parser.add_argument('--page', required=True)
     parser.add_argument('--plate-tool', required=True)
-    parser.add_argument('--viewer-bench', help='the native replay benchmark, to set the page\'s beside')
     args, rest = parser.parse_known_args()
-    global VIEWER_BENCH
-    VIEWER_BENCH = args.viewer_bench and os.path.abspath(args.viewer_bench)
     PAGE = os.path.abspath(args.page)
     PLATE_TOOL = os.path.abspath(args.plate_tool)
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)

@@ -3,9 +3,8 @@
 'use strict';
 (function () {
   const params = new URLSearchParams(location.search);
-  const bench = params.has('bench');
-  const program = bench ? 'bench' : params.get('program') === 'editor' ? 'editor' : 'viewer';
-  const programName = bench ? 'The replay benchmark' : 'plate-' + program;
+  const program = params.get('program') === 'editor' ? 'editor' : 'viewer';
+  const programName = 'plate-' + program;
   const folder = '/plates';
   const samples = ['BRWAPT.KDR', 'BRWILS27.KDR', 'BRWSID.KDR'];
   const samplesMarker = folder + '/.samples-added';
@@ -281,14 +280,7 @@
   // ---- Start, end, leaving ----
 
   Module.arguments = [program];
-  // The benchmark's results, one line a plate: "replay NAME MICROSECONDS BYTES".
-  Module.quorvanBench = [];
-  Module.print = (text) => {
-    console.log(text);
-    if (!bench) return;
-    Module.quorvanBench.push(text);
-    say(Module.quorvanBench.map((line) => { const g = line.split(' '); return g[1] + ': ' + g[2] + ' µs'; }).join(', '));
-  };
+  Module.print = (text) => console.log(text);
   Module.printErr = (text) => { messages.push(text); console.warn(text); };
   Module.preRun = Module.preRun || [];
   Module.preRun.push(() => {
@@ -308,7 +300,7 @@
     listFiles();
     fit();
     running = true;
-    if (!bench) say(programName + ' is running. Type on the picture' + (program === 'editor' ? '.' : ': Space, Enter, Esc, the arrows.'));
+    say(programName + ' is running. Type on the picture' + (program === 'editor' ? '.' : ': Space, Enter, Esc, the arrows.'));
     canvas.focus({ preventScroll: true });
     document.title = programName + ' – Quorvan';
     Module.callMain(Module.arguments);
@@ -318,7 +310,7 @@
   // file select lists the plate files in the order of their names, and Space steps to the next.
   function openNamedPlate() {
     const wanted = (params.get('plate') || '').toUpperCase();
-    if (!wanted || bench) return;
+    if (!wanted) return;
     const plates = folderNames().filter((n) => n.toUpperCase().endsWith('.KDR'));
     const at = plates.findIndex((n) => n.toUpperCase() === wanted);
     if (at < 0) { say(params.get('plate') + ' is not among the plate files here.', true); return; }
@@ -333,7 +325,7 @@
     $('ended-text').textContent = programName + ' has ended' + (status ? ' (status ' + status + ').' : '.');
     $('ended').hidden = false;
     const kept = messages.filter((m) => / kept as /.test(m));
-    if (!bench) say(kept.length ? kept.join(' ') : '');
+    say(kept.length ? kept.join(' ') : '');
     listFiles();
   };
   $('restart').addEventListener('click', () => location.reload());

@@ -8,7 +8,6 @@
 
 #include "editor/main_loop.h"
 #include "platform/dos_files.h"
-#include "platform/web/web_bench.h"
 #include "platform/web/web_keys.h"
 #include "platform/web/web_machine.h"
 #include "viewer/viewer_loop.h"
@@ -54,18 +53,12 @@ EMSCRIPTEN_KEEPALIVE int quorvan_is_short_name(const char* name) {
 
 int main(int argc, char** argv) {
     const bool editor = argc > 1 && std::strcmp(argv[1], "editor") == 0;
-    const bool bench = argc > 1 && std::strcmp(argv[1], "bench") == 0;
     const char* program = editor ? "plate-editor" : "plate-viewer";
     auto machine = std::make_unique<quorvan::WebMachine>();
     if (!machine->dos.directoryOpen()) {
         std::fprintf(stderr, "%s: cannot open the folder of plates\n", program);
         quorvan_ended(2);
         return 2;
-    }
-    if (bench) {
-        const int status = quorvan::runReplayBench(*machine);
-        quorvan_ended(status);
-        return status;
     }
     runningMachine = machine.get();
     const int status = editor ? quorvan::runPlateEditor(*machine) : quorvan::runPlateViewer(*machine);
