@@ -166,10 +166,6 @@ void emptyPlate(State& s) {
     p.unsavedRecords = false;
 }
 
-bool checkMagic(const uint8_t* bytes) {
-    return bytes[0] == 'K' && bytes[1] == 'D' && bytes[2] == 'R';
-}
-
 LoadResult readPlateFile(State& s, LoadRule rule) {
     auto& p = s.plate;
     p.readLength = 0;

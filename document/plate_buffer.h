@@ -36,9 +36,6 @@ void closeOpenTextRecord(State& s);
 
 void emptyPlate(State& s);
 
-// Matches when the first three bytes are "KDR".
-bool checkMagic(const uint8_t* bytes);
-
 enum class LoadResult : uint8_t {
     Loaded,
     OpenFailed,  // fileError 5

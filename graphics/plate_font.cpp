@@ -4,14 +4,13 @@
 
 namespace quorvan {
 
-void drawGlyph(State& s, uint8_t code, uint16_t x, uint16_t y, uint8_t colour) {
-    if (code >= kGlyphCount) return;
-    const uint8_t* rows = &glyphTable[code * kGlyphRows];
+void inkGlyph(VideoMemory& video, uint8_t code, uint16_t x, uint16_t y, uint8_t colour) {
     for (int r = 0; r < kGlyphRows; ++r)
         for (int k = 0; k < kGlyphColumns; ++k)
-            if (rows[r] & (0x80 >> k))
-                writePixel(s, static_cast<uint16_t>(x + k), static_cast<uint16_t>(y + r), colour);
+            if (glyphInks(code, r, k)) storePixel(video, static_cast<uint16_t>(x + k), static_cast<uint16_t>(y + r), colour);
 }
+
+void drawGlyph(State& s, uint8_t code, uint16_t x, uint16_t y, uint8_t colour) { inkGlyph(s.machine.video, code, x, y, colour); }
 
 void drawTextBlock(State& s, const uint8_t* block) {
     const uint16_t startX = static_cast<uint16_t>(block[0] | block[1] << 8);

@@ -16,7 +16,8 @@ constexpr uint8_t kNewLine = 0x0D;
 constexpr uint8_t kTextEnd = 0xFF;
 
 // Inks the set pixels of the code's glyph, its top left at (x, y); codes 0x7E and up draw
-// nothing.
+// nothing. inkGlyph does it in any picture, drawGlyph in the program's.
+void inkGlyph(VideoMemory& video, uint8_t code, uint16_t x, uint16_t y, uint8_t colour);
 void drawGlyph(State& s, uint8_t code, uint16_t x, uint16_t y, uint8_t colour);
 
 // A text block: x, y (16 bits each, little-endian), colour, codes, 0x0D new line, 0xFF end.

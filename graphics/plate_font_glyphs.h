@@ -10,6 +10,7 @@ constexpr int kGlyphRows = 7;
 constexpr int kGlyphColumns = 5;
 
 // Seven row bytes per code, bit 7 the leftmost of five columns; blank codes are all zero.
+// glyphInks below reads them.
 // Lowercase letters are small capitals; punctuation follows chart usage, not the keyboard.
 inline constexpr std::array<uint8_t, kGlyphCount * kGlyphRows> glyphTable = {
     0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // 0x00 blank
@@ -139,5 +140,11 @@ inline constexpr std::array<uint8_t, kGlyphCount * kGlyphRows> glyphTable = {
     0x00, 0x00, 0x38, 0x38, 0x38, 0x00, 0x00,  // 0x7C filled 3 by 3 square
     0x00, 0x00, 0xF8, 0xF8, 0xF8, 0x00, 0x00,  // 0x7D filled 5 by 3 bar
 };
+
+// Whether the code's glyph inks column `column` (0 to 4) of row `row` (0 to 6); codes 0x7E and
+// up ink nothing.
+constexpr bool glyphInks(uint8_t code, int row, int column) {
+    return code < kGlyphCount && (glyphTable[code * kGlyphRows + row] & (0x80 >> column)) != 0;
+}
 
 } // namespace quorvan

@@ -25,7 +25,7 @@ void loadUserSymbols(State& s) {
         s.shared.fileError = 6;
     if (!dos.closeFile(sym.userSymbolHandle)) s.shared.fileError = 7;
     const auto& b = sym.userSymbolBuffer;
-    if (b[0] != 'K' || b[1] != 'D' || b[2] != 'R') return;
+    if (!checkMagic(b.data())) return;
     int n = b[3];
     if (n > kMaxUserSymbols) n = kMaxUserSymbols;
     sym.symbolCount = static_cast<uint16_t>(sym.symbolCount + n);

@@ -3,8 +3,6 @@
 // as an RGBA PNG of SIZE x SIZE pixels.
 //
 //   quorvan-make-icon SIZE OUT.png
-#include <png.h>
-
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -12,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "graphics/symbols.h"
+#include "platform/headless/png_snapshot.h"
+#include "state/state.h"
 
 namespace {
 
@@ -33,25 +32,6 @@ bool symbolInk(const std::array<uint8_t, quorvan::kSymbolBytes>& bitmap, int row
     return (byte >> (7 - column % 8)) & 1;
 }
 
-bool writePng(const std::string& path, int size, const std::vector<Rgba>& pixels) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    bool ok = png != nullptr && info != nullptr;
-    if (ok && setjmp(png_jmpbuf(png))) ok = false;
-    if (ok) {
-        png_init_io(png, file);
-        png_set_IHDR(png, info, static_cast<png_uint_32>(size), static_cast<png_uint_32>(size), 8,
-                     PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        for (int y = 0; y < size; ++y)
-            png_write_row(png, reinterpret_cast<png_const_bytep>(&pixels[static_cast<size_t>(y) * size]));
-        png_write_end(png, nullptr);
-    }
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0 && ok;
-}
 
 } // namespace
 
@@ -91,7 +71,8 @@ int main(int argc, char** argv) {
                 for (int dx = 0; dx < scale; ++dx)
                     pixels[static_cast<size_t>(top + row * scale + dy) * size + left + column * scale + dx] = kYellow;
         }
-    if (!writePng(argv[2], size, pixels)) {
+    static_assert(sizeof(Rgba) == 4);
+    if (!quorvan::writeRgbaPng(&pixels[0].r, size, size, argv[2])) {
         std::fprintf(stderr, "quorvan-make-icon: cannot write '%s'\n", argv[2]);
         return 1;
     }

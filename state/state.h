@@ -33,6 +33,9 @@ constexpr int kUndoCapacity = 1000;
 constexpr int kNameSize = 13;
 constexpr uint8_t kEndByte = 0xFF;
 
+// Matches when the first three bytes are "KDR": a plate file, and user.shp, begin so.
+inline bool checkMagic(const uint8_t* bytes) { return bytes[0] == 'K' && bytes[1] == 'D' && bytes[2] == 'R'; }
+
 struct PlateCells {
     // bytes[0..4] the header ("KDR", PlateKind), bytes[5..] the stream.
     std::array<uint8_t, kPlateBufferSize> bytes{'K', 'D', 'R', 0, 0, kEndByte};

@@ -126,8 +126,7 @@ DiffStatus diffPlateRecords(const std::vector<uint8_t>& oldFile, const std::vect
                             const std::string& newName) {
     out.clear();
     for (const auto* file : {&oldFile, &newFile})
-        if (file->size() < static_cast<size_t>(kHeaderSize) || (*file)[0] != 'K' || (*file)[1] != 'D' ||
-            (*file)[2] != 'R') {
+        if (file->size() < static_cast<size_t>(kHeaderSize) || !checkMagic(file->data())) {
             trouble = (file == &oldFile ? oldName : newName) + ": not a plate file";
             return DiffStatus::Trouble;
         }
@@ -209,11 +208,7 @@ void fillBox(VideoMemory& out, int left, int top, int width, int height, uint8_t
 // Characters of the plate font from (x, y), 6 pixels apart; returns the x after them.
 int drawLegendText(VideoMemory& out, int x, int y, std::string_view text) {
     for (char c : text) {
-        const auto code = static_cast<uint8_t>(c);
-        if (code < kGlyphCount)
-            for (int r = 0; r < kGlyphRows; ++r)
-                for (int k = 0; k < 5; ++k)
-                    if ((glyphTable[code * kGlyphRows + r] >> (7 - k)) & 1) storePixel(out, x + k, y + r, kDiffLegendText);
+        inkGlyph(out, static_cast<uint8_t>(c), static_cast<uint16_t>(x), static_cast<uint16_t>(y), kDiffLegendText);
         x += kGlyphAdvance;
     }
     return x;
@@ -259,22 +254,16 @@ namespace {
 
 // The plate file at `path`, read as every plate-tool command reads it; false with `error` set
 // to one line naming it when it is not a plate file that the programs could hold.
-bool readPlateFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
-    InputFile file = readInputFile(path, kPlateFileMost, "plate file");
-    if (!file.ok()) {
-        error = file.error;
-    } else if (file.longer) {
+bool readWholePlate(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
+    InputFile file;
+    if (!readPlateInput(path, file, error)) return false;
+    if (file.longer) {
         error = path + ": not a plate file: longer than the " + std::to_string(kPlateFileMost) +
                 " bytes a plate file holds";
-    } else if (file.bytes.size() < static_cast<size_t>(kHeaderSize)) {
-        error = path + ": not a plate file: shorter than its 5-byte header";
-    } else if (file.bytes[0] != 'K' || file.bytes[1] != 'D' || file.bytes[2] != 'R') {
-        error = path + ": not a plate file: it does not begin with \"KDR\"";
-    } else {
-        bytes = std::move(file.bytes);
-        return true;
+        return false;
     }
-    return false;
+    bytes = std::move(file.bytes);
+    return true;
 }
 
 // DIFF.png for page 3 of --page all: DIFF-p3.png.
@@ -355,7 +344,7 @@ int runPlateDiff(int argc, char** argv, std::string& usage) {
     std::vector<uint8_t> bytes[2];
     for (int k = 0; k < 2; ++k) {
         std::string error;
-        if (!readPlateFile(files[k], bytes[k], error)) {
+        if (!readWholePlate(files[k], bytes[k], error)) {
             std::fprintf(stderr, "plate-tool: %s\n", error.c_str());
             return static_cast<int>(DiffStatus::Trouble);
         }

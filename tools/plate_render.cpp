@@ -47,7 +47,7 @@ bool writeWhole(const fs::path& path, const std::vector<uint8_t>& bytes) {
 
 } // namespace
 
-bool readPlateFile(const std::string& plate, InputFile& file, std::string& error) {
+bool readPlateInput(const std::string& plate, InputFile& file, std::string& error) {
     file = readInputFile(plate, kPlateFileMost, "plate file");
     if (!file.ok()) {
         error = file.error;
@@ -57,7 +57,7 @@ bool readPlateFile(const std::string& plate, InputFile& file, std::string& error
         error = plate + ": not a plate file: shorter than its 5-byte header";
         return false;
     }
-    if (file.bytes[0] != 'K' || file.bytes[1] != 'D' || file.bytes[2] != 'R') {
+    if (!checkMagic(file.bytes.data())) {
         error = plate + ": not a plate file: it does not begin with \"KDR\"";
         return false;
     }
@@ -134,7 +134,7 @@ bool renderPlatePicture(const std::string& plate, const InputFile& file, const R
 
 bool renderPlate(const std::string& plate, const std::string& png, const RenderOptions& options, std::string& error) {
     InputFile file;
-    if (!readPlateFile(plate, file, error)) return false;
+    if (!readPlateInput(plate, file, error)) return false;
     // A FIFO or a device as the picture's name would block the write or feed a device.
     struct stat target {};
     if (::stat(png.c_str(), &target) == 0 && !S_ISREG(target.st_mode)) {

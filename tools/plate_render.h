@@ -30,7 +30,7 @@ struct PlatePicture {
 
 // The first bytes of a plate file, as the programs read them. False with `error` set to one
 // line naming the file and the reason when it cannot be read or is not a plate file.
-bool readPlateFile(const std::string& plate, InputFile& file, std::string& error);
+bool readPlateInput(const std::string& plate, InputFile& file, std::string& error);
 
 // Runs the program on the plate file's bytes. False with `error` set to one line naming the
 // file (`plate`) and the reason when the program has no picture of them.

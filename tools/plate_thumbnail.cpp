@@ -86,7 +86,7 @@ RgbaPicture averagePlateRows(const VideoMemory& video, int width, int height) {
 
 bool writePlateThumbnail(const std::string& plate, int size, const std::string& png, std::string& error) {
     InputFile file;
-    if (!readPlateFile(plate, file, error)) return false;
+    if (!readPlateInput(plate, file, error)) return false;
     if (file.longer || file.bytes.size() < kHeaderSize + 1u) {
         error = plate + ": not a plate file: " +
                 (file.longer ? "longer than 12,006 bytes" : std::to_string(file.bytes.size()) + " bytes, fewer than 6");

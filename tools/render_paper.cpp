@@ -64,7 +64,7 @@ RenderFailures renderBooklet(const std::vector<std::string>& plates, const std::
     for (const std::string& plate : plates) {
         InputFile file;
         std::string error;
-        bool sound = readPlateFile(plate, file, error);
+        bool sound = readPlateInput(plate, file, error);
         for (int page : sound ? bookletPagesOf(file.bytes, options, pages) : std::vector<int>{}) {
             RenderOptions one = options;
             one.page = page;
@@ -86,7 +86,7 @@ RenderFailures renderSvg(const std::string& plate, const std::string& svg, const
     InputFile file;
     std::unique_ptr<PlatePicture> picture;
     std::string error;
-    if (!readPlateFile(plate, file, error) || !renderPlatePicture(plate, file, options, picture, error)) return {error};
+    if (!readPlateInput(plate, file, error) || !renderPlatePicture(plate, file, options, picture, error)) return {error};
     if (!writeWholeFile(svg, svgOfPicture(*picture), error)) return {error};
     return {};
 }

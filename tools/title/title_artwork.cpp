@@ -101,11 +101,9 @@ public:
     void text(int x, int y, int scale, std::string_view s, uint8_t colour) {
         for (const char ch : s) {
             const auto code = static_cast<uint8_t>(ch);
-            for (int row = 0; code < kGlyphCount && row < kGlyphRows; ++row) {
-                const uint8_t bits = glyphTable[code * kGlyphRows + row];
-                for (int column = 0; column < 5; ++column)
-                    if (bits & (0x80 >> column)) rectangle(x + column * scale, y + row * scale, scale, scale, colour);
-            }
+            for (int row = 0; row < kGlyphRows; ++row)
+                for (int column = 0; column < kGlyphColumns; ++column)
+                    if (glyphInks(code, row, column)) rectangle(x + column * scale, y + row * scale, scale, scale, colour);
             x += kGlyphAdvance * scale;
         }
     }
