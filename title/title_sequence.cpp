@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 
 #include "graphics/screen.h"
 #include "title/lzw_decoder.h"
@@ -49,79 +50,46 @@ void flushPictureRow(State& s) {
     // A stream with more rows than the picture has no screen row for them.
     if (t.pictureRow < kTitleRows) {
         const uint16_t y = t.rowOffsetTable[t.pictureRow] / kBytesPerRow;
-        // The row as writePixel would store it pixel by pixel: the low four bits of each,
-        // eight pixels at a time.
+        // Each pixel as writePixel would store it, its low four bits; a row past video memory
+        // is dropped as its writes would be.
         if (y < kVideoRows) {
-            static_assert(kTitleWidth % 8 == 0 && kTitleWidth <= kScreenWidth);
-            uint8_t* row = s.machine.video.pixels.data() + static_cast<size_t>(y) * kScreenWidth;
-            for (uint16_t x = 0; x < kTitleWidth; x += 8) {
-                uint64_t eight;
-                std::memcpy(&eight, t.rowBuffer.data() + x, sizeof eight);
-                eight &= 0x0F0F0F0F0F0F0F0Fu;
-                std::memcpy(row + x, &eight, sizeof eight);
-            }
+            static_assert(kTitleWidth <= kScreenWidth);
+            uint8_t* const row = s.machine.video.pixels.data() + static_cast<size_t>(y) * kScreenWidth;
+            for (size_t x = 0; x < kTitleWidth; ++x) row[x] = t.rowBuffer[x] & 0x0F;
         }
     }
     ++t.pictureRow;
 }
 
 namespace {
-// Whether no byte of `bytes` has a bit above the low four.
-template <size_t kSize>
-bool fourBitsOnly(const std::array<uint8_t, kSize>& bytes) {
-    static_assert(kSize % 8 == 0);
-    uint64_t any = 0;
-    for (size_t i = 0; i < kSize; i += 8) {
-        uint64_t eight;
-        std::memcpy(&eight, bytes.data() + i, sizeof eight);
-        any |= eight;
-    }
-    return (any & ~0x0F0F0F0F0F0F0F0Fu) == 0;
-}
-
-template <ChainWalk kWalk>
-void decodeRows(State& s) {
+// A string's pixels into rowBuffer, each row to the screen as it fills.
+void putIntoRows(State& s, std::span<const uint8_t> pixels) {
     TitleCells& t = s.title;
-    // Every pixel of a string is a suffix entry, a code's low bits under the colour mask or a
-    // pixel decoded before. When none of them can have a bit above the low four, a row goes
-    // to the screen as it stands, which is what masking each pixel would give.
-    bool fourBitRows = kWalk == ChainWalk::fast && t.colourMask <= 0x0F && fourBitsOnly(t.suffixTable) &&
-                       fourBitsOnly(t.rowBuffer);
-    auto toRows = [&s, &t, fourBitRows](const uint8_t* pixels, size_t count) {
-        const size_t width = t.imageWidth;
-        while (count > 0) {
-            const size_t room = width - t.rowFill;
-            const size_t n = std::min(count, room);
-            if constexpr (kWalk == ChainWalk::fast) copyPixels(t.rowBuffer.data() + t.rowFill, pixels, static_cast<uint32_t>(n));
-            else std::memcpy(t.rowBuffer.data() + t.rowFill, pixels, n);
-            t.rowFill = static_cast<uint16_t>(t.rowFill + n);
-            pixels += n;
-            count -= n;
-            if (t.rowFill == width) {
-                if (fourBitRows) {
-                    const uint16_t y = t.pictureRow < kTitleRows ? t.rowOffsetTable[t.pictureRow] / kBytesPerRow : kVideoRows;
-                    if (y < kVideoRows)
-                        std::memcpy(s.machine.video.pixels.data() + static_cast<size_t>(y) * kScreenWidth,
-                                    t.rowBuffer.data(), kTitleWidth);
-                    ++t.pictureRow;
-                } else {
-                    flushPictureRow(s);
-                }
-                t.rowFill = 0;
-            }
+    while (!pixels.empty()) {
+        const size_t n = std::min<size_t>(pixels.size(), t.imageWidth - t.rowFill);
+        std::memcpy(t.rowBuffer.data() + t.rowFill, pixels.data(), n);
+        t.rowFill = static_cast<uint16_t>(t.rowFill + n);
+        pixels = pixels.subspan(n);
+        if (t.rowFill == t.imageWidth) {
+            flushPictureRow(s);
+            t.rowFill = 0;
         }
-    };
+    }
+}
+} // namespace
+
+void decodeTitlePicture(State& s) {
+    TitleCells& t = s.title;
     // The picture is whole once its last row is written: a damaged stream may go on for
     // thousands of rows more, which have no row of the screen, and past 65,535 of them the row
     // count would come round to the top of the picture and write over it. The decode ends with
     // the code that completes the last row; the picture's own stream has its end code there.
-    decodeCodeStream<kWalk>(t, toRows, [&t] { return t.pictureRow >= kTitleRows; });
+    while (t.pictureRow < kTitleRows) {
+        const std::span<const uint8_t> string = decodeNextCode(t);
+        if (string.empty()) return;
+        putIntoRows(s, string);
+    }
 }
-} // namespace
-
-void decodeTitlePicture(State& s) { decodeRows<ChainWalk::fast>(s); }
-
-void decodeTitlePicturePlain(State& s) { decodeRows<ChainWalk::plain>(s); }
 
 void setTitlePalette(State& s) {
     for (const auto& e : kTitlePalette)

@@ -15,11 +15,11 @@ void showTitlePicture(State& s);
 // The header values of a picture in the title's layout, and the decoder's initial state.
 void readTitleHeader(TitleCells& t, const uint8_t* picture, size_t size);
 
-// Decodes the code stream onto the screen, a row at a time from row 0 down.
+// Decodes the code stream onto the screen, a row at a time from row 0 down, and stops with the
+// code that completes the picture's last row.
 void decodeTitlePicture(State& s);
-// The same with every prefix chain walked link by link, which the tests hold the fast walk to.
-void decodeTitlePicturePlain(State& s);
-// rowBuffer to screen row pictureRow, then on to the next row.
+// rowBuffer to screen row pictureRow as writePixel stores it (the low four bits of each pixel),
+// then on to the next row.
 void flushPictureRow(State& s);
 
 void setTitlePalette(State& s);

@@ -3,6 +3,7 @@
 // sub-blocks.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -62,12 +63,11 @@ size_t decodeInto(TitleCells& t, const uint8_t* stream, size_t length, uint8_t m
     startCodeStream(t, stream, static_cast<uint32_t>(length), minimumCodeSize,
                     static_cast<uint16_t>((1u << minimumCodeSize) - 1));
     size_t fill = 0;
-    auto sink = [&out, &fill](const uint8_t* p, size_t n) {
-        if (fill + n > out.size()) n = out.size() - fill;
-        std::memcpy(out.data() + fill, p, n);
+    for (auto string = decodeNextCode(t); !string.empty(); string = decodeNextCode(t)) {
+        const size_t n = std::min(string.size(), out.size() - fill);
+        std::memcpy(out.data() + fill, string.data(), n);
         fill += n;
-    };
-    decodeCodeStream(t, sink);
+    }
     return fill;
 }
 

@@ -161,7 +161,8 @@ std::string runTitleRoundTrip(const uint8_t* data, size_t size) {
         if (mask != 0xFF)
             for (uint8_t& p : pixels) p &= mask;
         titleHeader(picture, width, minimumCodeSize);
-        title_build::appendCodeStream(pixels.data(), pixels.size(), minimumCodeSize, picture);
+        const std::vector<uint8_t> stream = title_build::encodeCodeStream(pixels.data(), pixels.size(), minimumCodeSize);
+        picture.insert(picture.end(), stream.begin(), stream.end());
         const size_t rows = pixels.size() / width;
         fenceRoom(picture, true);
         decode(screen, picture.data(), picture.size(), rows);

@@ -50,8 +50,8 @@ inline std::vector<uint8_t> decodeToPixels(const std::vector<uint8_t>& stream, u
     startCodeStream(*t, stream.data(), static_cast<uint32_t>(stream.size()), minimumCodeSize,
                     static_cast<uint16_t>((1u << minimumCodeSize) - 1));
     std::vector<uint8_t> pixels;
-    auto sink = [&pixels](const uint8_t* p, size_t n) { pixels.insert(pixels.end(), p, p + n); };
-    decodeCodeStream(*t, sink);
+    for (auto string = decodeNextCode(*t); !string.empty(); string = decodeNextCode(*t))
+        pixels.insert(pixels.end(), string.begin(), string.end());
     return pixels;
 }
 

@@ -57,8 +57,8 @@ std::vector<uint8_t> decodeWithOurs(const GifImage& image) {
     const size_t size = static_cast<size_t>(image.width) * image.height;
     std::vector<uint8_t> pixels;
     pixels.reserve(size);
-    auto sink = [&pixels](const uint8_t* p, size_t n) { pixels.insert(pixels.end(), p, p + n); };
-    decodeCodeStream(*t, sink);
+    for (auto string = decodeNextCode(*t); !string.empty(); string = decodeNextCode(*t))
+        pixels.insert(pixels.end(), string.begin(), string.end());
     if (image.interlaced) pixels = title_build::deinterlace(pixels, image.width, image.height);
     return pixels;
 }

@@ -86,11 +86,12 @@ TEST(TitleDecoder, CodeWidthFollowsNextCodeFromFiveToTwelveBits) {
     auto t = std::make_unique<TitleCells>();
     startCodeStream(*t, stream.data(), static_cast<uint32_t>(stream.size()), 4, 15);
     size_t count = 0;
-    auto sink = [&count](const uint8_t*, size_t n) { count += n; };
     int read = 0;
     for (const auto& step : kWidths) {
         while (read < step.literalsAfterClear) {
-            ASSERT_TRUE(decodeNextCode(*t, sink));
+            const size_t n = decodeNextCode(*t).size();
+            ASSERT_GT(n, 0u);
+            count += n;
             read = read == 0 ? 1 : read + 1;
         }
         SCOPED_TRACE(step.literalsAfterClear);
@@ -98,7 +99,7 @@ TEST(TitleDecoder, CodeWidthFollowsNextCodeFromFiveToTwelveBits) {
         EXPECT_EQ(t->nextCode, std::min(18 + step.literalsAfterClear - 1, 4096));
         EXPECT_EQ(t->codeMask, (1 << step.codeWidth) - 1);
     }
-    EXPECT_FALSE(decodeNextCode(*t, sink)) << "the end code";
+    EXPECT_TRUE(decodeNextCode(*t).empty()) << "the end code";
     EXPECT_EQ(count, 4079u);
 }
 

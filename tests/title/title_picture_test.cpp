@@ -97,7 +97,6 @@ const Walk& titleWalk() {
         auto t = std::make_unique<TitleCells>();
         readTitleHeader(*t, titlePicture, titlePictureSize);
         w.streamBits = t->streamLength * 8;
-        auto sink = [&w](const uint8_t* p, size_t n) { w.pixels.insert(w.pixels.end(), p, p + n); };
         for (;;) {
             const uint16_t code = codeAt(t->stream, t->streamLength, t->bitPosition, t->codeWidth);
             w.codes.push_back({code, t->codeWidth, t->nextCode, w.pixels.size()});
@@ -106,7 +105,9 @@ const Walk& titleWalk() {
                 const uint16_t pixel = codeAt(t->stream, t->streamLength, t->bitPosition + t->codeWidth, 5);
                 w.codes.push_back({pixel, 5, 18, w.pixels.size()});
             }
-            if (!decodeNextCode(*t, sink)) break;
+            const auto string = decodeNextCode(*t);
+            if (string.empty()) break;
+            w.pixels.insert(w.pixels.end(), string.begin(), string.end());
         }
         w.endBitPosition = t->bitPosition;
         return w;
@@ -135,10 +136,9 @@ TEST(TitlePicture, StartsWithAClearCodeAndItsThirdCodeMakesTheFirstEntry) {
 
     auto t = std::make_unique<TitleCells>();
     readTitleHeader(*t, titlePicture, titlePictureSize);
-    auto none = [](const uint8_t*, size_t) {};
-    ASSERT_TRUE(decodeNextCode(*t, none));
+    ASSERT_FALSE(decodeNextCode(*t).empty());
     EXPECT_EQ(t->nextCode, 18);
-    ASSERT_TRUE(decodeNextCode(*t, none));
+    ASSERT_FALSE(decodeNextCode(*t).empty());
     EXPECT_EQ(t->nextCode, 19);
     EXPECT_EQ(t->prefixTable[18], w.codes[1].code);
 }

@@ -9,11 +9,8 @@
 
 namespace quorvan::title_build {
 
-// Pixel values must lie below 2^minimumCodeSize (2 to 8).
+// Pixel values must lie below 2^minimumCodeSize (2 to 8); others are refused with
+// std::invalid_argument.
 std::vector<uint8_t> encodeCodeStream(const uint8_t* pixels, size_t count, int minimumCodeSize);
-
-// The same stream appended to `out`, whose room is kept from call to call; `out` is left as it
-// was when the arguments are refused.
-void appendCodeStream(const uint8_t* pixels, size_t count, int minimumCodeSize, std::vector<uint8_t>& out);
 
 } // namespace quorvan::title_build
