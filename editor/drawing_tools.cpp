@@ -13,6 +13,14 @@ namespace quorvan {
 // Each tool checks for room, records and draws: a drawing whose record would not fit is not
 // made, and only the status row says why.
 
+namespace {
+bool roomFor(State& s, uint16_t recordSize) {
+    if (plateHasRoom(s, recordSize)) return true;
+    showPlateFull(s);
+    return false;
+}
+} // namespace
+
 void lineStart(State& s) {
     s.editor.keepCursorPixel = 1;
     s.shared.penX = s.shared.cursorX;
@@ -21,10 +29,7 @@ void lineStart(State& s) {
 
 void lineEnd(State& s) {
     auto& c = s.shared;
-    if (!plateHasRoom(s, kLineRecordSize)) {
-        showPlateFull(s);
-        return;
-    }
+    if (!roomFor(s, kLineRecordSize)) return;
     s.graphics.lineEndX = c.cursorX;
     s.graphics.lineEndY = c.cursorY;
     s.graphics.lineStyle = 0;
@@ -42,10 +47,7 @@ void circleCentre(State& s) {
 void circleRadius(State& s) {
     auto& c = s.shared;
     auto& g = s.graphics;
-    if (!plateHasRoom(s, kEllipseRecordSize)) {
-        showPlateFull(s);
-        return;
-    }
+    if (!roomFor(s, kEllipseRecordSize)) return;
     const uint32_t dx = c.cursorX > g.ellipseCentreX ? c.cursorX - g.ellipseCentreX : g.ellipseCentreX - c.cursorX;
     const uint32_t dy = c.cursorY > g.ellipseCentreY ? c.cursorY - g.ellipseCentreY : g.ellipseCentreY - c.cursorY;
     const uint16_t radius = integerRoot(dx * dx + dy * dy);
@@ -56,10 +58,7 @@ void circleRadius(State& s) {
 }
 
 void fillAtCursor(State& s) {
-    if (!plateHasRoom(s, kFillRecordSize)) {
-        showPlateFull(s);
-        return;
-    }
+    if (!roomFor(s, kFillRecordSize)) return;
     floodFill(s);
     appendFill(s, s.graphics.fillSeedX, s.graphics.fillSeedY); // the seed the fill ended on
     drawCursor(s);
@@ -67,10 +66,7 @@ void fillAtCursor(State& s) {
 
 void placeSymbolAtCursor(State& s) {
     if (!symbolFitsRegion(s)) return; // too close to a bound: the key does nothing
-    if (!plateHasRoom(s, kSymbolRecordSize)) {
-        showPlateFull(s);
-        return;
-    }
+    if (!roomFor(s, kSymbolRecordSize)) return;
     const auto& c = s.shared;
     appendSymbol(s, static_cast<uint16_t>(c.cursorX - 8), static_cast<uint16_t>(c.cursorY - 4), s.symbols.currentSymbol);
     placeSymbol(s);

@@ -25,24 +25,6 @@ constexpr KeyAction kGraphicsCharacterKeys[] = {
     {character::Esc, leaveSession},           // ESC
 };
 
-// The graphics extended-key table.
-constexpr KeyAction kGraphicsExtendedKeys[] = {
-    {scan::F1, nextColour},          // F1
-    {scan::Up, crosshairUp},         // Up
-    {scan::Down, crosshairDown},       // Down
-    {scan::Left, crosshairLeft},       // Left
-    {scan::Right, crosshairRight},      // Right
-    {scan::F7, scrollViewUp},        // F7
-    {scan::F8, scrollViewDown},      // F8
-    {scan::F9, scrollViewTop},       // F9
-    {scan::F10, scrollViewBottom},    // F10
-    {scan::F5, nextRegion},          // F5
-    {scan::F2, switchMode},          // F2
-    {scan::F4, selectNextSymbol},    // F4
-    {scan::F3, placeSymbolAtCursor}, // F3
-    {scan::F6, undoKey},             // F6
-};
-
 void graphicsKeyLoop(State& s) {
     for (;;) {
         const KeyPress key = s.machine.readKey();
@@ -50,7 +32,7 @@ void graphicsKeyLoop(State& s) {
             runKeyAction(s, kGraphicsCharacterKeys, key.character);
             if (s.editor.leaveRequest) return;
         } else {
-            runKeyAction(s, kGraphicsExtendedKeys, key.scan);
+            runExtendedKey(s, key.scan);
             if (s.editor.editMode == EditMode::Text) return;
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 // Key tables of the editing session: a key byte (a character code, or the scan code of an
-// extended key) and its action; the first entry that matches wins.
+// extended key) and its action; the first entry that matches wins, keys not in a table are
+// ignored. The extended keys of both modes are one table with a column for each mode.
 #include <cstddef>
 #include <cstdint>
 
@@ -25,5 +26,8 @@ bool runKeyAction(State& s, const KeyAction (&table)[N], uint8_t key) {
     }
     return false;
 }
+
+// The extended key `scan` in the table of the mode in force.
+void runExtendedKey(State& s, uint8_t scan);
 
 } // namespace quorvan

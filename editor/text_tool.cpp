@@ -47,24 +47,6 @@ constexpr std::array<TextKey, 81> makeTextCharacterTable() {
 }
 constexpr auto kTextCharacterKeys = makeTextCharacterTable();
 
-// The text extended-key table.
-constexpr KeyAction kTextExtendedKeys[] = {
-    {scan::F1, nextColour},          // F1
-    {scan::Up, textOriginUp},        // Up
-    {scan::Down, textOriginDown},      // Down
-    {scan::Left, textOriginLeft},      // Left
-    {scan::Right, textOriginRight},     // Right
-    {scan::PgUp, nextTextPageKey},     // PgUp
-    {scan::PgDn, previousTextPageKey}, // PgDn
-    {scan::F7, scrollViewUp},        // F7
-    {scan::F8, scrollViewDown},      // F8
-    {scan::F9, scrollViewTop},       // F9
-    {scan::F10, scrollViewBottom},    // F10
-    {scan::F5, nextRegion},          // F5
-    {scan::F2, switchMode},          // F2
-    {scan::F6, undoKey},             // F6
-};
-
 uint16_t pageOfNewText(const State& s) { return inPageTextArea(s) ? s.shared.currentPage : 0; }
 
 // The origin moves only when the condition holds; then the open record ends.
@@ -115,7 +97,7 @@ void textKeyLoop(State& s) {
             updatePlateFull(s);
             continue;
         }
-        runKeyAction(s, kTextExtendedKeys, key.scan);
+        runExtendedKey(s, key.scan);
         if (e.editMode == EditMode::Graphics) {
             closeOpenTextRecord(s);
             return;

@@ -1,6 +1,7 @@
 #include "graphics/screen.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace quorvan {
 
@@ -21,10 +22,12 @@ void clearRows(State& s, uint16_t first, uint16_t count) {
     std::fill(pixels.begin() + begin, pixels.begin() + end, uint8_t{0});
 }
 
+void setPaletteEntries(State& s, const PaletteEntry* entries, size_t count) {
+    for (size_t i = 0; i < count; ++i)
+        s.machine.setDacRegister(dacRegisterOf(entries[i].colourIndex), entries[i].red, entries[i].green, entries[i].blue);
+}
+
 namespace {
-struct PaletteEntry {
-    uint8_t colourIndex, red, green, blue;
-};
 // The five colours a plate is drawn in, set in this order.
 constexpr PaletteEntry kPlatePalette[] = {
     {5, 10, 13, 0},   // olive
@@ -35,10 +38,7 @@ constexpr PaletteEntry kPlatePalette[] = {
 };
 } // namespace
 
-void setPlatePalette(State& s) {
-    for (const auto& e : kPlatePalette)
-        s.machine.setDacRegister(dacRegisterOf(e.colourIndex), e.red, e.green, e.blue);
-}
+void setPlatePalette(State& s) { setPaletteEntries(s, kPlatePalette, std::size(kPlatePalette)); }
 
 void setDisplayStart(State& s) { s.machine.setDisplayStart(s.graphics.displayStart); }
 

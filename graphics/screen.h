@@ -1,6 +1,7 @@
 #pragma once
 // The virtual screen: mode set, pixel write and read, clears, the plate palette, and the
 // display start with the four 25-row scroll steps.
+#include <cstddef>
 #include <cstdint>
 
 #include "state/state.h"
@@ -24,6 +25,12 @@ PixelAddress pixelAddress(uint16_t x, uint16_t y);
 // Every drawing path goes through these two, so they are inline.
 inline void writePixel(State& s, uint16_t x, uint16_t y, uint8_t colour) { storePixel(s.machine.video, x, y, colour); }
 inline uint8_t readPixel(const State& s, uint16_t x, uint16_t y) { return loadPixel(s.machine.video, x, y); }
+
+// One DAC setting of a palette: the register of a colour index gets a 6-bit colour.
+struct PaletteEntry {
+    uint8_t colourIndex, red, green, blue;
+};
+void setPaletteEntries(State& s, const PaletteEntry* entries, size_t count);
 
 void setGraphicsMode(State& s);
 void clearScreen(State& s);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <span>
 
 #include "graphics/screen.h"
@@ -17,9 +18,6 @@ constexpr uint8_t kFadeSkyStart = 63;
 constexpr uint8_t kFadeEdgeStart = 55;
 constexpr uint32_t kWaitTicks = 2;
 
-struct PaletteEntry {
-    uint8_t colourIndex, red, green, blue;
-};
 // Sky blue, red lettering, and the edges in a blue brighter than the sky.
 constexpr PaletteEntry kTitlePalette[] = {
     {kSkyColour, 0, 0, 55},
@@ -91,10 +89,7 @@ void decodeTitlePicture(State& s) {
     }
 }
 
-void setTitlePalette(State& s) {
-    for (const auto& e : kTitlePalette)
-        s.machine.setDacRegister(dacRegisterOf(e.colourIndex), e.red, e.green, e.blue);
-}
+void setTitlePalette(State& s) { setPaletteEntries(s, kTitlePalette, std::size(kTitlePalette)); }
 
 void fadeTitlePalette(State& s) {
     uint8_t sky = kFadeSkyStart, edge = kFadeEdgeStart;
