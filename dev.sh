@@ -1,26 +1,39 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs Quorvan on Debian.
-#   ./dev.sh start   install what is missing, build, start plate-editor in samples/
-#   ./dev.sh test    install what is missing, build twice (release with -Werror; debug with
-#                    AddressSanitizer and UndefinedBehaviorSanitizer) and run every test
-#   ./dev.sh build   install what is missing and build the release programs
-#   ./dev.sh web     install what is missing and build the web edition into build/web/
-#   ./dev.sh serve   build the web edition and serve it on 127.0.0.1 (PORT, default 8000)
+# Sets up, builds and runs Quorvan on Debian; see usage below. Every Debian package the project
+# needs is listed here, and only here.
 set -euo pipefail
 cd "$(dirname "$0")"
 
-packages=(cmake g++ ninja-build pkg-config libsdl2-dev libpng-dev libcairo2-dev libgtest-dev libbenchmark-dev libdtl-dev)
-# Only the tests and benchmarks need these: giflib as the decoder's referee, and GIF pictures
-# that Debian ships, made by nobody here.
-# The packaging tests check the desktop entries, the file type of plates (shared-mime-info,
-# xdg-mime, gio), the man pages and the package's dependencies.
-# poppler and librsvg read back plate-tool's PDF booklets and SVG pictures.
-test_packages=(libgif-dev famfamfam-flag-gif apache2-data libtk8.6 desktop-file-utils man-db dpkg-dev
-    poppler-utils libpoppler-cpp-dev librsvg2-bin shared-mime-info xdg-utils libglib2.0-bin xvfb xdotool python3)
+usage() {
+    cat <<'USAGE'
+Usage: ./dev.sh VERB
+  start   install what is missing, build, start plate-editor in samples/
+  build   install what is missing and build the release programs into build/release/
+  test    install what is missing, build twice (release with -Werror; debug with
+          AddressSanitizer and UndefinedBehaviorSanitizer) and run every test
+  web     install what is missing and build the web edition into build/web/
+  serve   build the web edition and serve it on 127.0.0.1 (PORT, default 8000)
+  fuzz    build the fuzz targets and run each for SECONDS (default 60): ./dev.sh fuzz 300
+  ci      what CI runs on a fresh machine: test, then every fuzz target for 45 seconds
+USAGE
+}
+
+# The programs and plate-tool.
+packages=(cmake g++ ninja-build pkg-config libsdl2-dev libpng-dev libcairo2-dev libdtl-dev)
+# The tests and benchmarks: GoogleTest and Google Benchmark; giflib as the title decoder's
+# referee, and GIF pictures that Debian ships, made by nobody here; the desktop entries, the
+# file type of plates (shared-mime-info, xdg-mime, gio), the man pages and the package's
+# dependencies; poppler and librsvg to read back plate-tool's PDF booklets and SVG pictures;
+# a real window under Xvfb, driven by xdotool.
+test_packages=(libgtest-dev libbenchmark-dev libgif-dev famfamfam-flag-gif apache2-data libtk8.6
+    desktop-file-utils man-db dpkg-dev poppler-utils libpoppler-cpp-dev librsvg2-bin shared-mime-info
+    xdg-utils libglib2.0-bin xvfb xdotool python3)
 # The web edition: Debian's emscripten (no downloads at build time) and the acorn its optimiser
 # loads; its tests drive Debian's Chromium through WebDriver.
 web_packages=(emscripten node-acorn cmake ninja-build)
 web_test_packages=(chromium chromium-driver python3-selenium)
+# The fuzz targets: clang with libFuzzer and the sanitizers' runtime.
+fuzz_packages=(clang libclang-rt-14-dev cmake ninja-build)
 
 install_packages() { # packages...
     local missing=()
@@ -45,18 +58,38 @@ configure_and_build() { # dir, cmake options...
 }
 
 build_release() { configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -DQUORVAN_WERROR=ON "$@"; }
+# Everything, tests and benchmarks too: a folder the quick start configured without them gets them.
+build_all() { build_release -DQUORVAN_TESTS=ON -DQUORVAN_BENCH=ON "$@"; }
 build_web() { install_packages "${web_packages[@]}"; web/build.sh; }
+
+run_tests() {
+    install_packages "${packages[@]}" "${test_packages[@]}" "${web_test_packages[@]}"
+    build_web
+    # The release build's tests include the page in a browser, against the native programs.
+    build_all -DQUORVAN_WEB_PAGE="$PWD/build/web"
+    configure_and_build build/asan -DCMAKE_BUILD_TYPE=Debug -DQUORVAN_WERROR=ON -DQUORVAN_SANITIZE=ON -DQUORVAN_TESTS=ON \
+        -DQUORVAN_BENCH=OFF
+    export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1
+    export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+    ctest --test-dir build/release --output-on-failure -j "$jobs"
+    ctest --test-dir build/asan --output-on-failure -j "$jobs"
+}
+
+run_fuzz() { # seconds
+    install_packages "${packages[@]}" "${test_packages[@]}" "${fuzz_packages[@]}"
+    tests/fuzz/run.sh "$1"
+}
 
 case "${1:-}" in
 start)
     install_packages "${packages[@]}"
-    build_release
+    build_release -DQUORVAN_BENCH=OFF -DQUORVAN_TESTS=OFF
     cd samples
     exec ../build/release/plate-editor
     ;;
 build)
-    install_packages "${packages[@]}"
-    build_release
+    install_packages "${packages[@]}" "${test_packages[@]}"
+    build_all
     ;;
 web)
     build_web
@@ -68,18 +101,17 @@ serve)
     exec /usr/bin/python3 -m http.server "$port" --bind 127.0.0.1 --directory build/web
     ;;
 test)
-    install_packages "${packages[@]}" "${test_packages[@]}" "${web_test_packages[@]}"
-    build_web
-    # The release build's tests include the page in a browser, against the native programs.
-    build_release -DQUORVAN_WEB_PAGE="$PWD/build/web"
-    configure_and_build build/asan -DCMAKE_BUILD_TYPE=Debug -DQUORVAN_WERROR=ON -DQUORVAN_SANITIZE=ON -DQUORVAN_BENCH=OFF
-    export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1
-    export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-    ctest --test-dir build/release --output-on-failure -j "$jobs"
-    ctest --test-dir build/asan --output-on-failure -j "$jobs"
+    run_tests
+    ;;
+fuzz)
+    run_fuzz "${2:-60}"
+    ;;
+ci)
+    run_tests
+    run_fuzz 45
     ;;
 *)
-    sed -n '2,9p' "$0"
+    usage
     exit 2
     ;;
 esac
