@@ -1,7 +1,7 @@
 #pragma once
 // The machine a program of ours runs on: the BIOS video, keyboard and clock services, the
 // adapter's video memory and DAC, and the DOS file services. The program calls only this;
-// the window back end (sdl/) and the scripted back end (headless/) stand behind it.
+// its back ends stand behind it: the window (sdl/), key scripts (headless/), the browser (web/).
 #include <cstdint>
 #include <memory>
 #include <string>
