@@ -16,6 +16,7 @@
 #include "platform/headless/png_snapshot.h"
 #include "state/state.h"
 #include "tools/input_file.h"
+#include "tools/paper_palette.h"
 #include "tools/plate_dump.h"
 #include "tools/plate_render.h"
 
@@ -277,7 +278,8 @@ std::string pagePictureName(const std::string& picture, int page) {
 
 // Writes the pictures asked for; false with `error` set when one cannot be made.
 bool writeDiffPictures(const std::string& oldName, const std::vector<uint8_t>& oldFile, const std::string& newName,
-                       const std::vector<uint8_t>& newFile, const std::string& picture, int page, std::string& error) {
+                       const std::vector<uint8_t>& newFile, const std::string& picture, int page, Palette palette,
+                       std::string& error) {
     // Only SID/STAR plates have text pages.
     const bool paged = (oldFile[3] == 0 && oldFile[4] == 0) || (newFile[3] == 0 && newFile[4] == 0);
     auto before = std::make_unique<VideoMemory>();
@@ -294,6 +296,7 @@ bool writeDiffPictures(const std::string& oldName, const std::vector<uint8_t>& o
             return false;
         if (page == 0 && !platePicturesDiffer(*before, *after)) continue;
         composeDiffPicture(*before, *after, paged ? p : 0, *diff);
+        showIn(*diff, palette);
         const std::string name = page == 0 ? pagePictureName(picture, p) : picture;
         if (!writeSnapshotPng(*diff, 0, kDiffPictureRows, name)) {
             error = "cannot write '" + name + "'";
@@ -312,7 +315,8 @@ int runPlateDiff(int argc, char** argv, std::string& usage) {
     std::string picture;
     bool json = false;
     int page = 1;
-    bool pageGiven = false;
+    bool pageGiven = false, paletteGiven = false;
+    Palette palette = Palette::Screen;
     for (int i = 0; i < argc; ++i) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -332,6 +336,11 @@ int runPlateDiff(int argc, char** argv, std::string& usage) {
                 return usage = "diff: --page takes 1 to 5 or all, not " + quotedFileName(value), 2;
             }
             pageGiven = true;
+        } else if (a == "--palette") {
+            if (!hasValue) return usage = "diff: --palette takes screen or paper, but none was given", 2;
+            if (!paletteNamed(argv[++i], palette))
+                return usage = "diff: --palette takes screen or paper, not " + quotedFileName(argv[i]), 2;
+            paletteGiven = true;
         } else if (!a.starts_with("-")) {
             files.push_back(a);
         } else {
@@ -340,6 +349,7 @@ int runPlateDiff(int argc, char** argv, std::string& usage) {
     }
     if (files.size() != 2) return usage = "diff: give the old plate file and the new one", 2;
     if (pageGiven && picture.empty()) return usage = "diff: --page needs a picture to write (-o DIFF.png)", 2;
+    if (paletteGiven && picture.empty()) return usage = "diff: --palette needs a picture to write (-o DIFF.png)", 2;
 
     std::vector<uint8_t> bytes[2];
     for (int k = 0; k < 2; ++k) {
@@ -356,7 +366,7 @@ int runPlateDiff(int argc, char** argv, std::string& usage) {
     if (!trouble.empty()) std::fprintf(stderr, "plate-tool: %s\n", trouble.c_str());
     if (!picture.empty()) {
         std::string error;
-        if (!writeDiffPictures(files[0], bytes[0], files[1], bytes[1], picture, page, error)) {
+        if (!writeDiffPictures(files[0], bytes[0], files[1], bytes[1], picture, page, palette, error)) {
             std::fprintf(stderr, "plate-tool: %s\n", error.c_str());
             return static_cast<int>(DiffStatus::Trouble);
         }

@@ -127,6 +127,7 @@ bool renderPlatePicture(const std::string& plate, const InputFile& file, const R
     if (!renderPlateBytes(plate, bytes, options.userSymbols.empty() ? nullptr : &symbols.bytes, options,
                           picture->video, error))
         return false;
+    showIn(picture->video, options.palette);
     picture->firstRow = options.shownWindow ? firstShownRow(picture->video) : 0;
     picture->rows = options.shownWindow ? kShownRows : kPlateRows;
     return true;

@@ -8,6 +8,7 @@
 
 #include "platform/video_memory.h"
 #include "tools/input_file.h"
+#include "tools/paper_palette.h"
 
 namespace quorvan {
 
@@ -17,6 +18,7 @@ struct RenderOptions {
     std::string userSymbols;// a user.shp to put beside the plate, or empty
     bool shownWindow = false; // the 640 x 480 window instead of rows 0..750
     int scale = 1;          // PNG pixels per picture pixel, across and down
+    Palette palette = Palette::Screen; // the colours of the picture made
 };
 
 // What the program showed: its video memory and the rows of it that make the picture.

@@ -37,10 +37,11 @@ void printUsage(FILE* out) {
                  "Usage: plate-tool play editor|viewer [--dir DIR] [PLATE] (--keys SCRIPT-FILE | --keys-text SCRIPT)\n"
                  "                  [--final-shot FILE.png]\n"
                  "       plate-tool dump PLATE.KDR [--json]\n"
-                 "       plate-tool diff OLD.KDR NEW.KDR [--json] [-o DIFF.png [--page N|all]]\n"
+                 "       plate-tool diff OLD.KDR NEW.KDR [--json] [-o DIFF.png [--page N|all] [--palette screen|paper]]\n"
                  "       plate-tool render PLATE.KDR... -o OUT.png|DIR|OUT.pdf|OUT.svg [--as viewer|editor]\n"
-                 "                  [--page N|all] [--scale N] [--symbols USER.SHP] [--window] [-j N]\n"
-                 "       plate-tool thumbnail [-s SIZE] PLATE OUT.png\n"
+                 "                  [--page N|all] [--scale N] [--symbols USER.SHP] [--window] [--palette screen|paper]\n"
+                 "                  [-j N]\n"
+                 "       plate-tool thumbnail [-s SIZE] [--palette screen|paper] PLATE OUT.png\n"
                  "       plate-tool --help | --version\n"
                  "\n"
                  "play runs the program headless in DIR (default: the current directory, or PLATE's folder)\n"
@@ -61,14 +62,17 @@ void printUsage(FILE* out) {
                  "changed in place, = a run of records the same (--json: as one JSON document). -o writes a\n"
                  "picture of the change: red what only OLD shows, green what only NEW shows, yellow ink of\n"
                  "another colour, grey the same; --page N compares text page N, --page all writes one\n"
-                 "picture per page that differs (DIFF-p1.png ...). Exit status: 0 the same, 1 different,\n"
-                 "2 for a file that is not a plate, cannot be read, or is damaged.\n"
+                 "picture per page that differs (DIFF-p1.png ...); --palette paper draws it on white.\n"
+                 "Exit status: 0 the same, 1 different, 2 for a file that is not a plate, cannot be read,\n"
+                 "or is damaged.\n"
                  "\n"
                  "render writes the picture the viewer (or the editor's DISPLAY) shows of a plate file, rows\n"
                  "0 to 750 (--window: the shown 640 x 480 window), as an 8-bit palette PNG. --page N shows\n"
                  "text page N of a SID/STAR plate. With several files, -o names a directory. -j N renders N\n"
                  "files at a time (default: the number of cores). --scale N makes each pixel a block of\n"
-                 "N x N pixels (1 to 16).\n"
+                 "N x N pixels (1 to 16). --palette paper draws the picture in the paper palette: colour 0\n"
+                 "white, each ink a colour that reads on white (--palette screen, the default: the colours\n"
+                 "the programs show).\n"
                  "-o OUT.pdf writes one PDF of all the plates, in the order given, on 5.5 x 8.5 in pages: a\n"
                  "page for each plate, and for a SID/STAR plate one for text page 1 and for each other text\n"
                  "page that holds text (--page all: all five; --page N: page N only); each page is named by\n"
@@ -79,8 +83,10 @@ void printUsage(FILE* out) {
                  "\n"
                  "thumbnail writes the viewer's picture of the plate, rows 0 to 750, scaled down to fit\n"
                  "SIZE x SIZE (default 256, never enlarged) with its aspect kept, each pixel the average of\n"
-                 "those it covers, as an RGBA PNG: the thumbnailer of file managers. Exit status 1, and no\n"
-                 "file, when PLATE cannot be read or is not a sound plate file; 2 for a bad argument.\n"
+                 "those it covers, but ink that covers little of a pixel is shown at a quarter of its colour\n"
+                 "at least, so that one-pixel lines stay visible (--palette paper: on white), as an RGBA PNG:\n"
+                 "the thumbnailer of file managers. Exit status 1, and no file, when PLATE cannot be read or\n"
+                 "is not a sound plate file; 2 for a bad argument.\n"
                  "\n"
                  "Every file named is read only if it is a regular file (not a folder, device, FIFO or socket),\n"
                  "and no further than the bytes it can hold. A wrong option or file gets one line saying so,\n"
@@ -93,10 +99,12 @@ constexpr const char* kPlayUsage =
     "[--final-shot FILE.png]";
 constexpr const char* kDumpUsage = "Usage: plate-tool dump PLATE.KDR [--json]";
 constexpr const char* kRenderUsage = "Usage: plate-tool render PLATE.KDR... -o OUT.png|DIR|OUT.pdf|OUT.svg "
-                                     "[--as viewer|editor] [--page N|all] [--scale N] [--symbols USER.SHP] [--window] [-j N]";
+                                     "[--as viewer|editor] [--page N|all] [--scale N] [--symbols USER.SHP] [--window] "
+                                     "[--palette screen|paper] [-j N]";
 constexpr const char* kToolUsage = "Usage: plate-tool play|dump|diff|render|thumbnail ... (plate-tool --help tells more)";
-constexpr const char* kThumbnailUsage = "Usage: plate-tool thumbnail [-s SIZE] PLATE OUT.png";
-constexpr const char* kDiffUsage = "Usage: plate-tool diff OLD.KDR NEW.KDR [--json] [-o DIFF.png [--page N|all]]";
+constexpr const char* kThumbnailUsage = "Usage: plate-tool thumbnail [-s SIZE] [--palette screen|paper] PLATE OUT.png";
+constexpr const char* kDiffUsage =
+    "Usage: plate-tool diff OLD.KDR NEW.KDR [--json] [-o DIFF.png [--page N|all] [--palette screen|paper]]";
 
 // One line saying what is wrong, then the usage line of the command.
 int usageError(const char* usage, const std::string& message) {
@@ -238,6 +246,7 @@ int render(int argc, char** argv) {
                             : a == "--scale"   ? "a whole number of pixels, 1 to 16"
                             : a == "--symbols" ? "a symbol file (USER.SHP)"
                             : a == "-j"        ? "a number of files at a time, 1 to 1024"
+                            : a == "--palette" ? "screen or paper"
                                                : nullptr;
         if (takes != nullptr && i + 1 >= argc) return optionError(kRenderUsage, "render", a, takes, nullptr);
         if (a == "-o") {
@@ -267,6 +276,9 @@ int render(int argc, char** argv) {
             if (options.userSymbols.empty()) return optionError(kRenderUsage, "render", a, takes, argv[i]);
         } else if (a == "--window") {
             options.shownWindow = true;
+        } else if (a == "--palette") {
+            if (!quorvan::paletteNamed(argv[++i], options.palette))
+                return optionError(kRenderUsage, "render", a, takes, argv[i]);
         } else if (a == "-j") {
             const std::string n = argv[++i];
             unsigned value = 0;
@@ -335,6 +347,7 @@ int render(int argc, char** argv) {
 
 int thumbnail(int argc, char** argv) {
     int size = 256;
+    quorvan::Palette palette = quorvan::Palette::Screen;
     std::vector<std::string> files;
     for (int i = 0; i < argc; ++i) {
         const std::string a = argv[i];
@@ -345,6 +358,11 @@ int thumbnail(int argc, char** argv) {
             const auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), size);
             if (ec != std::errc() || end != n.data() + n.size() || size < 1 || size > 4096)
                 return optionError(kThumbnailUsage, "thumbnail", a, takes, n.c_str());
+        } else if (a == "--palette") {
+            constexpr const char* takes = "screen or paper";
+            if (i + 1 >= argc) return optionError(kThumbnailUsage, "thumbnail", a, takes, nullptr);
+            if (!quorvan::paletteNamed(argv[++i], palette))
+                return optionError(kThumbnailUsage, "thumbnail", a, takes, argv[i]);
         } else if (!a.starts_with("-") || a == "-") {
             files.push_back(a);
         } else {
@@ -353,7 +371,7 @@ int thumbnail(int argc, char** argv) {
     }
     if (files.size() != 2) return usageError(kThumbnailUsage, "thumbnail: give the plate file and the picture's name");
     std::string error;
-    if (!quorvan::writePlateThumbnail(files[0], size, files[1], error)) {
+    if (!quorvan::writePlateThumbnail(files[0], size, palette, files[1], error)) {
         // What a thumbnailer answers for a file it cannot picture.
         std::fprintf(stderr, "plate-tool: %s\n", error.c_str());
         return 1;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -24,6 +25,7 @@
 #include "support/plate_tool_run.h"
 #include "support/png_read.h"
 #include "support/test_state.h"
+#include "tools/paper_palette.h"
 
 namespace quorvan {
 namespace {
@@ -490,6 +492,77 @@ TEST(PaperOptions, OutputKindFollowsTheNameCaseInsensitively) {
         const std::string bytes = test::readFile(dir.file(out));
         const bool pdf = std::tolower(static_cast<unsigned char>(std::string(out).back())) == 'f';
         EXPECT_EQ(bytes.rfind(pdf ? "%PDF-" : "<?xml", 0), 0u) << bytes.substr(0, 20);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The paper palette, for every picture plate-tool makes of a plate.
+
+// The paper colours as 8-bit RGB: white paper, then the fifteen inks (tools/paper_palette.cpp).
+std::array<uint8_t, 3> paperRgb(uint8_t colour) {
+    const Rgb6& c = kPaperColours.at(colour);
+    return {scale6to8(c.red), scale6to8(c.green), scale6to8(c.blue)};
+}
+
+// Each output of --palette paper: the same colour indices (or pixels) as the screen's picture,
+// each shown in its paper colour.
+TEST(PaperPalette, EveryPictureOfAPlateCanBeDrawnOnPaper) {
+    for (const char* tool : {"pdfimages", "rsvg-convert"})
+        if (!haveProgram(tool)) GTEST_SKIP() << tool << " is missing (poppler-utils, librsvg2-bin)";
+    TemporaryDirectory dir;
+    const std::string apt = quoted(kSamples + "/BRWAPT.KDR"), ils = quoted(kSamples + "/BRWILS27.KDR");
+    const struct {
+        const char* what;
+        std::string command;  // plate-tool's arguments, then a command that makes picture.png
+        const char* options;  // of the screen's picture it is held to
+        bool indexed;         // picture.png is a palette PNG whose indices are compared
+    } cases[] = {
+        {"a PNG", "render " + apt + " -o picture.png --palette paper", "", true},
+        {"a PNG as the editor shows it", "render " + apt + " --as editor -o picture.png --palette paper",
+         "--as editor", true},
+        {"an SVG", "render " + apt + " -o picture.svg --palette paper && rsvg-convert -o picture.png picture.svg", "",
+         false},
+        {"a PDF", "render " + apt + " -o picture.pdf --palette paper && pdfimages -png picture.pdf held && "
+                  "mv held-000.png picture.png", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PalettePicture screen = renderedPng(dir, kSamples + "/BRWAPT.KDR", c.options);
+        fs::remove(dir.path() / "picture.png");
+        int status = 0;
+        const std::string output = run(dir, quoted(QUORVAN_PLATE_TOOL) + " " + c.command, status);
+        ASSERT_EQ(status, 0) << output;
+        RgbaPicture got;
+        ASSERT_TRUE(test::readRgbaPng(dir.file("picture.png"), got));
+        ASSERT_EQ(got.width, 640);
+        ASSERT_EQ(got.height, 751);
+        int wrong = 0;
+        for (int y = 0; y < 751; ++y)
+            for (int x = 0; x < 640; ++x) {
+                const auto want = paperRgb(screen.at(x, y));
+                const auto& p = got.at(x, y);
+                wrong += p[0] != want[0] || p[1] != want[1] || p[2] != want[2];
+            }
+        EXPECT_EQ(wrong, 0) << "pixels not in the paper colour of the screen picture's colour";
+        if (c.indexed) {
+            PalettePicture indexed;
+            ASSERT_TRUE(test::readPalettePng(dir.file("picture.png"), indexed));
+            EXPECT_EQ(indexed.indices, screen.indices) << "the colour indices stay";
+        }
+    }
+    // The diff picture: its colours (red, green, yellow, grey) from the paper palette.
+    const ToolRun diff = plateTool(dir, "diff " + apt + " " + ils + " -o diff.png --palette paper");
+    ASSERT_EQ(diff.status, 1) << diff.errors;
+    PalettePicture picture;
+    ASSERT_TRUE(test::readPalettePng(dir.file("diff.png"), picture));
+    for (uint8_t i = 0; i < 16; ++i) EXPECT_EQ(picture.palette.at(i), paperRgb(i)) << "colour " << int(i);
+    for (const std::string& wrong : {"render " + apt + " -o x.png --palette ink", "render " + apt + " -o x.png --palette",
+                                       "diff " + apt + " " + ils + " --palette paper"}) {
+        SCOPED_TRACE(wrong);
+        const ToolRun r = plateTool(dir, wrong);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.errors.find("--palette"), std::string::npos) << r.errors;
+        EXPECT_FALSE(fs::exists(dir.path() / "x.png"));
     }
 }
 

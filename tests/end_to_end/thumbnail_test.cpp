@@ -1,5 +1,6 @@
 // plate-tool thumbnail, the thumbnailer of file managers: its size, its pixels against the
-// render of the same plate, and what a file that is no sound plate gets.
+// render of the same plate (thin ink kept visible), in both palettes, and what a file that is
+// no sound plate gets.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +8,10 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "end_to_end/plate_bytes.h"
 #include "support/plate_tool_run.h"
 #include "support/png_read.h"
 #include "support/test_state.h"
@@ -54,19 +58,24 @@ const SizeCase kSizes[] = {
     {1024, 640, 751}, // never enlarged
 };
 
-TEST(Thumbnail, EverySampleAtEverySizeIsTheAreaAverageOfItsRender) {
+// The least share of its ink a thumbnail pixel shows where any ink falls in it.
+constexpr double kLeastInkShare = 0.25;
+
+TEST(Thumbnail, EverySampleAtEverySizeIsTheAreaAverageOfItsRenderWithThinInkKept) {
+    for (const char* palette : {"screen", "paper"})
     for (const char* name : {"BRWSID.KDR", "BRWAPT.KDR", "BRWILS27.KDR"}) {
         TemporaryDirectory dir;
-        const ToolRun render = plateTool(dir, "render " + quoted(sample(name)) + " -o render.png");
+        const ToolRun render =
+            plateTool(dir, "render " + quoted(sample(name)) + " -o render.png --palette " + palette);
         ASSERT_EQ(render.status, 0) << render.errors;
         PalettePicture full;
         ASSERT_TRUE(test::readPalettePng(dir.file("render.png"), full));
         ASSERT_EQ(full.width, kWidth);
         ASSERT_EQ(full.height, kRows);
         for (const auto& c : kSizes) {
-            SCOPED_TRACE(std::string(name) + " at " + std::to_string(c.size));
-            const ToolRun run = plateTool(dir, "thumbnail -s " + std::to_string(c.size) + " " + quoted(sample(name)) +
-                                                   " thumb.png");
+            SCOPED_TRACE(std::string(name) + " at " + std::to_string(c.size) + " in the " + palette + " palette");
+            const ToolRun run = plateTool(dir, "thumbnail -s " + std::to_string(c.size) + " --palette " + palette +
+                                                   " " + quoted(sample(name)) + " thumb.png");
             ASSERT_EQ(run.status, 0) << run.errors;
             EXPECT_TRUE(isRgbaPng(dir.file("thumb.png")));
             RgbaPicture thumb;
@@ -75,7 +84,9 @@ TEST(Thumbnail, EverySampleAtEverySizeIsTheAreaAverageOfItsRender) {
             ASSERT_EQ(thumb.height, c.height);
 
             // Each thumbnail pixel against the render's pixels it covers, weighted by how much
-            // of each it covers; and the thumbnail scaled back to the render's size.
+            // of each it covers: the area average, except that where ink (any colour but 0)
+            // covers less than a quarter of it, it lies a quarter of the way from colour 0 to
+            // that ink's average colour. And the thumbnail scaled back to the render's size.
             const double sx = static_cast<double>(kWidth) / thumb.width, sy = static_cast<double>(kRows) / thumb.height;
             double worst = 0, backError = 0;
             std::set<uint32_t> colours;
@@ -84,16 +95,23 @@ TEST(Thumbnail, EverySampleAtEverySizeIsTheAreaAverageOfItsRender) {
                     const auto& t = thumb.at(ox, oy);
                     EXPECT_EQ(t[3], 255) << "opaque";
                     colours.insert(static_cast<uint32_t>(t[0] << 16 | t[1] << 8 | t[2]));
-                    double sum[3] = {0, 0, 0};
+                    double ink[3] = {0, 0, 0}, covered = 0;
                     const int x0 = static_cast<int>(ox * sx), y0 = static_cast<int>(oy * sy);
                     for (int y = y0; y < kRows && y < (oy + 1) * sy; ++y) {
                         const double wy = overlap(y, oy * sy, (oy + 1) * sy);
                         for (int x = x0; x < kWidth && x < (ox + 1) * sx; ++x) {
-                            const double w = wy * overlap(x, ox * sx, (ox + 1) * sx);
-                            for (int k = 0; k < 3; ++k) sum[k] += w * channel(full, x, y, k);
+                            if (full.at(x, y) == 0) continue;
+                            const double w = wy * overlap(x, ox * sx, (ox + 1) * sx) / (sx * sy);
+                            covered += w;
+                            for (int k = 0; k < 3; ++k) ink[k] += w * channel(full, x, y, k);
                         }
                     }
-                    for (int k = 0; k < 3; ++k) worst = std::max(worst, std::abs(sum[k] / (sx * sy) - t[k]));
+                    const double share = covered > 0 ? std::max(covered, kLeastInkShare) : 0;
+                    for (int k = 0; k < 3; ++k) {
+                        const double paper = full.palette.at(0)[k];
+                        const double mean = covered > 0 ? ink[k] / covered : paper;
+                        worst = std::max(worst, std::abs(paper + (mean - paper) * share - t[k]));
+                    }
                 }
             }
             for (int y = 0; y < kRows; ++y) {
@@ -105,14 +123,62 @@ TEST(Thumbnail, EverySampleAtEverySizeIsTheAreaAverageOfItsRender) {
                 }
             }
             backError /= 3.0 * kWidth * kRows;
-            EXPECT_LE(worst, 0.51) << "each channel the covered pixels' average, rounded";
+            EXPECT_LE(worst, 0.51) << "each channel as above, rounded";
             if (c.size >= kRows) {
                 EXPECT_EQ(backError, 0) << "at full size, the render itself";
             } else {
-                // Thin lines and letters on black spread over a thumbnail pixel: measured 3.2 to
-                // 11.1 of 255 on average for these samples at 128 to 500 pixels.
-                EXPECT_LE(backError, 12.0) << "scaled back, close to the render on average";
+                // Thin lines and letters spread over a thumbnail pixel, and kept at a quarter of
+                // their ink: measured 3.5 to 15.5 of 255 on average for these samples at 128 to
+                // 500 pixels, in both palettes.
+                EXPECT_LE(backError, 17.0) << "scaled back, close to the render on average";
                 EXPECT_GT(colours.size(), 16u) << "averaged, not the nearest of the sixteen colours";
+            }
+        }
+    }
+}
+
+// An airport plate with one line of one pixel across (row 300) and one down (column 321),
+// yellow, well inside the airport panel.
+std::string plateWithThinLines() {
+    return test::PlateBytes(1).line(60, 300, 580, 300, 14).line(321, 120, 321, 700, 14).withEnd();
+}
+
+TEST(Thumbnail, AOnePixelLineStaysAtLeastAQuarterOfItsInkAtEverySize) {
+    TemporaryDirectory dir;
+    test::writeFile(dir.file("THIN.KDR"), plateWithThinLines());
+    for (const char* palette : {"screen", "paper"}) {
+        const ToolRun render = plateTool(dir, std::string("render THIN.KDR -o render.png --palette ") + palette);
+        ASSERT_EQ(render.status, 0) << render.errors;
+        PalettePicture full;
+        ASSERT_TRUE(test::readPalettePng(dir.file("render.png"), full));
+        ASSERT_EQ(full.at(200, 300), 14);
+        ASSERT_EQ(full.at(321, 500), 14);
+        const auto paper = full.palette.at(0), yellow = full.palette.at(14);
+        for (int size : {32, 64, 128, 256}) {
+            SCOPED_TRACE(std::to_string(size) + " pixels in the " + palette + " palette");
+            const ToolRun run = plateTool(dir, "thumbnail -s " + std::to_string(size) + " --palette " + palette +
+                                                   " THIN.KDR thumb.png");
+            ASSERT_EQ(run.status, 0) << run.errors;
+            RgbaPicture thumb;
+            ASSERT_TRUE(test::readRgbaPng(dir.file("thumb.png"), thumb));
+            const double sx = static_cast<double>(kWidth) / thumb.width, sy = static_cast<double>(kRows) / thumb.height;
+            // The thumbnail pixels the lines pass through, away from the crossing and the frame.
+            std::vector<std::pair<int, int>> onLine;
+            for (int x = 100; x < 540; ++x)
+                if (std::abs(x - 321) > 2 * sx) onLine.emplace_back(static_cast<int>(x / sx), static_cast<int>(300 / sy));
+            for (int y = 140; y < 680; ++y)
+                if (std::abs(y - 300) > 2 * sy) onLine.emplace_back(static_cast<int>(321 / sx), static_cast<int>(y / sy));
+            for (const auto& [ox, oy] : onLine) {
+                const auto& t = thumb.at(ox, oy);
+                for (int k = 0; k < 3; ++k) {
+                    // A quarter of the way from the paper to the ink, at least.
+                    const double least = paper[k] + (yellow[k] - paper[k]) * kLeastInkShare;
+                    if (yellow[k] >= paper[k]) {
+                        EXPECT_GE(t[k] + 0.5, least) << "pixel " << ox << ", " << oy << " channel " << k;
+                    } else {
+                        EXPECT_LE(t[k] - 0.5, least) << "pixel " << ox << ", " << oy << " channel " << k;
+                    }
+                }
             }
         }
     }
@@ -150,6 +216,8 @@ TEST(Thumbnail, AFileThatIsNoSoundPlateGetsStatusOneAndNoPicture) {
         {"no size after -s", "BRWILS27.KDR out.png -s", 2, "thumbnail: -s takes a size in pixels, 1 to 4096, but none"},
         {"a third file", "BRWILS27.KDR out.png more.png", 2, "thumbnail: give the plate file"},
         {"an unknown option", "--big BRWILS27.KDR out.png", 2, "thumbnail: unknown option '--big'"},
+        {"an unknown palette", "--palette ink BRWILS27.KDR out.png", 2,
+         "thumbnail: --palette takes screen or paper, not 'ink'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
