@@ -194,6 +194,21 @@ DiffStatus diffPlateRecords(const std::vector<uint8_t>& oldFile, const std::vect
     return differ ? DiffStatus::Differ : DiffStatus::Same;
 }
 
+std::vector<TextChange> textChanges(const std::vector<uint8_t>& oldFile, const std::vector<uint8_t>& newFile) {
+    const Side before(oldFile), after(newFile);
+    auto isText = [](std::string_view record) { return record[0] == static_cast<char>(RecordType::Text); };
+    auto chars = [](std::string_view record) { return std::string(record.substr(kTextRecordHeaderSize)); };
+    std::vector<TextChange> changes;
+    for (const Edit& e : editScript(before, after)) {
+        const std::string_view o = e.kind == Edit::Removed || e.kind == Edit::TextChanged ? before.bytesOf(e.oldRecord) : "";
+        const std::string_view n = e.kind == Edit::Added || e.kind == Edit::TextChanged ? after.bytesOf(e.newRecord) : "";
+        if (e.kind == Edit::TextChanged) changes.push_back({false, false, chars(o), chars(n)});
+        if (e.kind == Edit::Removed && isText(o)) changes.push_back({true, false, chars(o), ""});
+        if (e.kind == Edit::Added && isText(n)) changes.push_back({false, true, "", chars(n)});
+    }
+    return changes;
+}
+
 bool platePicturesDiffer(const VideoMemory& oldPicture, const VideoMemory& newPicture) {
     const size_t n = static_cast<size_t>(kScreenWidth) * kPlateRows;
     return !std::equal(oldPicture.pixels.begin(), oldPicture.pixels.begin() + n, newPicture.pixels.begin());

@@ -23,6 +23,16 @@ DiffStatus diffPlateRecords(const std::vector<uint8_t>& oldFile, const std::vect
                             std::string& out, std::string& trouble, const std::string& oldName = "the old plate",
                             const std::string& newName = "the new plate");
 
+// A text record the edit script above removes, adds or changes in place, as its characters.
+struct TextChange {
+    bool removed = false, added = false; // neither: changed in place, both sides hold characters
+    std::string oldChars, newChars;
+};
+
+// The text records that differ between the two revisions, in the order of the edit script
+// (both files at least a 5-byte header with the magic).
+std::vector<TextChange> textChanges(const std::vector<uint8_t>& oldFile, const std::vector<uint8_t>& newFile);
+
 // Colours of the diff picture, indices of the plate palette.
 constexpr uint8_t kDiffOldOnly = 12;    // light red
 constexpr uint8_t kDiffNewOnly = 10;    // light green

@@ -24,6 +24,8 @@
 #include "tools/plate_dump.h"
 #include "tools/plate_render.h"
 #include "tools/plate_thumbnail.h"
+#include "tools/publish/publish.h"
+#include "tools/publish/web_edition.h"
 #include "tools/render_paper.h"
 #include "viewer/viewer_loop.h"
 
@@ -42,6 +44,9 @@ void printUsage(FILE* out) {
                  "                  [--page N|all] [--scale N] [--symbols USER.SHP] [--window] [--palette screen|paper]\n"
                  "                  [-j N]\n"
                  "       plate-tool thumbnail [-s SIZE] [--palette screen|paper] PLATE OUT.png\n"
+                 "       plate-tool publish PLATES_DIR -o SITE_DIR [--previous OLD_DIR] [--title TEXT]\n"
+                 "                  [--effective YYYY-MM-DD] [--palette screen|paper] [--paper 5.5x8.5|a5|a4|letter]\n"
+                 "                  [-j N]\n"
                  "       plate-tool --help | --version\n"
                  "\n"
                  "play runs the program headless in DIR (default: the current directory, or PLATE's folder)\n"
@@ -88,6 +93,15 @@ void printUsage(FILE* out) {
                  "the thumbnailer of file managers. Exit status 1, and no file, when PLATE cannot be read or\n"
                  "is not a sound plate file; 2 for a bad argument.\n"
                  "\n"
+                 "publish makes a chart set's static site of the plate files (*.kdr, any case) of PLATES_DIR in\n"
+                 "SITE_DIR, which it makes or replaces whole (a new or empty folder, or a set published\n"
+                 "before): the index by airport and kind, a page for each plate, a search, booklets to print\n"
+                 "(--paper, default 5.5x8.5; in the paper palette unless --palette says otherwise), index.json;\n"
+                 "with --previous, what changed since the set published in OLD_DIR (or its plate files).\n"
+                 "Plates whose bytes did not change since the set in SITE_DIR are not drawn again. --palette\n"
+                 "paper shows the site's plates in paper colours first. Exit status: 0, 1 when a plate file\n"
+                 "could not be read (it is listed) or was skipped (no plate file), 2 when no site was made.\n"
+                 "\n"
                  "Every file named is read only if it is a regular file (not a folder, device, FIFO or socket),\n"
                  "and no further than the bytes it can hold. A wrong option or file gets one line saying so,\n"
                  "and a wrong option the command's usage line after it.\n");
@@ -101,7 +115,11 @@ constexpr const char* kDumpUsage = "Usage: plate-tool dump PLATE.KDR [--json]";
 constexpr const char* kRenderUsage = "Usage: plate-tool render PLATE.KDR... -o OUT.png|DIR|OUT.pdf|OUT.svg "
                                      "[--as viewer|editor] [--page N|all] [--scale N] [--symbols USER.SHP] [--window] "
                                      "[--palette screen|paper] [-j N]";
-constexpr const char* kToolUsage = "Usage: plate-tool play|dump|diff|render|thumbnail ... (plate-tool --help tells more)";
+constexpr const char* kToolUsage =
+    "Usage: plate-tool play|dump|diff|render|thumbnail|publish ... (plate-tool --help tells more)";
+constexpr const char* kPublishUsage =
+    "Usage: plate-tool publish PLATES_DIR -o SITE_DIR [--previous OLD_DIR] [--title TEXT] [--effective YYYY-MM-DD] "
+    "[--palette screen|paper] [--paper 5.5x8.5|a5|a4|letter] [-j N]";
 constexpr const char* kThumbnailUsage = "Usage: plate-tool thumbnail [-s SIZE] [--palette screen|paper] PLATE OUT.png";
 constexpr const char* kDiffUsage =
     "Usage: plate-tool diff OLD.KDR NEW.KDR [--json] [-o DIFF.png [--page N|all] [--palette screen|paper]]";
@@ -379,11 +397,73 @@ int thumbnail(int argc, char** argv) {
     return 0;
 }
 
+int publish(int argc, char** argv) {
+    quorvan::PublishOptions options;
+    options.jobs = std::max(1u, std::thread::hardware_concurrency());
+    bool havePlates = false, titleGiven = false;
+    for (int i = 0; i < argc; ++i) {
+        const std::string a = argv[i];
+        const char* takes = a == "-o"            ? "the site's folder"
+                            : a == "--previous"  ? "the folder of the previous set"
+                            : a == "--title"     ? "the set's title"
+                            : a == "--effective" ? "a date, YYYY-MM-DD"
+                            : a == "--palette"   ? "screen or paper"
+                            : a == "--paper"     ? "5.5x8.5, a5, a4 or letter"
+                            : a == "-j"          ? "a number of plates at a time, 1 to 1024"
+                                                 : nullptr;
+        if (takes != nullptr) {
+            if (i + 1 >= argc) return optionError(kPublishUsage, "publish", a, takes, nullptr);
+            const std::string value = argv[++i];
+            if (a == "-o") {
+                options.site = value;
+                if (value.empty()) return optionError(kPublishUsage, "publish", a, takes, argv[i]);
+            } else if (a == "--previous") {
+                options.previous = value;
+                if (value.empty()) return optionError(kPublishUsage, "publish", a, takes, argv[i]);
+            } else if (a == "--title") {
+                options.title = value;
+                titleGiven = true;
+            } else if (a == "--effective") {
+                if (!quorvan::isCalendarDate(value)) return optionError(kPublishUsage, "publish", a, takes, argv[i]);
+                options.effective = value;
+            } else if (a == "--palette") {
+                quorvan::Palette palette;
+                if (!quorvan::paletteNamed(value, palette)) return optionError(kPublishUsage, "publish", a, takes, argv[i]);
+                options.palette = palette;
+            } else if (a == "--paper") {
+                const auto paper = quorvan::paperNamed(value);
+                if (!paper) return optionError(kPublishUsage, "publish", a, takes, argv[i]);
+                options.paper = *paper;
+            } else {
+                unsigned value32 = 0;
+                const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), value32);
+                if (ec != std::errc() || end != value.data() + value.size() || value32 < 1 || value32 > 1024)
+                    return optionError(kPublishUsage, "publish", a, takes, argv[i]);
+                options.jobs = value32;
+            }
+        } else if (!a.starts_with("-") && !havePlates) {
+            options.plates = a;
+            havePlates = true;
+        } else {
+            return usageError(kPublishUsage, "publish: unexpected argument " + quorvan::quotedFileName(a));
+        }
+    }
+    if (!havePlates) return usageError(kPublishUsage, "publish: which folder of plates?");
+    if (options.site.empty()) return usageError(kPublishUsage, "publish: give the site's folder with -o");
+    if (titleGiven && options.title.empty()) return usageError(kPublishUsage, "publish: --title takes a title, not ''");
+    options.webEdition = quorvan::findWebEdition();
+    if (options.webEdition.empty())
+        std::fprintf(stderr, "plate-tool: publish: the web edition is not installed: the plate pages go without "
+                             "\"Open in the viewer\"\n");
+    return quorvan::publishSet(options, [](const std::string& line) { std::fprintf(stderr, "plate-tool: %s\n", line.c_str()); });
+}
+
 int run(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "play") == 0) return play(argc - 2, argv + 2);
     if (argc >= 2 && std::strcmp(argv[1], "dump") == 0) return dump(argc - 2, argv + 2);
     if (argc >= 2 && std::strcmp(argv[1], "render") == 0) return render(argc - 2, argv + 2);
     if (argc >= 2 && std::strcmp(argv[1], "thumbnail") == 0) return thumbnail(argc - 2, argv + 2);
+    if (argc >= 2 && std::strcmp(argv[1], "publish") == 0) return publish(argc - 2, argv + 2);
     if (argc >= 2 && std::strcmp(argv[1], "diff") == 0) {
         std::string usage;
         const int status = quorvan::runPlateDiff(argc - 2, argv + 2, usage);

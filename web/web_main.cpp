@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
+#include "document/given_plate.h"
 #include "editor/main_loop.h"
 #include "platform/dos_files.h"
 #include "platform/web/web_keys.h"
@@ -51,6 +53,7 @@ EMSCRIPTEN_KEEPALIVE int quorvan_is_short_name(const char* name) {
 
 } // extern "C"
 
+// The page's arguments: the program, and the file of a plate to start on (fetched by the page).
 int main(int argc, char** argv) {
     const bool editor = argc > 1 && std::strcmp(argv[1], "editor") == 0;
     const char* program = editor ? "plate-editor" : "plate-viewer";
@@ -60,8 +63,18 @@ int main(int argc, char** argv) {
         quorvan_ended(2);
         return 2;
     }
+    const char* firstPlate = nullptr;
+    if (argc > 2) {
+        const std::string reason = quorvan::admitGivenPlate(machine->folder(), argv[2]);
+        if (!reason.empty()) {
+            std::fprintf(stderr, "%s: '%s': %s\n", program, argv[2], reason.c_str());
+            quorvan_ended(2);
+            return 2;
+        }
+        firstPlate = quorvan::kGivenPlateName;
+    }
     runningMachine = machine.get();
-    const int status = editor ? quorvan::runPlateEditor(*machine) : quorvan::runPlateViewer(*machine);
+    const int status = editor ? quorvan::runPlateEditor(*machine, firstPlate) : quorvan::runPlateViewer(*machine, firstPlate);
     runningMachine = nullptr;
     quorvan_ended(status);
     return status;

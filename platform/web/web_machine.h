@@ -6,6 +6,7 @@
 #include <deque>
 #include <vector>
 
+#include "platform/disk_files.h"
 #include "platform/machine.h"
 
 namespace quorvan {
@@ -22,6 +23,8 @@ public:
     // window's close button does).
     void pushKey(KeyPress key) { keys_.push_back(key); }
     void requestQuit() { quitRequested_ = true; }
+    // The folder of plates, which the machine's DOS services work on.
+    DiskFiles& folder() { return static_cast<DiskFiles&>(dos); }
 
 protected:
     void waitForRetraceEnd() override;

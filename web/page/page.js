@@ -280,6 +280,22 @@
   // ---- Start, end, leaving ----
 
   Module.arguments = [program];
+  // &plate=ADDRESS, a relative address with a '/' in it (a published chart set links its plates
+  // as ../plates/NAME.KDR): that file, fetched from this site, is the program's plate, opened as
+  // plate-viewer PLATE opens one, of any name and without adding it to the folder.
+  const plateParam = params.get('plate') || '';
+  const givenAddress = plateParam.includes('/') && !/^[a-z][a-z0-9+.-]*:|^\/\//i.test(plateParam) ? plateParam : '';
+  function fetchGivenPlate() {
+    if (!givenAddress) return Promise.resolve();
+    const name = '/given/' + (decodeURIComponent(givenAddress.split('/').pop()) || 'PLATE.KDR');
+    return fetch(givenAddress).then((r) => (r.ok ? r.arrayBuffer() : Promise.reject(new Error(r.status))))
+      .then((bytes) => {
+        FS.mkdir('/given');
+        FS.writeFile(name, new Uint8Array(bytes));
+        Module.arguments = [program, name];
+      })
+      .catch(() => say(givenAddress + ' could not be fetched.', true));
+  }
   Module.print = (text) => console.log(text);
   Module.printErr = (text) => { messages.push(text); console.warn(text); };
   Module.preRun = Module.preRun || [];
@@ -292,7 +308,7 @@
     addRunDependency('plates');
     IDBFS.syncfs(folderMount, true, (err) => {
       if (err) say('This browser does not keep files for this page; plates last until it is closed.', true);
-      fillFolder().catch(() => {}).then(() => removeRunDependency('plates'));
+      fillFolder().catch(() => {}).then(fetchGivenPlate).then(() => removeRunDependency('plates'));
     });
   });
   Module.onRuntimeInitialized = () => {
@@ -304,7 +320,7 @@
     canvas.focus({ preventScroll: true });
     document.title = programName + ' – Quorvan';
     Module.callMain(Module.arguments);
-    openNamedPlate();
+    if (!givenAddress) openNamedPlate();
   };
   // &plate=NAME: the keys a reader would press to open it, from the program's start: the
   // file select lists the plate files in the order of their names, and Space steps to the next.

@@ -1,0 +1,627 @@
+#!/usr/bin/python3
+"""A chart set made by plate-tool publish, in headless Chromium driven by WebDriver.
+
+The samples are published once (and a revised sample against them); each test serves a site
+the way a static host does (gzip, any path prefix) and looks at it as a reader would: the index,
+the search, a plate page's picture against plate-tool render, zoom and pan, the paper colours,
+printing, offline use, the changes, the web edition. Every page is parsed with an HTML5 parser
+for markup injected from plates with hostile texts and file names.
+  site_test.py --plate-tool build/release/plate-tool --samples samples [unittest options]
+"""
+import argparse
+import base64
+import gzip
+import http.server
+import io
+import json
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+import urllib.parse
+import xml.etree.ElementTree as ElementTree
+
+import html5lib
+from selenium import webdriver
+from selenium.webdriver.chrome.options import Options
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'web'))
+from page_test import read_png_rgb  # noqa: E402  the PNG reader of the web page's tests
+
+PLATE_TOOL = None
+SAMPLES = None
+EPOCH = '1801353600'  # 2027-01-30 00:00 UTC
+COMPRESSED = ('.html', '.js', '.css', '.json', '.webmanifest', '.atom', '.svg')
+
+
+def run(args, **kw):
+    env = dict(os.environ, SOURCE_DATE_EPOCH=EPOCH)
+    return subprocess.run(args, capture_output=True, timeout=300, env=env, **kw)
+
+
+def publish(plates, site, *more):
+    r = run([PLATE_TOOL, 'publish', plates, '-o', site, '--title', 'Hartwick Valley charts',
+             '--effective', '2027-01-28', '-j', '4', *more])
+    return r.returncode, r.stderr.decode('utf-8', 'replace')
+
+
+def render_rgb(plate, *options):
+    with tempfile.TemporaryDirectory() as d:
+        out = os.path.join(d, 'p.png')
+        r = run([PLATE_TOOL, 'render', plate, '-o', out, *options])
+        assert r.returncode == 0, r.stderr
+        return read_png_rgb(out)
+
+
+class Server:
+    """A site served as static hosts serve it: under `prefix`, gzip for text when asked; the
+    bytes sent for each path are counted."""
+
+    def __init__(self, folder, prefix='/'):
+        self.folder, self.prefix, self.sent = folder, prefix, []
+        outer = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def log_message(self, *args):
+                pass
+
+            def do_GET(self):
+                path = urllib.parse.urlsplit(self.path).path
+                if not path.startswith(outer.prefix):
+                    return self.send_error(404)
+                relative = urllib.parse.unquote(path[len(outer.prefix):])
+                if relative == '' or relative.endswith('/'):
+                    relative += 'index.html'
+                file = os.path.normpath(os.path.join(outer.folder, relative))
+                if not file.startswith(os.path.normpath(outer.folder) + os.sep) or not os.path.isfile(file):
+                    return self.send_error(404)
+                with open(file, 'rb') as f:
+                    body = f.read()
+                types = {'.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css',
+                         '.json': 'application/json', '.webmanifest': 'application/manifest+json',
+                         '.png': 'image/png', '.pdf': 'application/pdf', '.atom': 'application/atom+xml',
+                         '.wasm': 'application/wasm'}
+                ending = os.path.splitext(file)[1].lower()
+                self.send_response(200)
+                self.send_header('Content-Type', types.get(ending, 'application/octet-stream'))
+                if ending in COMPRESSED and 'gzip' in self.headers.get('Accept-Encoding', ''):
+                    body = gzip.compress(body, 9, mtime=0)
+                    self.send_header('Content-Encoding', 'gzip')
+                self.send_header('Content-Length', str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+                outer.sent.append((relative, len(body)))
+
+        self.httpd = http.server.ThreadingHTTPServer(('127.0.0.1', 0), Handler)
+        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+        self.base = 'http://127.0.0.1:%d%s' % (self.httpd.server_address[1], prefix)
+
+    def stop(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+def browser(javascript=True, size='1280,1000'):
+    profile = tempfile.mkdtemp(prefix='quorvan-site-chromium-')
+    options = Options()
+    options.binary_location = shutil.which('chromium') or '/usr/bin/chromium'
+    for a in ['--headless=new', '--no-sandbox', '--disable-gpu', '--window-size=' + size, '--force-device-scale-factor=1',
+              '--user-data-dir=' + profile, '--no-first-run', '--disable-extensions']:
+        options.add_argument(a)
+    if not javascript:
+        options.add_experimental_option('prefs', {'profile.managed_default_content_settings.javascript': 2})
+    driver = webdriver.Chrome(service=Service(shutil.which('chromedriver') or '/usr/bin/chromedriver'), options=options)
+    driver.set_script_timeout(30)
+    driver.quorvan_profile = profile
+    return driver
+
+
+def close(driver):
+    driver.quit()
+    shutil.rmtree(driver.quorvan_profile, ignore_errors=True)
+
+
+def revised_brwapt():
+    """BRWAPT.KDR with the ATIS frequency typed again: 127.35 becomes 127.40."""
+    with open(os.path.join(SAMPLES, 'BRWAPT.KDR'), 'rb') as f:
+        data = f.read()
+    assert data.count(b'ATIS 127.35') == 1
+    return data.replace(b'ATIS 127.35', b'ATIS 127.40')
+
+
+class SiteTest(unittest.TestCase):
+    work = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.mkdtemp(prefix='quorvan-site-test-')
+        cls.site = os.path.join(cls.work, 'site')
+        status, errors = publish(SAMPLES, cls.site)
+        assert status == 0, errors
+        # The next cycle: BRWAPT revised, against the first.
+        cls.revised = os.path.join(cls.work, 'revised')
+        os.mkdir(cls.revised)
+        for name in ('BRWSID.KDR', 'BRWILS27.KDR'):
+            shutil.copy(os.path.join(SAMPLES, name), cls.revised)
+        with open(os.path.join(cls.revised, 'BRWAPT.KDR'), 'wb') as f:
+            f.write(revised_brwapt())
+        cls.next_site = os.path.join(cls.work, 'next')
+        r = run([PLATE_TOOL, 'publish', cls.revised, '-o', cls.next_site, '--previous', cls.site, '--title',
+                 'Hartwick Valley charts', '--effective', '2027-02-25'])
+        assert r.returncode == 0, r.stderr
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.work, ignore_errors=True)
+
+    def setUp(self):
+        self.servers, self.drivers = [], []
+
+    def tearDown(self):
+        for d in self.drivers:
+            close(d)
+        for s in self.servers:
+            s.stop()
+
+    def serve(self, folder=None, prefix='/'):
+        s = Server(folder or self.site, prefix)
+        self.servers.append(s)
+        return s
+
+    def open_browser(self, **kw):
+        d = browser(**kw)
+        self.drivers.append(d)
+        return d
+
+    def wait_until(self, driver, js, timeout=20, *args):
+        end = time.time() + timeout
+        while time.time() < end:
+            value = driver.execute_script(js, *args)
+            if value:
+                return value
+            time.sleep(0.05)
+        self.fail('timed out waiting for: ' + js)
+
+    def image_rgb(self, driver, selector):
+        """The pixels of an image of the page, as loaded (its natural size), in RGB."""
+        self.wait_until(driver, "const i = document.querySelector(arguments[0]); return i && i.complete && i.naturalWidth > 0;",
+                        20, selector)
+        data = driver.execute_script("""
+            const img = document.querySelector(arguments[0]);
+            const c = document.createElement('canvas');
+            c.width = img.naturalWidth; c.height = img.naturalHeight;
+            const g = c.getContext('2d');
+            g.drawImage(img, 0, 0);
+            const d = g.getImageData(0, 0, c.width, c.height).data;
+            const rgb = new Uint8Array(c.width * c.height * 3);
+            for (let i = 0, j = 0; i < d.length; i += 4, j += 3) { rgb[j] = d[i]; rgb[j + 1] = d[i + 1]; rgb[j + 2] = d[i + 2]; }
+            let s = '';
+            for (let i = 0; i < rgb.length; i += 8192) s += String.fromCharCode.apply(null, rgb.subarray(i, i + 8192));
+            return [c.width, c.height, btoa(s)];""", selector)
+        return (data[0], data[1]), base64.b64decode(data[2])
+
+    def search(self, driver, query):
+        box = driver.find_element(By.ID, 'q')
+        box.clear()
+        box.send_keys(query)
+        self.wait_until(driver, "return window.quorvanLastSearch && window.quorvanLastSearch.query === arguments[0];", 20,
+                        query)
+        return [a.get_attribute('href') for a in driver.find_elements(By.CSS_SELECTOR, '#search-results a')]
+
+    # ---- The index ----
+
+    def test_the_index_lists_branwell_with_its_three_plates_with_javascript_off(self):
+        server = self.serve()
+        for javascript in (False, True):
+            driver = self.open_browser(javascript=javascript)
+            driver.get(server.base + 'index.html')
+            airport = driver.find_element(By.ID, 'a-QBRW')
+            self.assertEqual(airport.find_element(By.TAG_NAME, 'h2').text, 'BRANWELL (QBRW)')
+            plates = [(a.find_element(By.CLASS_NAME, 'procedure').text, a.find_element(By.CLASS_NAME, 'file').text)
+                      for a in airport.find_elements(By.CSS_SELECTOR, 'ul.plates a')]
+            self.assertEqual(plates, [('AIRPORT DIAGRAM', 'BRWAPT.KDR'), ('TOVAK2 DEPARTURE', 'BRWSID.KDR'),
+                                      ('ILS OR LOC RWY 27', 'BRWILS27.KDR')])
+            kinds = [h.text for h in airport.find_elements(By.TAG_NAME, 'h3')]
+            self.assertEqual(kinds, ['Airport diagrams', 'Departures and arrivals (SID/STAR)', 'Approaches'])
+            for img in airport.find_elements(By.CSS_SELECTOR, 'ul.plates img'):
+                self.wait_until(driver, 'return arguments[0].complete && arguments[0].naturalWidth === 109;', 20, img)
+            # Each plate's link leads to its page.
+            links = [a.get_attribute('href') for a in airport.find_elements(By.CSS_SELECTOR, 'ul.plates a')]
+            for link in links:
+                driver.get(link)
+                self.assertEqual(driver.find_element(By.TAG_NAME, 'h1').text.split('\n')[0] in
+                                 ('AIRPORT DIAGRAM', 'TOVAK2 DEPARTURE', 'ILS OR LOC RWY 27'), True)
+
+    # ---- The search ----
+
+    def test_the_search_finds_a_frequency_a_fix_and_an_airport(self):
+        server = self.serve()
+        driver = self.open_browser()
+        driver.get(server.base + 'plates/BRWSID.html')
+        cases = [('121.85', {'BRWAPT'}, True), ('PELKO', {'BRWILS27'}, False), ('pelk', {'BRWILS27'}, False),
+                 ('qbrw', {'BRWAPT', 'BRWSID', 'BRWILS27'}, False), ('tovak2', {'BRWSID'}, False),
+                 ('RWY 27 PELKO', {'BRWILS27'}, False), ('no such fix', set(), False)]
+        for query, wanted, among in cases:
+            found = {re.sub(r'.*/plates/|\.html$', '', h) for h in self.search(driver, query)}
+            if among:
+                self.assertTrue(wanted <= found, (query, found))
+            else:
+                self.assertEqual(found, wanted, query)
+        # Enter shows every result on the search page.
+        driver.find_element(By.ID, 'q').submit()
+        self.wait_until(driver, "return location.pathname.endsWith('/search.html')")
+        self.wait_until(driver, "return document.querySelector('#search-page .more') !== null;")
+
+    # ---- A plate page ----
+
+    def test_a_plate_pages_picture_is_the_render_pixel_for_pixel_in_both_palettes(self):
+        server = self.serve()
+        driver = self.open_browser()
+        for name in ('BRWAPT', 'BRWILS27', 'BRWSID'):
+            driver.get(server.base + 'plates/%s.html' % name)
+            plate = os.path.join(SAMPLES, name + '.KDR')
+            self.assertEqual(self.image_rgb(driver, '.chart img.screen'), render_rgb(plate), name)
+            self.assertEqual(self.image_rgb(driver, '.chart img.paper'), render_rgb(plate, '--palette', 'paper'), name)
+        # Shown at a whole zoom, each pixel of the plate is a square of the screen's.
+        driver.get(server.base + 'plates/BRWAPT.html')
+        self.wait_until(driver, "return document.querySelector('.chart').dataset.zoom === '1';")
+        (width, height), want = render_rgb(os.path.join(SAMPLES, 'BRWAPT.KDR'))
+        png = driver.find_element(By.CSS_SELECTOR, '.chart img.screen').screenshot_as_png
+        with tempfile.NamedTemporaryFile(suffix='.png') as f:
+            f.write(png)
+            f.flush()
+            size, shown = read_png_rgb(f.name)
+        self.assertEqual(size[0], 640)
+        rows = min(size[1], 751)
+        self.assertEqual(shown[:640 * 3 * rows], want[:640 * 3 * rows])
+
+    def test_zoom_and_pan(self):
+        server = self.serve()
+        driver = self.open_browser()
+        driver.get(server.base + 'plates/BRWILS27.html')
+        chart = driver.find_element(By.CLASS_NAME, 'chart')
+        img = driver.find_element(By.CSS_SELECTOR, '.chart img.screen')
+        self.wait_until(driver, "return document.querySelector('.chart').dataset.zoom === '1';")
+        self.assertEqual(img.size['width'], 640)
+        for _ in range(3):
+            driver.find_element(By.CSS_SELECTOR, 'button[data-zoom="in"]').click()
+        self.assertEqual(img.size['width'], 1920)
+        self.assertEqual(driver.find_element(By.CLASS_NAME, 'zoom-level').text, '300 %')
+        # A drag pans the plate.
+        before = driver.execute_script('const c = arguments[0]; return [c.scrollLeft, c.scrollTop];', chart)
+        ActionChains(driver).move_to_element(chart).click_and_hold().move_by_offset(-150, -120).release().perform()
+        after = driver.execute_script('const c = arguments[0]; return [c.scrollLeft, c.scrollTop];', chart)
+        self.assertEqual((after[0] - before[0], after[1] - before[1]), (150, 120))
+        # Ctrl and the wheel zoom about the pointer; the page does not scroll.
+        box = driver.execute_script('const r = arguments[0].getBoundingClientRect(); return [r.left, r.top];', chart)
+        page_y = driver.execute_script('return scrollY')
+        driver.execute_cdp_cmd('Input.dispatchMouseEvent', {'type': 'mouseWheel', 'x': box[0] + 200, 'y': box[1] + 200,
+                                                            'deltaX': 0, 'deltaY': -300, 'modifiers': 2})
+        self.wait_until(driver, "return Number(document.querySelector('.chart').dataset.zoom) > 5;")
+        self.assertEqual(driver.execute_script('return scrollY'), page_y)
+        driver.find_element(By.CSS_SELECTOR, 'button[data-zoom="1"]').click()
+        self.assertEqual(img.size['width'], 640)
+
+    def test_the_paper_switch_changes_the_colours_and_is_remembered(self):
+        server = self.serve()
+        driver = self.open_browser()
+        driver.get(server.base + 'plates/BRWAPT.html')
+        shown = "return [...document.querySelectorAll('.chart img')].filter(i => getComputedStyle(i).display !== 'none').map(i => i.className).join();"
+        self.assertEqual(driver.execute_script(shown), 'screen')
+        driver.find_element(By.CSS_SELECTOR, 'input[name="palette"][value="paper"]').click()
+        self.assertEqual(driver.execute_script(shown), 'paper')
+        driver.get(server.base + 'plates/BRWSID.html')
+        self.assertEqual(driver.execute_script(shown), 'paper', 'the choice is kept')
+        driver.find_element(By.CSS_SELECTOR, 'input[name="palette"][value="screen"]').click()
+        self.assertEqual(driver.execute_script(shown), 'screen')
+        # Without the script the switch still works.
+        plain = self.open_browser(javascript=False)
+        plain.get(server.base + 'plates/BRWAPT.html')
+        plain.find_element(By.CSS_SELECTOR, 'input[name="palette"][value="paper"]').click()
+        self.assertEqual(plain.execute_script(shown), 'paper')
+
+    def test_printing_a_plate_page_prints_the_plate_alone_in_paper_on_one_page(self):
+        server = self.serve()
+        driver = self.open_browser()
+        driver.get(server.base + 'plates/BRWILS27.html')
+        self.image_rgb(driver, '.chart img.paper')
+        pdf = base64.b64decode(driver.execute_cdp_cmd('Page.printToPDF', {'printBackground': True})['data'])
+        with tempfile.TemporaryDirectory() as d:
+            with open(os.path.join(d, 'printed.pdf'), 'wb') as f:
+                f.write(pdf)
+            info = subprocess.run(['pdfinfo', 'printed.pdf'], cwd=d, capture_output=True, text=True).stdout
+            self.assertIn('Pages:           1', info)
+            text = subprocess.run(['pdftotext', 'printed.pdf', '-'], cwd=d, capture_output=True, text=True).stdout
+            self.assertEqual(text.strip(), '', 'nothing but the plate')
+            subprocess.run(['pdfimages', '-png', 'printed.pdf', 'img'], cwd=d, check=True)
+            images = sorted(n for n in os.listdir(d) if n.startswith('img'))
+            self.assertEqual(len(images), 1, images)
+            self.assertEqual(read_png_rgb(os.path.join(d, images[0])),
+                             render_rgb(os.path.join(SAMPLES, 'BRWILS27.KDR'), '--palette', 'paper'))
+
+    # ---- Offline ----
+
+    def test_after_one_visit_the_index_the_search_and_an_opened_plate_work_offline(self):
+        server = self.serve()
+        driver = self.open_browser()
+        driver.get(server.base + 'index.html')
+        self.wait_until(driver, 'return navigator.serviceWorker.controller !== null || (location.reload(), false);', 30)
+        driver.get(server.base + 'plates/BRWSID.html')
+        self.image_rgb(driver, '.chart img.paper')
+        driver.execute_cdp_cmd('Network.enable', {})
+        driver.execute_cdp_cmd('Network.setCacheDisabled', {'cacheDisabled': True})
+        driver.execute_cdp_cmd('Network.emulateNetworkConditions', {'offline': True, 'latency': 0, 'downloadThroughput': -1,
+                                                                    'uploadThroughput': -1})
+        server.stop()
+        self.servers.remove(server)
+        driver.get(server.base + 'index.html')
+        self.assertEqual(driver.find_element(By.CSS_SELECTOR, '#a-QBRW h2').text, 'BRANWELL (QBRW)')
+        found = self.search(driver, 'PELKO')
+        self.assertEqual([re.sub(r'.*/plates/', '', h) for h in found], ['BRWILS27.html'])
+        driver.get(server.base + 'plates/BRWSID.html')
+        self.assertEqual(driver.find_element(By.TAG_NAME, 'h1').text, 'TOVAK2 DEPARTURE')
+        self.image_rgb(driver, '.chart img.screen')
+
+    def test_a_newer_set_is_noticed_on_the_next_visit(self):
+        folder = os.path.join(self.work, 'newer')
+        shutil.copytree(self.site, folder)
+        server = self.serve(folder)
+        driver = self.open_browser()
+        driver.get(server.base + 'index.html')
+        self.wait_until(driver, 'return navigator.serviceWorker.controller !== null || (location.reload(), false);', 30)
+        self.assertTrue(driver.find_element(By.ID, 'set-notice').get_attribute('hidden'))
+        r = run([PLATE_TOOL, 'publish', self.revised, '-o', folder, '--title', 'Hartwick Valley charts',
+                 '--effective', '2027-02-25'])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        driver.get(server.base + 'index.html')
+        notice = driver.find_element(By.ID, 'set-notice')
+        self.wait_until(driver, "return !document.getElementById('set-notice').hidden;")
+        self.assertEqual(notice.text, 'Set of 2027-02-25 is out: reload')
+        self.assertIn('effective 2027-01-28', driver.find_element(By.CSS_SELECTOR, 'header .set').text)
+        notice.find_element(By.TAG_NAME, 'button').click()
+        self.wait_until(driver, "return document.querySelector('header .set').textContent.includes('2027-02-25');")
+
+    # ---- What changed ----
+
+    def test_the_changes_page_shows_the_diff_picture_and_the_text_change(self):
+        server = self.serve(self.next_site)
+        driver = self.open_browser()
+        driver.get(server.base + 'index.html')
+        marks = {a.find_element(By.CLASS_NAME, 'file').text: a.find_element(By.XPATH, '..').text
+                 for a in driver.find_elements(By.CSS_SELECTOR, 'ul.plates a')}
+        self.assertIn('Changed', marks['BRWAPT.KDR'])
+        self.assertNotIn('Changed', marks['BRWSID.KDR'])
+        driver.get(server.base + 'changes.html')
+        change = driver.find_element(By.ID, 'c-BRWAPT')
+        self.assertIn('"ATIS 127.35" -> "ATIS 127.40"', change.find_element(By.CLASS_NAME, 'texts').text)
+        with tempfile.TemporaryDirectory() as d:
+            with open(os.path.join(d, 'NEW.KDR'), 'wb') as f:
+                f.write(revised_brwapt())
+            run([PLATE_TOOL, 'diff', os.path.join(SAMPLES, 'BRWAPT.KDR'), os.path.join(d, 'NEW.KDR'), '-o',
+                 os.path.join(d, 'diff.png')])
+            self.assertEqual(self.image_rgb(driver, '#c-BRWAPT figure img'), read_png_rgb(os.path.join(d, 'diff.png')))
+        self.assertEqual(driver.find_elements(By.CSS_SELECTOR, '#added li') + driver.find_elements(By.CSS_SELECTOR, '#removed li'), [])
+        with open(os.path.join(self.next_site, 'changes.atom'), 'rb') as f:
+            feed = ElementTree.fromstring(f.read())
+        ns = {'a': 'http://www.w3.org/2005/Atom'}
+        entries = feed.findall('a:entry', ns)
+        self.assertEqual([e.find('a:title', ns).text for e in entries], ['Changed: AIRPORT DIAGRAM, BRANWELL (QBRW)'])
+        self.assertIn('"ATIS 127.35" -> "ATIS 127.40"', entries[0].find('a:summary', ns).text)
+        with open(os.path.join(self.next_site, 'index.json')) as f:
+            index = json.load(f)
+        self.assertEqual({p['file']: p['change'] for p in index['plates']},
+                         {'BRWAPT.KDR': 'changed', 'BRWSID.KDR': 'unchanged', 'BRWILS27.KDR': 'unchanged'})
+
+    # ---- The web edition ----
+
+    def test_open_in_the_viewer_shows_the_plate_as_plate_viewer_does(self):
+        if not os.path.isdir(os.path.join(self.site, 'viewer')) or not os.listdir(os.path.join(self.site, 'viewer')):
+            self.skipTest('plate-tool found no web edition beside it (configure with -DQUORVAN_WEB_PAGE=build/web)')
+        server = self.serve()
+        driver = self.open_browser()
+        driver.get(server.base + 'plates/BRWILS27.html')
+        driver.find_element(By.LINK_TEXT, 'Open in the viewer').click()
+        self.wait_until(driver, "return typeof Module !== 'undefined' && Module.quorvanWaitingForKey && Module.quorvanWaitingForKey();", 60)
+        data = driver.execute_script("""
+            const d = document.getElementById('canvas').getContext('2d').getImageData(0, 0, 640, 480).data;
+            const rgb = new Uint8Array(640 * 480 * 3);
+            for (let i = 0, j = 0; i < d.length; i += 4, j += 3) { rgb[j] = d[i]; rgb[j + 1] = d[i + 1]; rgb[j + 2] = d[i + 2]; }
+            let s = '';
+            for (let i = 0; i < rgb.length; i += 8192) s += String.fromCharCode.apply(null, rgb.subarray(i, i + 8192));
+            return btoa(s);""")
+        with tempfile.TemporaryDirectory() as d:
+            r = run([PLATE_TOOL, 'play', 'viewer', os.path.join(SAMPLES, 'BRWILS27.KDR'), '--keys-text',
+                     'snap ' + os.path.join(d, 'shown.png')])
+            self.assertEqual(r.returncode, 3, r.stderr)
+            self.assertEqual(base64.b64decode(data), read_png_rgb(os.path.join(d, 'shown.png'))[1])
+
+    # ---- Anywhere, and nowhere else ----
+
+    def test_the_set_works_under_any_path_prefix_and_asks_no_other_host(self):
+        server = self.serve(prefix='/charts/2027-01/hartwick/')
+        driver = self.open_browser()
+        driver.execute_cdp_cmd('Network.enable', {})
+        driver.get(server.base)
+        self.assertEqual(driver.find_element(By.CSS_SELECTOR, '#a-QBRW h2').text, 'BRANWELL (QBRW)')
+        self.assertEqual(len(self.search(driver, 'ZANDO')), 2)
+        driver.find_element(By.CSS_SELECTOR, '#a-QBRW ul.plates a').click()
+        self.image_rgb(driver, '.chart img.screen')
+        driver.find_element(By.CSS_SELECTOR, 'a[rel="next"]').click()
+        self.image_rgb(driver, '.chart img.screen')
+        asked = driver.execute_script("return performance.getEntriesByType('resource').map(e => e.name);")
+        for url in asked + [driver.current_url]:
+            self.assertTrue(url.startswith(server.base), url)
+        self.assertFalse([p for p, _ in server.sent if p.endswith('index.html') and p != 'index.html'])
+
+    def test_a_cold_search_transfers_little_and_answers_at_once(self):
+        server = self.serve()
+        driver = self.open_browser()
+        driver.execute_cdp_cmd('Network.enable', {})
+        driver.execute_cdp_cmd('Network.setCacheDisabled', {'cacheDisabled': True})
+        driver.get(server.base + 'search.html?q=121.85')
+        self.wait_until(driver, "return window.quorvanLastSearch && window.quorvanLastSearch.query === '121.85';")
+        searched = sum(n for p, n in server.sent if p.startswith('search/'))
+        took = driver.execute_script('return window.quorvanLastSearch.ms')
+        print('\ncold search of the samples: %d bytes of search files, %.1f ms' % (searched, took), file=sys.stderr)
+        self.assertLess(searched, 300 * 1024)
+        self.assertLess(took, 100)
+
+    def test_a_plate_page_is_at_most_60_kb_compressed(self):
+        for name in ('BRWAPT', 'BRWILS27', 'BRWSID'):
+            total = 0
+            for part in ('%s.html', '%s.png', '%s-paper.png'):
+                with open(os.path.join(self.site, 'plates', part % name), 'rb') as f:
+                    data = f.read()
+                total += len(gzip.compress(data, 9)) if part.endswith('.html') else len(data)
+            self.assertLessEqual(total, 60 * 1024, name)
+
+
+# ---- Nothing from a plate becomes markup ----
+
+def plate_with_texts(kind, texts):
+    """A plate file: the header, a line, and text records (x, y, page, bytes)."""
+    out = b'KDR' + struct.pack('<H', kind) + struct.pack('<BHHHHBB', 0, 10, 100, 600, 100, 2, 0)
+    for x, y, page, chars in texts:
+        out += struct.pack('<BHHHHB', 4, x, y, len(chars), page, 14) + chars
+    return out + b'\xff'
+
+
+HOSTILE = b'<script>alert(1)</script> " \' & ]]> <!-- --> \x01\x02\x1b[2J \x00 %41 #x'
+EVERY_CODE = bytes(range(256))
+HOSTILE_NAMES = [b'A "B" <C> #1 %41 \'q\' &amp; \xff\xfe.KDR', b'<img src=x onerror=alert(1)>.kdr',
+                 b'space and %2e.Kdr', b'#.kdr', b'..kdr', b'\xc3\xa9t\xc3\xa9 caf\xc3\xa9.KDR']
+
+# The elements and attributes the site's pages are made of; anything else was injected.
+ELEMENTS = {'html', 'head', 'meta', 'title', 'link', 'script', 'body', 'header', 'p', 'a', 'span', 'form', 'label',
+            'input', 'button', 'div', 'main', 'footer', 'h1', 'h2', 'h3', 'nav', 'ul', 'li', 'img', 'strong',
+            'section', 'details', 'summary', 'pre', 'fieldset', 'legend', 'output', 'article', 'figure', 'figcaption'}
+ATTRIBUTES = {'lang', 'charset', 'name', 'content', 'rel', 'href', 'src', 'defer', 'class', 'id', 'action', 'method',
+              'role', 'for', 'type', 'autocomplete', 'spellcheck', 'placeholder', 'aria-live', 'aria-label', 'hidden',
+              'width', 'height', 'alt', 'loading', 'value', 'checked', 'tabindex', 'data-zoom', 'download', 'title',
+              'data-root', 'data-set', 'data-palette'}
+
+
+class InjectionTest(unittest.TestCase):
+    """Plates whose texts hold markup and every code value, named with quotes, <, #, % and bytes
+    that are not UTF-8: every page parses as HTML5 without an error and holds only the site's own
+    elements and attributes, every link resolves, and the JSON, the feed and the booklets read."""
+
+    def test_hostile_texts_and_names_reach_every_output_only_as_text(self):
+        work = tempfile.mkdtemp(prefix='quorvan-injection-')
+        try:
+            old, new = os.path.join(work, 'old'), os.path.join(work, 'new')
+            os.mkdir(old)
+            os.mkdir(new)
+            header = [(532, 1, 0, HOSTILE[:17]), (532, 10, 0, b'<B>"&\' (QZZZ)')]
+            for i, name in enumerate(HOSTILE_NAMES):
+                texts = header + [(40, 300, 0, HOSTILE), (40, 320, 0, EVERY_CODE), (10, 600, 2, HOSTILE),
+                                  (10, 620, 3, EVERY_CODE)]
+                for folder, extra in ((old, b'OLD'), (new, b'NEW')):
+                    if folder == old and i == 1:
+                        continue  # added in the new set
+                    data = plate_with_texts(0 if i % 2 == 0 else 2, texts + [(40, 400, 0, extra + HOSTILE[:20])])
+                    with open(os.path.join(os.fsencode(folder), name), 'wb') as f:
+                        f.write(data)
+            with open(os.path.join(os.fsencode(old), b'gone "<x>" \xfe.KDR'), 'wb') as f:
+                f.write(plate_with_texts(1, header))
+            with open(os.path.join(os.fsencode(new), b'damaged <b>.KDR'), 'wb') as f:
+                f.write(plate_with_texts(1, header)[:-30])
+            with open(os.path.join(os.fsencode(new), b'notes "<i>".kdr'), 'wb') as f:
+                f.write(b'no plate at all\n')
+            title = '<b>Charts</b> & "co" \' ]]>'
+            status, errors = publish(old, os.path.join(work, 'old-site'), '--title', title)
+            self.assertEqual(status, 0, errors)
+            site = os.path.join(work, 'site')
+            status, errors = publish(new, site, '--title', title, '--previous', os.path.join(work, 'old-site'))
+            self.assertEqual(status, 1, errors)
+            self.assertEqual(len(errors.splitlines()), 2 + ('web edition' in errors), errors)
+            self.assertIn('notes', errors)
+            self.assertIn('skipped', errors)
+            self.assertIn('damaged', errors)
+            pages = []
+            for top, _, names in os.walk(site):
+                # The web edition's own page holds nothing of the plates.
+                if os.path.relpath(top, site) != 'viewer':
+                    pages += [os.path.join(top, n) for n in names if n.endswith('.html')]
+            self.assertGreaterEqual(len(pages), 10)
+            for page in pages:
+                self.check_page(site, page)
+            with open(os.path.join(site, 'index.json'), encoding='utf-8') as f:
+                index = json.load(f)
+            files = sorted(p['file'] for p in index['plates'])
+            self.assertEqual(files, sorted([n.decode('utf-8', 'replace') for n in HOSTILE_NAMES] + ['damaged <b>.KDR']))
+            self.assertEqual(index['removed'][0]['file'], 'gone "<x>" \ufffd.KDR')
+            self.assertEqual({p['ident'] for p in index['plates'] if 'damaged' not in p}, {'QZZZ'})
+            self.assertEqual(sum(p.get('change') == 'added' for p in index['plates']), 2, 'the new and the damaged')
+            self.assertEqual(sum(p.get('change') == 'changed' for p in index['plates']), len(HOSTILE_NAMES) - 1)
+            for name in os.listdir(os.path.join(site, 'search')):
+                with open(os.path.join(site, 'search', name), encoding='utf-8') as f:
+                    json.load(f)
+            with open(os.path.join(site, 'changes.atom'), 'rb') as f:
+                feed = ElementTree.fromstring(f.read())
+            atom = '{http://www.w3.org/2005/Atom}'
+            for e in feed.iter():
+                self.assertIn(e.tag[len(atom):], {'feed', 'title', 'id', 'updated', 'author', 'name', 'link', 'entry',
+                                                  'summary'}, 'an element of the feed only')
+            titles = [t.text for t in feed.iter(atom + 'title')]
+            self.assertIn('<b>Charts</b> & "co" \' ]]>: what changed', titles)
+            for pdf in os.listdir(os.path.join(site, 'booklets')):
+                r = subprocess.run(['pdftotext', os.path.join(site, 'booklets', pdf), '-'], capture_output=True)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertNotIn(b'Syntax', r.stderr)
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
+
+    def check_page(self, site, page):
+        with open(page, 'rb') as f:
+            data = f.read()
+        where = os.path.relpath(page, site)
+        parser = html5lib.HTMLParser(strict=False, namespaceHTMLElements=False)
+        tree = parser.parse(data)
+        self.assertEqual(parser.errors, [], where)
+        ids = {e.get('id') for e in tree.iter() if e.get('id')}
+        for e in tree.iter():
+            if not isinstance(e.tag, str):
+                continue  # a comment: the site writes none
+            self.assertIn(e.tag, ELEMENTS, '%s: <%s> was injected' % (where, e.tag))
+            for attribute in e.attrib:
+                self.assertIn(attribute, ATTRIBUTES, '%s: <%s %s> was injected' % (where, e.tag, attribute))
+            if e.tag == 'script':
+                self.assertTrue(e.get('src', '').endswith('site.js') and not (e.text or '').strip(), where)
+            for attribute in ('href', 'src', 'action'):
+                link = e.get(attribute)
+                if link is None:
+                    continue
+                parts = urllib.parse.urlsplit(link)
+                self.assertEqual(parts.scheme + parts.netloc, '', '%s: %s leaves the site' % (where, link))
+                target = os.path.normpath(os.path.join(os.path.dirname(page), urllib.parse.unquote(parts.path)))
+                self.assertTrue(os.path.isfile(target) if parts.path else True, '%s: %s does not resolve' % (where, link))
+                if parts.path.endswith('viewer/index.html'):
+                    plate = urllib.parse.parse_qs(parts.query)['plate'][0]
+                    self.assertTrue(os.path.isfile(os.path.normpath(os.path.join(os.path.dirname(target), plate))), link)
+                if parts.fragment and not parts.path:
+                    self.assertIn(parts.fragment, ids, '%s: #%s is not on the page' % (where, parts.fragment))
+
+
+def main():
+    global PLATE_TOOL, SAMPLES
+    parser = argparse.ArgumentParser()
+    parser.add_argument('--plate-tool', required=True)
+    parser.add_argument('--samples', required=True)
+    args, rest = parser.parse_known_args()
+    PLATE_TOOL = os.path.abspath(args.plate_tool)
+    SAMPLES = os.path.abspath(args.samples)
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == '__main__':
+    main()

@@ -1,0 +1,42 @@
+#pragma once
+// Text from plates (their texts and file names) into the files of a published set. Nothing from
+// a plate ever becomes markup: each output format has its one routine here, and everything from
+// a plate reaches that format only through it. Every routine takes any bytes: what is not
+// well-formed UTF-8 becomes U+FFFD first.
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace quorvan {
+
+// For HTML, in an element's text or in a quoted attribute: & < > " ' as character references,
+// and the characters HTML does not allow in a document (controls, noncharacters) as U+FFFD.
+std::string htmlText(std::string_view text);
+
+// For XML 1.0 (the Atom feed, SVG): the same five references, and the characters XML cannot
+// hold at all, or only as a parse error waits for (controls, noncharacters), as U+FFFD.
+std::string xmlText(std::string_view text);
+
+// For JSON, through nlohmann-json: a string value that it writes escaped.
+nlohmann::json jsonText(std::string_view text);
+
+// One segment of a relative URL: every byte but ASCII letters, digits and - . _ ~ as %XX.
+std::string urlSegment(std::string_view text);
+
+// For a PDF's text strings (its outline, document information and page labels): UTF-16BE in
+// hexadecimal with its byte order mark, "<FEFF...>", which holds any character and no
+// delimiter; controls as U+FFFD.
+std::string pdfTextString(std::string_view text);
+
+// For text shown on a PDF's page in a standard font with WinAnsiEncoding: a literal string,
+// "(...)", with ( ) \ escaped; the characters the encoding lacks (and controls) become '?'.
+std::string pdfShownString(std::string_view text);
+
+// The characters of `text` (any bytes) as Unicode code points, with U+FFFD for each byte that
+// is not part of well-formed UTF-8.
+std::u32string codePointsOf(std::string_view text);
+// Code points (none a surrogate) as UTF-8.
+std::string utf8Of(const std::u32string& text);
+
+} // namespace quorvan

@@ -1,0 +1,129 @@
+#include "tools/publish/plate_texts.h"
+
+#include <algorithm>
+#include <map>
+
+#include "document/plate_buffer.h"
+#include "tools/plate_dump.h"
+#include "tools/publish/escape.h"
+
+namespace quorvan {
+
+namespace {
+
+bool isIdentCharacter(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+// Single spaces between words, none at the ends.
+std::string collapsedSpaces(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == ' ') {
+            if (!out.empty() && out.back() != ' ') out += ' ';
+        } else {
+            out += c;
+        }
+    }
+    if (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+// The first "(XXXX)" of four letters or digits: where it starts, or npos.
+size_t identAt(const std::string& reading) {
+    for (size_t at = reading.find('('); at != std::string::npos; at = reading.find('(', at + 1))
+        if (at + 5 < reading.size() && reading[at + 5] == ')' &&
+            std::all_of(reading.begin() + static_cast<std::ptrdiff_t>(at) + 1,
+                        reading.begin() + static_cast<std::ptrdiff_t>(at) + 5, isIdentCharacter))
+            return at;
+    return std::string::npos;
+}
+
+bool readingOrder(const PlateText* a, const PlateText* b) { return a->y != b->y ? a->y < b->y : a->x < b->x; }
+
+} // namespace
+
+std::string readingOf(const uint8_t* chars, size_t count) {
+    std::string out;
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t c = chars[i];
+        switch (c) {
+        case '!': out += "\u2032"; break; // a tick
+        case ';': out += "\u00B0"; break; // the degree ring
+        case '{': out += "\u00B1"; break;
+        case '^': out += "\u2191"; break;
+        case '&': out += "\u2193"; break;
+        case '|': out += "\u25A0"; break; // a filled square
+        case '}': out += "\u25AC"; break; // a filled bar
+        default:
+            if (c >= 'a' && c <= 'z') out += static_cast<char>(c - 'a' + 'A');
+            else if (c >= 0x20 && c < 0x7F) out += static_cast<char>(c);
+            else out += "\uFFFD";
+        }
+    }
+    return out;
+}
+
+std::vector<PlateText> textsOf(const std::vector<uint8_t>& plateFile) {
+    std::vector<PlateText> texts;
+    for (const DumpRecord& r : walkPlate(plateFile).records) {
+        if (plateFile[kHeaderSize + r.position] != static_cast<uint8_t>(RecordType::Text)) continue;
+        const uint8_t* record = plateFile.data() + kHeaderSize + r.position;
+        auto word = [record](int at) { return static_cast<uint16_t>(record[at] | record[at + 1] << 8); };
+        PlateText t;
+        t.x = word(1);
+        t.y = word(3);
+        t.page = word(7);
+        t.reading = readingOf(record + kTextRecordHeaderSize, word(5));
+        texts.push_back(std::move(t));
+    }
+    return texts;
+}
+
+PlateNames namesOf(const std::vector<PlateText>& texts) {
+    std::vector<const PlateText*> header;
+    for (const PlateText& t : texts)
+        if (t.y <= kHeaderStripLastRow && !collapsedSpaces(t.reading).empty()) header.push_back(&t);
+    std::stable_sort(header.begin(), header.end(), readingOrder);
+    PlateNames names;
+    names.headerText = !header.empty();
+    std::string procedure;
+    for (const PlateText* t : header) {
+        const size_t at = names.ident.empty() ? identAt(t->reading) : std::string::npos;
+        if (at != std::string::npos) {
+            names.ident = t->reading.substr(at + 1, 4);
+            names.airport = collapsedSpaces(t->reading.substr(0, at) + " " + t->reading.substr(at + 6));
+            if (names.airport.empty()) names.airport = names.ident;
+        } else {
+            procedure += " " + t->reading;
+        }
+    }
+    names.procedure = collapsedSpaces(procedure);
+    return names;
+}
+
+std::vector<std::string> textPageLines(const std::vector<PlateText>& texts, int page) {
+    // Each row of text holds its characters at their cells, six pixels apart.
+    std::map<uint16_t, std::u32string> rows;
+    for (const PlateText& t : texts) {
+        if (t.y < kTextPageFirstRow || t.y > kTextPageLastRow || (t.page != 0 && t.page != page)) continue;
+        const std::u32string chars = codePointsOf(t.reading);
+        std::u32string& row = rows[t.y];
+        const size_t cell = t.x >= 4 ? (t.x - 4u) / 6u : 0;
+        if (row.size() < cell + chars.size()) row.resize(cell + chars.size(), U' ');
+        std::copy(chars.begin(), chars.end(), row.begin() + static_cast<std::ptrdiff_t>(cell));
+    }
+    // The page's left margin is no part of its text.
+    size_t margin = std::u32string::npos;
+    for (auto& [y, row] : rows) {
+        (void)y;
+        while (!row.empty() && row.back() == U' ') row.pop_back();
+        if (!row.empty()) margin = std::min(margin, row.find_first_not_of(U' '));
+    }
+    std::vector<std::string> lines;
+    for (const auto& [y, row] : rows) {
+        (void)y;
+        lines.push_back(utf8Of(row.size() > margin ? row.substr(margin) : row));
+    }
+    return lines;
+}
+
+} // namespace quorvan

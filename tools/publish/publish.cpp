@@ -1,0 +1,707 @@
+#include "tools/publish/publish.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <set>
+#include <system_error>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "document/plate_buffer.h"
+#include "platform/headless/png_snapshot.h"
+#include "platform/version.h"
+#include "tools/input_file.h"
+#include "tools/plate_diff.h"
+#include "tools/plate_dump.h"
+#include "tools/plate_render.h"
+#include "tools/publish/escape.h"
+#include "tools/publish/plate_texts.h"
+#include "tools/publish/search_index.h"
+#include "tools/publish/sha256.h"
+#include "tools/publish/site_assets.h"
+#include "tools/publish/site_files.h"
+#include "tools/publish/site_folder.h"
+#include "tools/publish/site_model.h"
+#include "tools/publish/site_pages.h"
+#include "tools/publish/web_edition.h"
+#include "tools/text_pages.h"
+#include "tools/thumbnail_scale.h"
+
+namespace quorvan {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Larger than any plate file: the bytes read of a file named like one, to copy it whole.
+constexpr size_t kLargestPlateFile = 1024 * 1024;
+// The search's files are kept offline from the first visit while they are no larger than this.
+constexpr size_t kSearchKeptAtOnce = 2 * 1024 * 1024;
+
+// work(i) for each i below `count`, `jobs` at a time; an item that throws gets `failed(i)`.
+void forEach(size_t count, unsigned jobs, const std::function<void(size_t)>& work,
+             const std::function<void(size_t, const std::string&)>& failed) {
+    std::atomic<size_t> next{0};
+    auto run = [&] {
+        for (size_t i = next++; i < count; i = next++) {
+            try {
+                work(i);
+            } catch (const std::bad_alloc&) {
+                failed(i, "out of memory");
+            } catch (...) {
+                failed(i, "an unexpected failure");
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    try {
+        for (unsigned t = 1; t < std::min<size_t>(jobs, count); ++t) threads.emplace_back(run);
+    } catch (const std::system_error&) {
+        // No more threads to be had: the ones there are share the work.
+    }
+    run();
+    for (auto& thread : threads) thread.join();
+}
+
+std::string lowerCase(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+bool isPlateName(const std::string& name) { return name.size() > 4 && lowerCase(name.substr(name.size() - 4)) == ".kdr"; }
+
+// The names in `folder` that end in .kdr in any case, in the order of their bytes.
+bool plateNamesIn(const std::string& folder, std::vector<std::string>& names, std::string& error) {
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) {
+        error = "cannot read the folder " + quotedFileName(folder) + ": " + (errno == ENOENT ? "no such folder" : errno == ENOTDIR ? "not a folder" : std::string(std::strerror(errno)));
+        return false;
+    }
+    while (const dirent* entry = readdir(dir))
+        if (isPlateName(entry->d_name)) names.emplace_back(entry->d_name);
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    return true;
+}
+
+std::string dayOf(std::time_t when) {
+    std::tm utc{};
+    gmtime_r(&when, &utc);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &utc);
+    return text;
+}
+
+// SOURCE_DATE_EPOCH, the agreed way to make the same files again to the byte.
+std::optional<std::time_t> sourceDateEpoch() {
+    const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
+    if (epoch == nullptr) return std::nullopt;
+    const std::string_view text(epoch);
+    long long seconds = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    if (ec != std::errc() || end != text.data() + text.size() || seconds < 0 || seconds > 253402300799) return std::nullopt;
+    return static_cast<std::time_t>(seconds);
+}
+
+// The PDF date of the moment: SOURCE_DATE_EPOCH, else the effective day's beginning.
+std::string pdfDate(const std::string& effective) {
+    if (const auto epoch = sourceDateEpoch()) {
+        std::tm utc{};
+        gmtime_r(&*epoch, &utc);
+        char text[32];
+        std::strftime(text, sizeof text, "D:%Y%m%d%H%M%SZ", &utc);
+        return text;
+    }
+    return "D:" + effective.substr(0, 4) + effective.substr(5, 2) + effective.substr(8, 2) + "000000Z";
+}
+
+// The site's names of a plate's files: its file name's stem in letters, digits, - and _, with
+// a part of the SHA-256 of the whole name where that stem was changed or is not the only one
+// (in any case: not every web server tells case apart).
+void assignSlugs(std::vector<SetPlate>& plates) {
+    auto stemOf = [](const std::string& file) { return isPlateName(file) ? file.substr(0, file.size() - 4) : file; };
+    auto baseOf = [&](const std::string& file) {
+        std::string base;
+        for (char c : stemOf(file))
+            base += std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' ? c : '_';
+        return base.empty() ? std::string("plate") : base;
+    };
+    std::map<std::string, int> uses;
+    for (const SetPlate& p : plates) ++uses[lowerCase(baseOf(p.file))];
+    for (SetPlate& p : plates) {
+        const std::string base = baseOf(p.file);
+        p.slug = base == stemOf(p.file) && uses[lowerCase(base)] == 1 ? base : base + "-" + hexOf(sha256Of(p.file)).substr(0, 10);
+    }
+}
+
+// A plate file of a folder, as read.
+struct ReadFile {
+    InputFile input;
+    std::string problem; // why it is no plate file to show, or ""
+    bool skip = false;   // not a plate file at all: said, and left out
+};
+
+ReadFile readPlateFile(const std::string& path, const std::string& name) {
+    ReadFile r;
+    r.input = readInputFile(path, kLargestPlateFile, "plate file");
+    const std::vector<uint8_t>& b = r.input.bytes;
+    if (!r.input.ok()) {
+        r.problem = r.input.error;
+    } else if (r.input.longer) {
+        r.problem = quotedFileName(name) + ": not a plate file: longer than any plate file";
+        r.skip = true;
+    } else if (b.size() < kHeaderSize) {
+        r.problem = quotedFileName(name) + ": not a plate file: shorter than its 5-byte header";
+        r.skip = true;
+    } else if (!checkMagic(b.data())) {
+        r.problem = quotedFileName(name) + ": not a plate file: it does not begin with \"KDR\"";
+        r.skip = true;
+    } else if (b.size() < kHeaderSize + 1u) {
+        r.problem = quotedFileName(name) + ": a header without records, nothing to draw";
+    }
+    return r;
+}
+
+// The bytes the programs read of a plate file.
+std::vector<uint8_t> drawnBytes(const std::vector<uint8_t>& bytes) {
+    return std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min(bytes.size(), kPlateFileMost)));
+}
+
+// What the site shows of a plate file's bytes.
+void describePlate(SetPlate& p, const std::vector<uint8_t>& bytes) {
+    const std::vector<uint8_t> drawn = drawnBytes(bytes);
+    p.sha256 = hexOf(sha256Of(bytes.data(), bytes.size()));
+    p.kind = static_cast<uint16_t>(drawn[3] | drawn[4] << 8);
+    const PlateWalk walk = walkPlate(drawn);
+    if (bytes.size() > kPlateFileMost) p.damage = "longer than the 12,006 bytes a plate file holds";
+    else if (walk.damaged) p.damage = walk.stop;
+    const std::vector<PlateText> texts = textsOf(drawn);
+    p.names = namesOf(texts);
+    p.pictured = {1};
+    for (int page : pagesHoldingText(drawn))
+        if (page != 1) p.pictured.push_back(page);
+    if (p.kind == 0)
+        for (int page = 1; page <= 5; ++page) p.textPages.push_back(textPageLines(texts, page));
+    for (const PlateText& t : texts) p.searchText += t.reading + "\n";
+}
+
+// What a publish knew of the site it replaces: the plates and booklets it can take as they are.
+struct OldSite {
+    bool present = false;   // SITE_DIR holds a published set
+    bool sameMaker = false; // made by this plate-tool, with the same palette
+    std::map<std::string, std::pair<std::string, std::vector<std::string>>> plates; // file: slug + sha, files
+    std::map<std::string, std::string> booklets;                                     // path: key
+};
+
+// index.json of a published set, or null when `folder` holds none.
+nlohmann::json publishedIndex(const std::string& folder) {
+    const InputFile file = readInputFile(folder + "/index.json", 256 * 1024 * 1024, "index");
+    if (!file.ok() || file.longer) return nullptr;
+    const nlohmann::json index = nlohmann::json::parse(file.bytes.begin(), file.bytes.end(), nullptr, false);
+    if (!index.is_object() || !index.contains("generator") || !index["generator"].is_string() ||
+        !index["generator"].get<std::string>().starts_with(kGeneratorPrefix))
+        return nullptr;
+    return index;
+}
+
+std::string stringIn(const nlohmann::json& object, const char* key) {
+    return object.is_object() && object.contains(key) && object[key].is_string() ? object[key].get<std::string>() : "";
+}
+
+// A plate's file name as index.json keeps it: its bytes, when they are not UTF-8.
+std::string fileNameIn(const nlohmann::json& plate) {
+    const std::string bytes = stringIn(plate, "fileBytes");
+    return bytes.empty() ? stringIn(plate, "file") : bytesOfHex(bytes);
+}
+
+OldSite readOldSite(const nlohmann::json& index, const std::string& palette) {
+    OldSite old;
+    if (index.is_null()) return old;
+    old.present = true;
+    old.sameMaker = stringIn(index, "generator") == std::string(kGeneratorPrefix) + QUORVAN_VERSION &&
+                    stringIn(index, "palette") == palette;
+    if (index.contains("plates") && index["plates"].is_array())
+        for (const auto& p : index["plates"]) {
+            std::vector<std::string> files;
+            if (p.contains("files") && p["files"].is_array())
+                for (const auto& f : p["files"])
+                    if (f.is_string()) files.push_back(f.get<std::string>());
+            const std::string page = stringIn(p, "page");
+            old.plates[fileNameIn(p)] = {page + " " + stringIn(p, "sha256"), files};
+        }
+    if (index.contains("booklets") && index["booklets"].is_array())
+        for (const auto& b : index["booklets"]) old.booklets[stringIn(b, "file")] = stringIn(b, "key");
+    return old;
+}
+
+// A plate of the previous set.
+struct PreviousPlate {
+    std::string sha256, path, airport, procedure;
+};
+
+// The previous set: its site's index and plate files, or a folder of plate files.
+bool readPrevious(const std::string& folder, unsigned jobs, std::map<std::string, PreviousPlate>& plates,
+                  std::string& effective, std::string& error) {
+    const nlohmann::json index = publishedIndex(folder);
+    if (!index.is_null()) {
+        effective = stringIn(index, "effective");
+        if (index.contains("plates") && index["plates"].is_array())
+            for (const auto& p : index["plates"]) {
+                PreviousPlate plate;
+                plate.sha256 = stringIn(p, "sha256");
+                plate.procedure = stringIn(p, "procedure");
+                const std::string ident = stringIn(p, "ident");
+                plate.airport = ident.empty() ? "Other plates" : stringIn(p, "airport") + " (" + ident + ")";
+                if (p.contains("files") && p["files"].is_array())
+                    for (const auto& f : p["files"])
+                        if (f.is_string() && f.get<std::string>().ends_with(".KDR")) plate.path = folder + "/" + f.get<std::string>();
+                plates[fileNameIn(p)] = plate;
+            }
+        return true;
+    }
+    std::vector<std::string> names;
+    if (!plateNamesIn(folder, names, error)) {
+        error = "--previous: " + error;
+        return false;
+    }
+    std::vector<PreviousPlate> read(names.size());
+    std::vector<bool> sound(names.size(), false);
+    forEach(names.size(), jobs, [&](size_t i) {
+        const std::string path = folder + "/" + names[i];
+        const ReadFile r = readPlateFile(path, names[i]);
+        if (!r.problem.empty()) return;
+        SetPlate p;
+        describePlate(p, r.input.bytes);
+        read[i] = {p.sha256, path, p.names.ident.empty() ? "Other plates" : p.names.airport + " (" + p.names.ident + ")",
+                   p.names.procedure};
+        sound[i] = true;
+    }, [](size_t, const std::string&) {});
+    for (size_t i = 0; i < names.size(); ++i)
+        if (sound[i]) plates[names[i]] = read[i];
+    return true;
+}
+
+// The plate's pictures and its copy, into the new site. "" or why not.
+std::string renderPlateFiles(const SetPlate& p, const std::vector<uint8_t>& bytes, const SiteFolder& site,
+                             Palette palette, std::vector<std::string>& paths) {
+    if (!writeSiteFile(site.file(plateFilePath(p)), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())))
+        return "cannot write " + plateFilePath(p);
+    paths.push_back(plateFilePath(p));
+    const std::vector<uint8_t> drawn = drawnBytes(bytes);
+    auto video = std::make_unique<VideoMemory>();
+    for (int page : p.pictured) {
+        RenderOptions options;
+        options.page = page;
+        std::string error;
+        if (!renderPlateBytes(quotedFileName(p.file), drawn, nullptr, options, *video, error)) return error;
+        if (!writePlatePng(*video, site.file(picturePath(p, page)))) return "cannot write " + picturePath(p, page);
+        paths.push_back(picturePath(p, page));
+        if (page != 1) continue;
+        auto small = std::make_unique<VideoMemory>(*video);
+        showIn(*small, palette);
+        const RgbaPicture thumb = scalePlateRows(*small, kThumbnailWidth, kThumbnailHeight);
+        if (!writeRgbaPng(thumb.rgba.data(), thumb.width, thumb.height, site.file(thumbnailPath(p))))
+            return "cannot write " + thumbnailPath(p);
+        paths.push_back(thumbnailPath(p));
+        showOnPaper(*video);
+        if (!writePlatePng(*video, site.file(paperPicturePath(p)))) return "cannot write " + paperPicturePath(p);
+        paths.push_back(paperPicturePath(p));
+    }
+    return "";
+}
+
+// The pictures of what changed on a plate, and its texts that changed.
+std::string renderChange(const SetPlate& p, const std::vector<uint8_t>& before, const std::vector<uint8_t>& after,
+                         const SiteFolder& site, Palette palette, PlateChange& change) {
+    const std::vector<uint8_t> o = drawnBytes(before), n = drawnBytes(after);
+    const bool paged = hasTextPages(o) || hasTextPages(n);
+    auto oldPicture = std::make_unique<VideoMemory>(), newPicture = std::make_unique<VideoMemory>(),
+         diff = std::make_unique<VideoMemory>();
+    for (int page = 1; page <= (paged ? 5 : 1); ++page) {
+        RenderOptions options;
+        options.page = page;
+        std::string error;
+        if (!renderPlateBytes("the previous " + quotedFileName(p.file), o, nullptr, options, *oldPicture, error) ||
+            !renderPlateBytes(quotedFileName(p.file), n, nullptr, options, *newPicture, error))
+            return error;
+        if (!platePicturesDiffer(*oldPicture, *newPicture)) continue;
+        composeDiffPicture(*oldPicture, *newPicture, paged ? page : 0, *diff);
+        showIn(*diff, palette);
+        if (!writeSnapshotPng(*diff, 0, kDiffPictureRows, site.file(diffPicturePath(p, page))))
+            return "cannot write " + diffPicturePath(p, page);
+        change.diffPages.push_back(page);
+    }
+    auto reading = [](const std::string& chars) {
+        return readingOf(reinterpret_cast<const uint8_t*>(chars.data()), chars.size());
+    };
+    for (const TextChange& t : textChanges(o, n)) change.texts.push_back({t.removed, t.added, reading(t.oldChars), reading(t.newChars)});
+    return "";
+}
+
+// The key of a booklet: all that goes into it. The same key, the same booklet.
+std::string bookletKey(const BookletDescription& d, const std::vector<BookletAirport>& airports,
+                       const std::vector<const SetPlate*>& plates) {
+    std::string key = std::string(kGeneratorPrefix) + QUORVAN_VERSION + "\n" + d.title + "\n" + d.subject + "\n" +
+                      d.setTitle + "\n" + d.effective + "\n" + d.created + "\n" + d.paper.name + "\n" +
+                      (d.colours ? "paper" : "screen") + "\n";
+    for (const BookletAirport& a : airports) {
+        key += "airport " + a.name + "\n";
+        for (const BookletPlate& p : a.plates) key += p.procedure + "\n" + p.file + "\n";
+    }
+    for (const SetPlate* p : plates) key += p->sha256 + "\n";
+    return hexOf(sha256Of(key));
+}
+
+} // namespace
+
+bool isCalendarDate(const std::string& date) {
+    if (date.size() != 10 || date[4] != '-' || date[7] != '-') return false;
+    for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (!std::isdigit(static_cast<unsigned char>(date[i]))) return false;
+    const int year = std::stoi(date.substr(0, 4)), month = std::stoi(date.substr(5, 2)), day = std::stoi(date.substr(8, 2));
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12 || day < 1) return false;
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
+int publishSet(const PublishOptions& options, const std::function<void(const std::string&)>& say) {
+    int status = 0;
+    const Palette sitePalette = options.palette.value_or(Palette::Screen);
+    const Palette bookletPalette = options.palette.value_or(Palette::Paper);
+    const std::string paletteName = sitePalette == Palette::Paper ? "paper" : "screen";
+
+    // The site's folder: a new one, an empty one or a published set, nothing else; and not
+    // holding the plates, which the new site would take the place of.
+    struct stat there {};
+    nlohmann::json oldIndex;
+    if (::stat(options.site.c_str(), &there) == 0) {
+        if (!S_ISDIR(there.st_mode)) return say(quotedFileName(options.site) + " is not a folder"), 2;
+        oldIndex = publishedIndex(options.site);
+        std::error_code ignored;
+        if (oldIndex.is_null() && !fs::is_empty(options.site, ignored)) {
+            say(quotedFileName(options.site) + " holds files but no published set (its index.json): give a new or an "
+                "empty folder, or a set published before");
+            return 2;
+        }
+        std::error_code e1, e2;
+        const fs::path site = fs::canonical(options.site, e1), plates = fs::canonical(options.plates, e2);
+        if (!e1 && !e2) {
+            const auto [a, b] = std::mismatch(site.begin(), site.end(), plates.begin(), plates.end());
+            if (a == site.end()) {
+                say("the plates " + quotedFileName(options.plates) + " are inside the site's folder " +
+                    quotedFileName(options.site) + ", which a publish replaces");
+                return 2;
+            }
+            (void)b;
+        }
+    }
+    const OldSite old = readOldSite(oldIndex, paletteName);
+
+    std::vector<std::string> names;
+    std::string error;
+    if (!plateNamesIn(options.plates, names, error)) return say(error), 2;
+
+    std::map<std::string, PreviousPlate> previous;
+    SetModel set;
+    set.title = options.title;
+    set.palette = sitePalette;
+    set.effective = !options.effective.empty() ? options.effective
+                    : sourceDateEpoch()       ? dayOf(*sourceDateEpoch())
+                                              : dayOf(std::time(nullptr));
+    if (!options.previous.empty()) {
+        if (!readPrevious(options.previous, options.jobs, previous, set.previousEffective, error)) return say(error), 2;
+        set.previous = true;
+    }
+
+    // Every plate file read and described, side by side.
+    std::vector<SetPlate> read(names.size());
+    std::vector<ReadFile> files(names.size());
+    forEach(names.size(), options.jobs, [&](size_t i) {
+        read[i].file = names[i];
+        files[i] = readPlateFile(options.plates + "/" + names[i], names[i]);
+        if (files[i].problem.empty()) describePlate(read[i], files[i].input.bytes);
+        files[i].input.bytes = {}; // read again when its pages are made: the set is held by its index alone
+    }, [&](size_t i, const std::string& why) { files[i].problem = quotedFileName(names[i]) + ": " + why; });
+
+    std::vector<SetPlate> sound, damaged;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (!files[i].problem.empty()) {
+            say(files[i].problem + (files[i].skip ? ": skipped" : ""));
+            if (!files[i].skip) set.unread.push_back({names[i], files[i].problem});
+            status = 1;
+        } else if (!read[i].damage.empty()) {
+            say(quotedFileName(names[i]) + ": damaged (" + read[i].damage + "): drawn as far as it goes");
+            damaged.push_back(std::move(read[i]));
+            status = 1;
+        } else {
+            sound.push_back(std::move(read[i]));
+        }
+    }
+    read.clear();
+
+    // The airports by identifier, each named as most of its plates name it.
+    std::map<std::string, std::map<std::string, int>> namings;
+    for (const SetPlate& p : sound)
+        if (!p.names.ident.empty()) ++namings[p.names.ident][p.names.airport];
+    for (const auto& [ident, counts] : namings) {
+        SetAirport a;
+        a.ident = ident;
+        int most = 0;
+        for (const auto& [name, count] : counts)
+            if (count > most) most = count, a.name = name;
+        set.airports.push_back(a);
+    }
+    std::sort(set.airports.begin(), set.airports.end(),
+              [](const SetAirport& a, const SetAirport& b) { return a.name != b.name ? a.name < b.name : a.ident < b.ident; });
+    std::map<std::string, int> airportOf;
+    for (size_t i = 0; i < set.airports.size(); ++i) airportOf[set.airports[i].ident] = static_cast<int>(i);
+    for (SetPlate& p : sound) p.airport = p.names.ident.empty() ? -1 : airportOf[p.names.ident];
+    auto indexOrder = [&set](const SetPlate& a, const SetPlate& b) {
+        // The other plates after the airports'.
+        const int aa = a.airport < 0 ? INT32_MAX : a.airport, ba = b.airport < 0 ? INT32_MAX : b.airport;
+        if (aa != ba) return aa < ba;
+        if (kindOrder(a.kind) != kindOrder(b.kind)) return kindOrder(a.kind) < kindOrder(b.kind);
+        if (set.titleOf(a) != set.titleOf(b)) return set.titleOf(a) < set.titleOf(b);
+        return a.file < b.file;
+    };
+    std::sort(sound.begin(), sound.end(), indexOrder);
+    for (SetPlate& p : sound) set.plates.push_back(std::move(p));
+    for (SetPlate& p : damaged) set.plates.push_back(std::move(p));
+    assignSlugs(set.plates);
+    for (size_t i = 0; i < set.plates.size(); ++i) {
+        SetPlate& p = set.plates[i];
+        if (!p.damage.empty()) set.damaged.push_back(i);
+        else if (p.airport < 0) set.others.push_back(i);
+        else set.airports[static_cast<size_t>(p.airport)].plates.push_back(i);
+        if (set.previous) {
+            const auto was = previous.find(p.file);
+            p.change = was == previous.end() ? Change::Added : was->second.sha256 != p.sha256 ? Change::Changed : Change::None;
+            if (p.change != Change::None && p.airport >= 0) set.airports[static_cast<size_t>(p.airport)].anyChange = true;
+        }
+    }
+    if (set.previous) {
+        std::set<std::string> now;
+        for (const SetPlate& p : set.plates) now.insert(p.file);
+        for (const UnreadFile& u : set.unread) now.insert(u.file);
+        for (const auto& [file, was] : previous)
+            if (!now.count(file)) set.removed.push_back({file, was.airport, was.procedure});
+    }
+    set.booklets = set.plates.size() > set.damaged.size();
+
+    // The publication's name: what the set holds and how it is shown.
+    {
+        std::string key = std::string(kGeneratorPrefix) + QUORVAN_VERSION + "\n" + set.title + "\n" + set.effective + "\n" +
+                          paletteName + "\n" + options.paper.name + "\n";
+        for (const SetPlate& p : set.plates) key += p.file + "\n" + p.sha256 + "\n";
+        for (const RemovedPlate& r : set.removed) key += "removed " + r.file + "\n";
+        set.setId = hexOf(sha256Of(key)).substr(0, 16);
+    }
+    set.viewer = !options.webEdition.empty();
+
+    SiteFolder site(options.site);
+    if (!site.ok()) return say(site.error()), 2;
+    for (const char* folder : {"plates", "search", "booklets", "changes", "viewer"})
+        if (::mkdir(site.file(folder).c_str(), 0777) != 0) return say("cannot make " + quotedFileName(site.file(folder))), 2;
+
+    // Each plate's pictures (taken from the site before where its bytes are the same), its
+    // page and, for a changed plate, the pictures of what changed.
+    std::vector<PlateFiles> plateFiles(set.plates.size());
+    std::vector<std::string> failures(set.plates.size());
+    std::vector<PlateChange> changes(set.plates.size());
+    std::vector<bool> changed(set.plates.size(), false);
+    forEach(set.plates.size(), options.jobs, [&](size_t i) {
+        const SetPlate& p = set.plates[i];
+        const InputFile input = readInputFile(options.plates + "/" + p.file, kLargestPlateFile, "plate file");
+        if (!input.ok()) {
+            failures[i] = input.error;
+            return;
+        }
+        if (hexOf(sha256Of(input.bytes.data(), input.bytes.size())) != p.sha256) {
+            failures[i] = quotedFileName(p.file) + ": changed while the set was being published";
+            return;
+        }
+        bool taken = false;
+        const auto was = old.plates.find(p.file);
+        if (old.sameMaker && was != old.plates.end() && was->second.first == platePagePath(p) + " " + p.sha256) {
+            taken = true;
+            for (const std::string& path : was->second.second)
+                taken = taken && linkOrCopy(options.site + "/" + path, site.file(path));
+            if (taken) plateFiles[i].paths = was->second.second;
+        }
+        if (!taken) {
+            plateFiles[i].paths.clear();
+            const std::string problem = renderPlateFiles(p, input.bytes, site, sitePalette, plateFiles[i].paths);
+            if (!problem.empty()) {
+                failures[i] = problem;
+                return;
+            }
+        }
+        std::string records;
+        dumpPlate(input.bytes, false, records);
+        if (!writeSiteFile(site.file(platePagePath(p)), platePage(set, i, records))) {
+            failures[i] = "cannot write " + platePagePath(p);
+            return;
+        }
+        if (p.change == Change::Changed) {
+            const InputFile before = readInputFile(previous.at(p.file).path, kLargestPlateFile, "previous plate file");
+            if (!before.ok() || before.bytes.size() < kHeaderSize + 1u) {
+                failures[i] = before.ok() ? "the previous " + quotedFileName(p.file) + " is no plate file" : before.error;
+                return;
+            }
+            changes[i].plate = i;
+            const std::string problem = renderChange(p, before.bytes, input.bytes, site, sitePalette, changes[i]);
+            if (!problem.empty()) failures[i] = problem;
+            changed[i] = true;
+        }
+    }, [&](size_t i, const std::string& why) { failures[i] = quotedFileName(set.plates[i].file) + ": " + why; });
+    for (const std::string& failure : failures)
+        if (!failure.empty()) return say(failure + ": no site made"), 2;
+    for (size_t i = 0; i < set.plates.size(); ++i)
+        if (changed[i]) set.changes.push_back(std::move(changes[i]));
+
+    // The booklets: the whole set, each airport and the other plates.
+    struct Booklet {
+        std::string path;
+        BookletDescription description;
+        std::vector<BookletAirport> airports;
+        std::vector<const SetPlate*> plates;
+    };
+    std::vector<Booklet> booklets;
+    std::optional<std::array<std::array<uint8_t, 3>, 16>> colours;
+    if (bookletPalette == Palette::Paper) {
+        colours.emplace();
+        for (size_t i = 0; i < 16; ++i)
+            (*colours)[i] = {scale6to8(kPaperColours[i].red), scale6to8(kPaperColours[i].green), scale6to8(kPaperColours[i].blue)};
+    }
+    auto bookletAirport = [&](const std::string& name, const std::vector<size_t>& plates, std::vector<const SetPlate*>& out) {
+        BookletAirport a{name, {}};
+        for (size_t i : plates) {
+            const SetPlate& p = set.plates[i];
+            BookletPlate b{set.titleOf(p), p.file, {}, {}};
+            for (int page : p.pictured) b.pictures.push_back(site.file(picturePath(p, page)));
+            if (p.kind == 0) b.textPages = p.pictured;
+            a.plates.push_back(b);
+            out.push_back(&p);
+        }
+        return a;
+    };
+    if (set.booklets) {
+        Booklet whole;
+        whole.path = kSetBooklet;
+        for (const SetAirport& a : set.airports) whole.airports.push_back(bookletAirport(a.label(), a.plates, whole.plates));
+        if (!set.others.empty()) whole.airports.push_back(bookletAirport("Other plates", set.others, whole.plates));
+        whole.description.title = set.title;
+        whole.description.subject = "The plates of " + set.title + ", effective " + set.effective;
+        booklets.push_back(std::move(whole));
+        for (const SetAirport& a : set.airports) {
+            Booklet one;
+            one.path = bookletPath(a);
+            one.airports.push_back(bookletAirport(a.label(), a.plates, one.plates));
+            one.description.title = set.title + ": " + a.label();
+            one.description.subject = "The plates of " + a.label() + ", effective " + set.effective;
+            booklets.push_back(std::move(one));
+        }
+        if (!set.others.empty()) {
+            Booklet others;
+            others.path = kOtherPlatesBooklet;
+            others.airports.push_back(bookletAirport("Other plates", set.others, others.plates));
+            others.description.title = set.title + ": other plates";
+            others.description.subject = "The plates of " + set.title + " that name no airport, effective " + set.effective;
+            booklets.push_back(std::move(others));
+        }
+    }
+    std::vector<BookletKey> keys(booklets.size());
+    std::vector<std::string> bookletFailures(booklets.size());
+    forEach(booklets.size(), options.jobs, [&](size_t k) {
+        Booklet& b = booklets[k];
+        b.description.setTitle = set.title;
+        b.description.effective = set.effective;
+        b.description.created = pdfDate(set.effective);
+        b.description.paper = options.paper;
+        b.description.colours = colours;
+        keys[k] = {b.path, bookletKey(b.description, b.airports, b.plates)};
+        const auto was = old.booklets.find(b.path);
+        if (was != old.booklets.end() && was->second == keys[k].key && linkOrCopy(options.site + "/" + b.path, site.file(b.path)))
+            return;
+        bookletFailures[k] = writeBooklet(site.file(b.path), b.description, b.airports);
+    }, [&](size_t k, const std::string& why) { bookletFailures[k] = booklets[k].path + ": " + why; });
+    for (const std::string& failure : bookletFailures)
+        if (!failure.empty()) return say(failure + ": no site made"), 2;
+
+    // The pages of the set, its index for machines, its search and its static files.
+    std::vector<std::pair<std::string, std::string>> written = {
+        {"index.html", indexPage(set)},
+        {"search.html", searchPage(set)},
+        {"manifest.webmanifest", webManifest(set)},
+        {"index.json", indexJson(set, options.paper.name, plateFiles, keys)},
+    };
+    if (set.previous) {
+        written.emplace_back("changes.html", changesPage(set));
+        written.emplace_back("changes.atom", changesFeed(set));
+    }
+    SearchIndex search;
+    for (const SetPlate& p : set.plates) {
+        if (!p.damage.empty()) continue;
+        search.add({platePagePath(p), set.titleOf(p), set.airportOf(p), p.file},
+                   {p.searchText, p.file, p.names.airport, p.names.ident, p.names.procedure});
+    }
+    size_t searchBytes = 0;
+    std::vector<std::string> searchFiles;
+    for (auto& [name, bytes] : search.files()) {
+        searchBytes += bytes.size();
+        searchFiles.push_back("search/" + name);
+        written.emplace_back("search/" + name, std::move(bytes));
+    }
+    for (const SiteAsset& asset : siteAssets())
+        written.emplace_back(asset.name, std::string(reinterpret_cast<const char*>(asset.bytes), asset.size));
+    for (const auto& [name, bytes] : written)
+        if (!writeSiteFile(site.file(name), bytes)) return say("cannot write " + quotedFileName(site.file(name)) + ": no site made"), 2;
+    if (set.viewer)
+        for (const std::string& name : kWebEditionFiles)
+            if (!linkOrCopy(options.webEdition + "/" + name, site.file("viewer/" + name)))
+                return say("cannot copy the web edition's " + name + ": no site made"), 2;
+
+    // What a first visit keeps for offline use, and what the button keeps.
+    std::vector<std::string> shell = {"./", "index.html", "search.html", "style.css", "site.js", "manifest.webmanifest",
+                                      "icon-192.png", "icon-512.png", "index.json", "search/index.json"};
+    if (set.previous) shell.push_back("changes.html");
+    if (searchBytes <= kSearchKeptAtOnce)
+        for (const std::string& f : searchFiles)
+            if (f != "search/index.json") shell.push_back(f);
+    std::set<std::string> everything(shell.begin() + 1, shell.end());
+    for (const auto& [name, bytes] : written)
+        if (name != "sw.js") everything.insert(name);
+    for (size_t i = 0; i < set.plates.size(); ++i) {
+        everything.insert(platePagePath(set.plates[i]));
+        for (const std::string& path : plateFiles[i].paths) everything.insert(path);
+    }
+    for (const PlateChange& c : set.changes)
+        for (int page : c.diffPages) everything.insert(diffPicturePath(set.plates[c.plate], page));
+    if (set.viewer)
+        for (const std::string& name : kWebEditionFiles) everything.insert("viewer/" + name);
+    if (!writeSiteFile(site.file("offline.json"),
+                       offlineJson(set, shell, std::vector<std::string>(everything.begin(), everything.end()))))
+        return say("cannot write offline.json: no site made"), 2;
+
+    const std::string placed = site.putInPlace();
+    if (!placed.empty()) return say(placed), 2;
+    return status;
+}
+
+} // namespace quorvan

@@ -1,0 +1,20 @@
+#pragma once
+// SHA-256 (FIPS 180-4): what names a plate's bytes in a published set, so that a publish again
+// knows the plates that did not change.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quorvan {
+
+using Sha256 = std::array<uint8_t, 32>;
+
+Sha256 sha256Of(const void* data, size_t size);
+inline Sha256 sha256Of(std::string_view bytes) { return sha256Of(bytes.data(), bytes.size()); }
+
+// The 64 hexadecimal digits, in small letters.
+std::string hexOf(const Sha256& digest);
+
+} // namespace quorvan

@@ -1,0 +1,38 @@
+#pragma once
+// The site is made in a folder of its own beside SITE_DIR and put in its place only when it is
+// whole: a reader of SITE_DIR sees the old site or the new one, never half of one.
+#include <string>
+
+namespace quorvan {
+
+class SiteFolder {
+public:
+    // A new, empty folder beside `site` (".NAME.publish-XXXXXX"). Check ok() and error().
+    explicit SiteFolder(const std::string& site);
+    // Removes the folder unless it was put in place.
+    ~SiteFolder();
+    SiteFolder(const SiteFolder&) = delete;
+    SiteFolder& operator=(const SiteFolder&) = delete;
+
+    bool ok() const { return !path_.empty(); }
+    const std::string& error() const { return error_; }
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& relative) const { return path_ + "/" + relative; }
+
+    // Puts the folder in the site's place: exchanged with the site there in one step, which
+    // is then removed, or renamed to it when there is none. "" or the reason it failed (the
+    // old site is then as it was).
+    std::string putInPlace();
+
+private:
+    std::string site_, path_, error_;
+};
+
+// `to` as the same file as `from` (a hard link), or a copy of it where links cannot be made.
+bool linkOrCopy(const std::string& from, const std::string& to);
+
+// Writes `bytes` to a new file `path` (the site's files need no writer of their own: the site
+// is put in place whole). False when it could not be written.
+bool writeSiteFile(const std::string& path, std::string_view bytes);
+
+} // namespace quorvan

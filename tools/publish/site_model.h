@@ -1,0 +1,102 @@
+#pragma once
+// A chart set as the site shows it: its plates in the order of the index (by airport, then by
+// kind, then by procedure), the airports, and what changed since the previous set.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/paper_palette.h"
+#include "tools/publish/plate_texts.h"
+
+namespace quorvan {
+
+enum class Change { None, Added, Changed };
+
+struct SetPlate {
+    std::string file;   // the plate file's name in its folder, as it is
+    std::string slug;   // the names of its files in the site: plates/SLUG.html ...
+    std::string sha256; // of its bytes, in hexadecimal
+    uint16_t kind = 0;  // 0 SID/STAR, 1 airport, 2 approach
+    PlateNames names;
+    std::vector<int> pictured; // the text pages that have a picture: {1}, or 1 and each other page holding text
+    std::string damage;        // why the plate is not sound, or ""
+    Change change = Change::None;
+    int airport = -1;          // in SetModel::airports; -1 for the other plates
+    std::string searchText;    // every text's reading, one to a line
+    std::vector<std::vector<std::string>> textPages; // of a SID/STAR plate, its five pages' lines
+};
+
+struct SetAirport {
+    std::string ident, name;
+    std::vector<size_t> plates; // in the index's order
+    std::string label() const { return name + " (" + ident + ")"; }
+    bool anyChange = false;
+};
+
+// A plate of the previous set that this one no longer holds.
+struct RemovedPlate {
+    std::string file, airport, procedure;
+};
+
+// A file named like a plate that could not be read, or is no plate file.
+struct UnreadFile {
+    std::string file, reason;
+};
+
+// The texts that changed on a changed plate, as read, and the pages of its diff pictures.
+struct PlateChange {
+    size_t plate = 0;
+    std::vector<int> diffPages; // text pages whose pictures differ (1 for a plate without pages)
+    struct Text {
+        bool removed = false, added = false;
+        std::string before, after;
+    };
+    std::vector<Text> texts;
+};
+
+struct SetModel {
+    std::string title;
+    std::string effective;  // YYYY-MM-DD
+    std::string setId;      // names this publication of the set (see publish.cpp)
+    Palette palette = Palette::Screen; // of the site's pictures, as first shown
+    std::vector<SetPlate> plates;      // sound and damaged, in the index's order
+    std::vector<SetAirport> airports;
+    std::vector<size_t> others;        // sound plates no header names an airport for
+    std::vector<size_t> damaged;       // plates drawn as far as they go
+    std::vector<UnreadFile> unread;
+    bool previous = false;             // compared with a previous set
+    std::string previousEffective;     // its date, when known
+    std::vector<RemovedPlate> removed;
+    std::vector<PlateChange> changes;  // of the changed plates, in the index's order
+    bool viewer = false;               // the web edition is in the site
+    bool booklets = false;
+
+    // The plate's title: its procedure, or its file's name when the header names none.
+    const std::string& titleOf(const SetPlate& p) const { return p.names.procedure.empty() ? p.file : p.names.procedure; }
+    std::string airportOf(const SetPlate& p) const {
+        return p.airport < 0 ? "Other plates" : airports[static_cast<size_t>(p.airport)].label();
+    }
+};
+
+// The files of a plate in the site, from the site's top.
+inline std::string platePagePath(const SetPlate& p) { return "plates/" + p.slug + ".html"; }
+inline std::string plateFilePath(const SetPlate& p) { return "plates/" + p.slug + ".KDR"; }
+inline std::string picturePath(const SetPlate& p, int page = 1) {
+    return "plates/" + p.slug + (page == 1 ? "" : "-p" + std::to_string(page)) + ".png";
+}
+inline std::string paperPicturePath(const SetPlate& p) { return "plates/" + p.slug + "-paper.png"; }
+inline std::string thumbnailPath(const SetPlate& p) { return "plates/" + p.slug + "-thumb.png"; }
+inline std::string diffPicturePath(const SetPlate& p, int page = 1) {
+    return "changes/" + p.slug + (page == 1 ? "" : "-p" + std::to_string(page)) + ".png";
+}
+inline std::string bookletPath(const SetAirport& a) { return "booklets/" + a.ident + ".pdf"; }
+inline constexpr const char* kOtherPlatesBooklet = "booklets/other-plates.pdf";
+inline constexpr const char* kSetBooklet = "booklets/whole-set.pdf";
+
+// The kinds in the index's order, and their headings.
+int kindOrder(uint16_t kind);
+const char* kindHeading(uint16_t kind);
+const char* kindName(uint16_t kind); // "airport diagram", "SID/STAR", "approach"
+
+} // namespace quorvan

@@ -1,0 +1,287 @@
+#include "tools/publish/site_pages.h"
+
+#include <algorithm>
+
+#include "tools/publish/escape.h"
+
+namespace quorvan {
+
+namespace {
+
+std::string h(std::string_view text) { return htmlText(text); }
+
+// An address of the site, from a page `root` away from its top ("" or "../").
+std::string link(const std::string& root, const std::string& path) { return h(root + path); }
+
+std::string plural(size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// Every page's head, header (the set, the search box, the notice of a newer set) and footer.
+std::string frame(const SetModel& set, const std::string& root, const std::string& title, const std::string& kind,
+                  const std::string& main) {
+    std::string page = "<!doctype html>\n<html lang=\"en\" data-root=\"" + h(root) + "\" data-set=\"" + h(set.setId) +
+                       "\" data-palette=\"" + (set.palette == Palette::Paper ? "paper" : "screen") + "\">\n<head>\n"
+                       "<meta charset=\"utf-8\">\n"
+                       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+                       "<title>" + h(title) + "</title>\n"
+                       "<link rel=\"stylesheet\" href=\"" + link(root, "style.css") + "\">\n"
+                       "<link rel=\"manifest\" href=\"" + link(root, "manifest.webmanifest") + "\">\n"
+                       "<link rel=\"icon\" href=\"" + link(root, "icon-192.png") + "\">\n";
+    if (set.previous)
+        page += "<link rel=\"alternate\" type=\"application/atom+xml\" title=\"Changes\" href=\"" +
+                link(root, "changes.atom") + "\">\n";
+    page += "<script src=\"" + link(root, "site.js") + "\" defer></script>\n</head>\n<body class=\"" + kind + "\">\n"
+            "<header class=\"site\">\n<p class=\"set\"><a href=\"" + link(root, "index.html") + "\">" + h(set.title) +
+            "</a> <span>effective " + h(set.effective) + "</span></p>\n"
+            "<form class=\"search\" action=\"" + link(root, "search.html") + "\" method=\"get\" role=\"search\">\n"
+            "<label for=\"q\">Search</label>\n"
+            "<input id=\"q\" name=\"q\" type=\"search\" autocomplete=\"off\" spellcheck=\"false\" "
+            "placeholder=\"Airport, procedure, fix, frequency\">\n"
+            "<button type=\"submit\">Search</button>\n"
+            "<div id=\"search-results\" class=\"results\" aria-live=\"polite\"></div>\n</form>\n"
+            "<p id=\"set-notice\" class=\"notice\" role=\"status\" hidden></p>\n</header>\n<main>\n" +
+            main + "</main>\n<footer class=\"site\">\n<p>" + h(set.title) + ", effective " + h(set.effective) + ": " +
+            plural(set.plates.size(), "plate", "plates") + ". <a href=\"" + link(root, "index.json") +
+            "\">The index as JSON</a>";
+    if (set.booklets) page += " · <a href=\"" + link(root, kSetBooklet) + "\">The whole set to print (PDF)</a>";
+    if (set.previous) page += " · <a href=\"" + link(root, "changes.html") + "\">What changed</a>";
+    page += ".</p>\n<p id=\"offline\" class=\"offline\" hidden></p>\n</footer>\n</body>\n</html>\n";
+    return page;
+}
+
+std::string mark(const SetPlate& p) {
+    if (p.change == Change::Added) return " <strong class=\"mark new\">New</strong>";
+    if (p.change == Change::Changed) return " <strong class=\"mark changed\">Changed</strong>";
+    return "";
+}
+
+// A plate in a list: thumbnail, procedure, file name and its mark.
+std::string plateItem(const SetModel& set, const SetPlate& p) {
+    return "<li><a href=\"" + link("", platePagePath(p)) + "\"><img src=\"" + link("", thumbnailPath(p)) +
+           "\" width=\"" + std::to_string(kThumbnailWidth) + "\" height=\"" + std::to_string(kThumbnailHeight) +
+           "\" alt=\"\" loading=\"lazy\"><span class=\"procedure\">" + h(set.titleOf(p)) +
+           "</span> <span class=\"file\">" + h(p.file) + "</span></a>" + mark(p) + "</li>\n";
+}
+
+// Plates by kind, each kind under its heading.
+std::string platesByKind(const SetModel& set, const std::vector<size_t>& plates, const char* heading) {
+    std::string out;
+    int kind = -1;
+    for (size_t i : plates) {
+        const SetPlate& p = set.plates[i];
+        if (kindOrder(p.kind) != kind) {
+            if (kind >= 0) out += "</ul>\n";
+            kind = kindOrder(p.kind);
+            out += std::string("<") + heading + ">" + kindHeading(p.kind) + "</" + heading + ">\n<ul class=\"plates\">\n";
+        }
+        out += plateItem(set, p);
+    }
+    if (kind >= 0) out += "</ul>\n";
+    return out;
+}
+
+std::string changeCounts(const SetModel& set) {
+    size_t added = 0, changed = 0;
+    for (const SetPlate& p : set.plates) {
+        added += p.change == Change::Added;
+        changed += p.change == Change::Changed;
+    }
+    return std::to_string(added) + " added, " + std::to_string(changed) + " changed, " +
+           std::to_string(set.removed.size()) + " removed";
+}
+
+} // namespace
+
+int kindOrder(uint16_t kind) { return kind == 1 ? 0 : kind == 0 ? 1 : kind == 2 ? 2 : 3; }
+const char* kindHeading(uint16_t kind) {
+    return kind == 1 ? "Airport diagrams" : kind == 0 ? "Departures and arrivals (SID/STAR)" : kind == 2 ? "Approaches"
+                                                                                                        : "Plates of another kind";
+}
+const char* kindName(uint16_t kind) {
+    return kind == 1 ? "airport diagram" : kind == 0 ? "SID/STAR" : kind == 2 ? "approach" : "unknown";
+}
+
+std::string indexPage(const SetModel& set) {
+    std::string main = "<h1>" + h(set.title) + "</h1>\n<p>Effective " + h(set.effective) + ": " +
+                       plural(set.plates.size() - set.damaged.size(), "plate", "plates") + " of " +
+                       plural(set.airports.size(), "airport", "airports") + ".";
+    if (set.previous)
+        main += " Since the previous set" + (set.previousEffective.empty() ? "" : " (effective " + h(set.previousEffective) + ")") +
+                ": " + changeCounts(set) + "; <a href=\"changes.html\">what changed</a>.";
+    if (set.booklets) main += " To print: <a href=\"" + link("", kSetBooklet) + "\">the whole set</a> (PDF).";
+    main += "</p>\n";
+    if (set.airports.size() > 1) {
+        main += "<nav class=\"airports\" aria-label=\"Airports\"><ul>\n";
+        for (const SetAirport& a : set.airports)
+            main += "<li><a href=\"#a-" + h(a.ident) + "\">" + h(a.label()) + "</a></li>\n";
+        if (!set.others.empty()) main += "<li><a href=\"#other-plates\">Other plates</a></li>\n";
+        main += "</ul></nav>\n";
+    }
+    for (const SetAirport& a : set.airports) {
+        main += "<section class=\"airport\" id=\"a-" + h(a.ident) + "\">\n<h2>" + h(a.label()) + "</h2>\n";
+        if (set.booklets)
+            main += "<p class=\"booklet\"><a href=\"" + link("", bookletPath(a)) + "\">" + h(a.label()) + " to print</a> (PDF, " +
+                    plural(a.plates.size(), "plate", "plates") + ")</p>\n";
+        main += platesByKind(set, a.plates, "h3") + "</section>\n";
+    }
+    if (!set.others.empty()) {
+        main += "<section class=\"airport\" id=\"other-plates\">\n<h2>Other plates</h2>\n"
+                "<p>Their header strip names no airport (docs/guide.md, \"Naming a plate\").</p>\n";
+        if (set.booklets) main += "<p class=\"booklet\"><a href=\"" + link("", kOtherPlatesBooklet) + "\">Other plates to print</a> (PDF)</p>\n";
+        main += platesByKind(set, set.others, "h3") + "</section>\n";
+    }
+    if (!set.damaged.empty() || !set.unread.empty()) {
+        main += "<section id=\"unread\">\n<h2>Plates that could not be read</h2>\n<ul class=\"unread\">\n";
+        for (size_t i : set.damaged) {
+            const SetPlate& p = set.plates[i];
+            main += "<li><a href=\"" + link("", platePagePath(p)) + "\">" + h(p.file) + "</a>: " + h(p.damage) +
+                    " (drawn as far as it goes)</li>\n";
+        }
+        for (const UnreadFile& u : set.unread) main += "<li>" + h(u.file) + ": " + h(u.reason) + "</li>\n";
+        main += "</ul>\n</section>\n";
+    }
+    main += "<p class=\"keep\" hidden><button type=\"button\" id=\"keep-offline\">Keep the whole set for offline use</button> "
+            "<span id=\"keep-status\" role=\"status\"></span></p>\n";
+    return frame(set, "", set.title, "index", main);
+}
+
+std::string searchPage(const SetModel& set) {
+    const std::string main = "<h1>Search</h1>\n"
+                             "<p class=\"nojs\">The search needs JavaScript; <a href=\"index.html\">the index</a> "
+                             "lists every plate without it.</p>\n"
+                             "<div id=\"search-page\" aria-live=\"polite\"></div>\n";
+    return frame(set, "", "Search – " + set.title, "search", main);
+}
+
+std::string platePage(const SetModel& set, size_t index, const std::string& records) {
+    const SetPlate& p = set.plates[index];
+    const std::string title = set.titleOf(p), airport = set.airportOf(p);
+    std::string main = "<nav class=\"crumbs\" aria-label=\"Where\"><a href=\"../index.html\">" + h(set.title) + "</a> › ";
+    main += p.airport < 0 ? "<a href=\"../index.html#other-plates\">Other plates</a>"
+                          : "<a href=\"../index.html#a-" + h(set.airports[static_cast<size_t>(p.airport)].ident) + "\">" +
+                                h(airport) + "</a>";
+    main += "</nav>\n<h1>" + h(title) + mark(p) + "</h1>\n<p class=\"about\">" + h(airport) + " · " + kindName(p.kind) +
+            " · <span class=\"file\">" + h(p.file) + "</span> · effective " + h(set.effective) + "</p>\n";
+    if (!p.damage.empty())
+        main += "<p class=\"warning\">This plate file is damaged (" + h(p.damage) +
+                "): it is drawn as far as it goes, as the viewer shows it.</p>\n";
+    // The picture, with its palette and zoom; both pictures load, so that printing, which
+    // takes the paper one, works without a script and offline.
+    const std::string alt = "The plate " + title + ", " + airport;
+    main += "<div class=\"view\">\n<fieldset class=\"palette\"><legend>Colours</legend>"
+            "<label><input type=\"radio\" name=\"palette\" value=\"screen\"" +
+            std::string(set.palette == Palette::Screen ? " checked" : "") + "> Screen</label> "
+            "<label><input type=\"radio\" name=\"palette\" value=\"paper\"" +
+            (set.palette == Palette::Paper ? " checked" : "") + "> Paper</label></fieldset>\n"
+            "<div class=\"zoom\" hidden><button type=\"button\" data-zoom=\"out\">Zoom out</button>"
+            "<button type=\"button\" data-zoom=\"in\">Zoom in</button>"
+            "<button type=\"button\" data-zoom=\"fit\">Fit</button>"
+            "<button type=\"button\" data-zoom=\"1\">Pixel for pixel</button> <output class=\"zoom-level\"></output></div>\n"
+            "<div class=\"chart\" tabindex=\"0\" aria-label=\"The plate: drag or use the arrow keys to move, Ctrl and "
+            "the wheel or a pinch to zoom\">"
+            "<img class=\"screen\" src=\"" + h(p.slug) + ".png\" width=\"640\" height=\"751\" alt=\"" + h(alt) + "\">"
+            "<img class=\"paper\" src=\"" + h(p.slug) + "-paper.png\" width=\"640\" height=\"751\" alt=\"" + h(alt) +
+            " (paper colours)\"></div>\n</div>\n";
+
+    // The previous and the next plate of the airport (or of the other plates).
+    const std::vector<size_t>& group = p.airport < 0 ? set.others : set.airports[static_cast<size_t>(p.airport)].plates;
+    const auto at = std::find(group.begin(), group.end(), index);
+    if (at != group.end() && group.size() > 1) {
+        main += "<nav class=\"steps\" aria-label=\"Plates of " + h(airport) + "\">";
+        if (at != group.begin()) {
+            const SetPlate& before = set.plates[*(at - 1)];
+            main += "<a rel=\"prev\" href=\"" + h(before.slug) + ".html\">← " + h(set.titleOf(before)) + "</a>";
+        }
+        if (at + 1 != group.end()) {
+            const SetPlate& after = set.plates[*(at + 1)];
+            main += "<a rel=\"next\" href=\"" + h(after.slug) + ".html\">" + h(set.titleOf(after)) + " →</a>";
+        }
+        main += "</nav>\n";
+    }
+
+    if (p.kind == 0) {
+        main += "<section class=\"text-pages\">\n<h2>Text pages</h2>\n";
+        for (int page = 1; page <= 5; ++page) {
+            main += "<section id=\"page-" + std::to_string(page) + "\">\n<h3>Page " + std::to_string(page) + "</h3>\n";
+            const std::vector<std::string>& lines = p.textPages[static_cast<size_t>(page - 1)];
+            if (lines.empty()) {
+                main += "<p>This page holds no text.</p>\n";
+            } else {
+                main += "<pre class=\"text-page\">";
+                for (const std::string& line : lines) main += h(line) + "\n";
+                main += "</pre>\n";
+            }
+            if (page != 1 && std::find(p.pictured.begin(), p.pictured.end(), page) != p.pictured.end())
+                main += "<p><a href=\"" + h(p.slug) + "-p" + std::to_string(page) + ".png\">Page " + std::to_string(page) +
+                        " as a picture</a></p>\n";
+            main += "</section>\n";
+        }
+        main += "</section>\n";
+    }
+
+    main += "<section class=\"downloads\">\n<h2>Files</h2>\n<ul>\n<li><a href=\"" + h(p.slug) + ".KDR\" download=\"" +
+            h(p.file) + "\">The plate file, " + h(p.file) + "</a></li>\n<li><a href=\"" + h(p.slug) +
+            ".png\">The picture (PNG)</a>, <a href=\"" + h(p.slug) + "-paper.png\">in paper colours</a></li>\n";
+    if (p.airport >= 0 && set.booklets && p.damage.empty())
+        main += "<li><a href=\"../" + h(bookletPath(set.airports[static_cast<size_t>(p.airport)])) + "\">" + h(airport) +
+                " to print (PDF)</a></li>\n";
+    else if (set.booklets && p.damage.empty())
+        main += std::string("<li><a href=\"../") + kOtherPlatesBooklet + "\">Other plates to print (PDF)</a></li>\n";
+    if (set.viewer)
+        main += "<li><a href=\"../viewer/index.html?program=viewer&amp;plate=" + h(urlSegment("../" + plateFilePath(p))) +
+                "\">Open in the viewer</a> (plate-viewer in this browser)</li>\n";
+    if (p.change == Change::Changed) main += "<li><a href=\"../changes.html#c-" + h(p.slug) + "\">What changed</a></li>\n";
+    main += "</ul>\n<p class=\"sha\">SHA-256 " + h(p.sha256) + "</p>\n</section>\n";
+
+    main += "<details class=\"records\">\n<summary>The records of the plate file</summary>\n<pre>";
+    for (size_t from = 0; from < records.size();) {
+        const size_t end = std::min(records.find('\n', from), records.size());
+        main += h(records.substr(from, end - from)) + "\n";
+        from = end + 1;
+    }
+    main += "</pre>\n</details>\n";
+    return frame(set, "../", title + " – " + airport + " – " + set.title, "plate", main);
+}
+
+std::string changesPage(const SetModel& set) {
+    std::string main = "<h1>What changed</h1>\n<p>Since the previous set" +
+                       (set.previousEffective.empty() ? "" : " (effective " + h(set.previousEffective) + ")") + ": " +
+                       changeCounts(set) + ". <a href=\"changes.atom\">The changes as a feed (Atom)</a>.</p>\n";
+    auto about = [&](const SetPlate& p) { return h(set.airportOf(p)) + " · <span class=\"file\">" + h(p.file) + "</span>"; };
+    main += "<section id=\"added\">\n<h2>Added</h2>\n<ul>\n";
+    for (const SetPlate& p : set.plates)
+        if (p.change == Change::Added)
+            main += "<li><a href=\"" + link("", platePagePath(p)) + "\">" + h(set.titleOf(p)) + "</a> – " + about(p) + "</li>\n";
+    main += "</ul>\n</section>\n<section id=\"changed\">\n<h2>Changed</h2>\n";
+    for (const PlateChange& c : set.changes) {
+        const SetPlate& p = set.plates[c.plate];
+        main += "<article class=\"change\" id=\"c-" + h(p.slug) + "\">\n<h3><a href=\"" + link("", platePagePath(p)) + "\">" +
+                h(set.titleOf(p)) + "</a> – " + about(p) + "</h3>\n";
+        for (int page : c.diffPages)
+            main += "<figure><img src=\"" + link("", diffPicturePath(p, page)) + "\" width=\"640\" height=\"765\" alt=\"What changed on " +
+                    h(set.titleOf(p)) + (p.kind == 0 ? ", text page " + std::to_string(page) : std::string()) +
+                    "\" loading=\"lazy\"><figcaption>" + (p.kind == 0 ? "Text page " + std::to_string(page) + ": r" : std::string("R")) +
+                    "ed only in the previous set, green only in this one, yellow ink of another colour, grey the same."
+                    "</figcaption></figure>\n";
+        if (c.diffPages.empty()) main += "<p>The pictures are the same.</p>\n";
+        if (!c.texts.empty()) {
+            main += "<ul class=\"texts\">\n";
+            for (const PlateChange::Text& t : c.texts) {
+                if (t.added) main += "<li>added \"" + h(t.after) + "\"</li>\n";
+                else if (t.removed) main += "<li>removed \"" + h(t.before) + "\"</li>\n";
+                else main += "<li>\"" + h(t.before) + "\" -&gt; \"" + h(t.after) + "\"</li>\n";
+            }
+            main += "</ul>\n";
+        }
+        main += "</article>\n";
+    }
+    main += "</section>\n<section id=\"removed\">\n<h2>Removed</h2>\n<ul>\n";
+    for (const RemovedPlate& r : set.removed)
+        main += "<li>" + h(r.procedure.empty() ? r.file : r.procedure) + " – " + h(r.airport) + " · <span class=\"file\">" +
+                h(r.file) + "</span></li>\n";
+    main += "</ul>\n</section>\n";
+    return frame(set, "", "What changed – " + set.title, "changes", main);
+}
+
+} // namespace quorvan

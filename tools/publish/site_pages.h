@@ -1,0 +1,22 @@
+#pragma once
+// The pages of a published set: plain HTML that works with JavaScript off (site.js adds the
+// search, the zoom and offline use), every name and text from a plate through htmlText.
+#include <string>
+#include <vector>
+
+#include "tools/publish/plate_texts.h"
+#include "tools/publish/site_model.h"
+
+namespace quorvan {
+
+// The thumbnails' size in the index: a plate fitted into 128 x 128.
+constexpr int kThumbnailWidth = 109, kThumbnailHeight = 128;
+
+std::string indexPage(const SetModel& set);
+std::string searchPage(const SetModel& set);
+std::string changesPage(const SetModel& set);
+
+// The page of plate `index`; `records` is what plate-tool dump lists of it.
+std::string platePage(const SetModel& set, size_t index, const std::string& records);
+
+} // namespace quorvan
