@@ -39,7 +39,7 @@ from page_test import read_png_rgb  # noqa: E402  the PNG reader of the web page
 
 PLATE_TOOL = None
 SAMPLES = None
-EPOCH = '1801353600'  # 2027-01-30 00:00 UTC
+EPOCH = '1801353600'  # 2027-01-31 00:00 UTC
 COMPRESSED = ('.html', '.js', '.css', '.json', '.webmanifest', '.atom', '.svg')
 
 

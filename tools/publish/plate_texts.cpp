@@ -27,14 +27,15 @@ std::string collapsedSpaces(const std::string& text) {
     return out;
 }
 
-// The first "(XXXX)" of four letters or digits: where it starts, or npos.
+// Where the "(XXXX)" of four letters or digits that ends the text starts, or npos.
 size_t identAt(const std::string& reading) {
-    for (size_t at = reading.find('('); at != std::string::npos; at = reading.find('(', at + 1))
-        if (at + 5 < reading.size() && reading[at + 5] == ')' &&
-            std::all_of(reading.begin() + static_cast<std::ptrdiff_t>(at) + 1,
-                        reading.begin() + static_cast<std::ptrdiff_t>(at) + 5, isIdentCharacter))
-            return at;
-    return std::string::npos;
+    const size_t end = reading.find_last_not_of(' ');
+    if (end == std::string::npos || end < 5 || reading[end] != ')' || reading[end - 5] != '(') return std::string::npos;
+    const size_t at = end - 5;
+    return std::all_of(reading.begin() + static_cast<std::ptrdiff_t>(at) + 1,
+                       reading.begin() + static_cast<std::ptrdiff_t>(at) + 5, isIdentCharacter)
+               ? at
+               : std::string::npos;
 }
 
 bool readingOrder(const PlateText* a, const PlateText* b) { return a->y != b->y ? a->y < b->y : a->x < b->x; }
@@ -85,12 +86,17 @@ PlateNames namesOf(const std::vector<PlateText>& texts) {
     std::stable_sort(header.begin(), header.end(), readingOrder);
     PlateNames names;
     names.headerText = !header.empty();
+    // The last that ends in an identifier: a procedure's own qualifier, "(RNAV)", stands above
+    // the airport in the guide's layout.
+    const PlateText* airport = nullptr;
+    for (const PlateText* t : header)
+        if (identAt(t->reading) != std::string::npos) airport = t;
     std::string procedure;
     for (const PlateText* t : header) {
-        const size_t at = names.ident.empty() ? identAt(t->reading) : std::string::npos;
-        if (at != std::string::npos) {
+        if (t == airport) {
+            const size_t at = identAt(t->reading);
             names.ident = t->reading.substr(at + 1, 4);
-            names.airport = collapsedSpaces(t->reading.substr(0, at) + " " + t->reading.substr(at + 6));
+            names.airport = collapsedSpaces(t->reading.substr(0, at));
             if (names.airport.empty()) names.airport = names.ident;
         } else {
             procedure += " " + t->reading;

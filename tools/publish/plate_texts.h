@@ -35,7 +35,7 @@ struct PlateNames {
 };
 
 // The names the header strip gives: of the texts that begin in rows 0 to 18, in reading order
-// (top to bottom, then left to right), the first holding four letters or digits in
+// (top to bottom, then left to right), the last that ends in four letters or digits in
 // parentheses names the airport (the four its identifier, the rest of the text its name); the
 // others name the procedure.
 PlateNames namesOf(const std::vector<PlateText>& texts);

@@ -152,7 +152,8 @@ void assignSlugs(std::vector<SetPlate>& plates) {
 // A plate file of a folder, as read.
 struct ReadFile {
     InputFile input;
-    std::string problem; // why it is no plate file to show, or ""
+    std::string problem; // why it is no plate file to show, or "": the line that says so
+    std::string reason;  // the same without the file's name, for the index
     bool skip = false;   // not a plate file at all: said, and left out
 };
 
@@ -162,18 +163,23 @@ ReadFile readPlateFile(const std::string& path, const std::string& name) {
     const std::vector<uint8_t>& b = r.input.bytes;
     if (!r.input.ok()) {
         r.problem = r.input.error;
-    } else if (r.input.longer) {
-        r.problem = quotedFileName(name) + ": not a plate file: longer than any plate file";
+        // readInputFile says "cannot read the plate file 'NAME': REASON".
+        r.reason = "cannot be read: " + r.input.error.substr(r.input.error.rfind(": ") + 2);
+        return r;
+    }
+    if (r.input.longer) {
+        r.reason = "not a plate file: longer than any plate file";
         r.skip = true;
     } else if (b.size() < kHeaderSize) {
-        r.problem = quotedFileName(name) + ": not a plate file: shorter than its 5-byte header";
+        r.reason = "not a plate file: shorter than its 5-byte header";
         r.skip = true;
     } else if (!checkMagic(b.data())) {
-        r.problem = quotedFileName(name) + ": not a plate file: it does not begin with \"KDR\"";
+        r.reason = "not a plate file: it does not begin with \"KDR\"";
         r.skip = true;
     } else if (b.size() < kHeaderSize + 1u) {
-        r.problem = quotedFileName(name) + ": a header without records, nothing to draw";
+        r.reason = "a header without records, nothing to draw";
     }
+    if (!r.reason.empty()) r.problem = quotedFileName(name) + ": " + r.reason;
     return r;
 }
 
@@ -393,8 +399,9 @@ int publishSet(const PublishOptions& options, const std::function<void(const std
     if (::stat(options.site.c_str(), &there) == 0) {
         if (!S_ISDIR(there.st_mode)) return say(quotedFileName(options.site) + " is not a folder"), 2;
         oldIndex = publishedIndex(options.site);
-        std::error_code ignored;
-        if (oldIndex.is_null() && !fs::is_empty(options.site, ignored)) {
+        std::error_code unreadable;
+        const bool empty = fs::is_empty(options.site, unreadable);
+        if (oldIndex.is_null() && (unreadable || !empty)) {
             say(quotedFileName(options.site) + " holds files but no published set (its index.json): give a new or an "
                 "empty folder, or a set published before");
             return 2;
@@ -437,13 +444,16 @@ int publishSet(const PublishOptions& options, const std::function<void(const std
         files[i] = readPlateFile(options.plates + "/" + names[i], names[i]);
         if (files[i].problem.empty()) describePlate(read[i], files[i].input.bytes);
         files[i].input.bytes = {}; // read again when its pages are made: the set is held by its index alone
-    }, [&](size_t i, const std::string& why) { files[i].problem = quotedFileName(names[i]) + ": " + why; });
+    }, [&](size_t i, const std::string& why) {
+        files[i].reason = "cannot be read: " + why;
+        files[i].problem = quotedFileName(names[i]) + ": " + files[i].reason;
+    });
 
     std::vector<SetPlate> sound, damaged;
     for (size_t i = 0; i < names.size(); ++i) {
         if (!files[i].problem.empty()) {
             say(files[i].problem + (files[i].skip ? ": skipped" : ""));
-            if (!files[i].skip) set.unread.push_back({names[i], files[i].problem});
+            if (!files[i].skip) set.unread.push_back({names[i], files[i].reason});
             status = 1;
         } else if (!read[i].damage.empty()) {
             say(quotedFileName(names[i]) + ": damaged (" + read[i].damage + "): drawn as far as it goes");

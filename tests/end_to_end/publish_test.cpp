@@ -1,0 +1,413 @@
+// plate-tool publish run as a chart maker runs it: its options, plates that cannot be read, the
+// same site to the byte again, a publish again that draws only what changed, and the booklets
+// read back by poppler (pdfinfo, pdftotext, pdfimages and its C++ library).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#ifdef QUORVAN_HAVE_POPPLER_CPP
+#include <poppler-document.h>
+#include <poppler-page.h>
+#include <poppler-toc.h>
+#endif
+
+#include "end_to_end/plate_bytes.h"
+#include "support/plate_tool_run.h"
+#include "support/png_read.h"
+#include "support/test_state.h"
+
+namespace quorvan {
+namespace {
+
+namespace fs = std::filesystem;
+using test::PalettePicture;
+using test::PlateBytes;
+using test::plateTool;
+using test::quoted;
+using test::readFile;
+using test::RgbaPicture;
+using test::TemporaryDirectory;
+using test::ToolRun;
+using test::writeFile;
+
+const std::string kSamples = QUORVAN_SAMPLES_DIR;
+const char* const kSampleNames[] = {"BRWAPT.KDR", "BRWILS27.KDR", "BRWSID.KDR"};
+constexpr const char* kEpoch = "SOURCE_DATE_EPOCH=1801353600 "; // 2027-01-31 00:00 UTC
+
+bool haveProgram(const std::string& name) {
+    return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Runs a shell command in `dir`; what it writes on standard output.
+std::string run(const TemporaryDirectory& dir, const std::string& command, int& status) {
+    const std::string out = dir.file("command-output.txt");
+    const int raw = std::system(("cd " + quoted(dir.path().string()) + " && " + command + " >" + quoted(out) +
+                                 " 2>/dev/null").c_str());
+    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return readFile(out);
+}
+
+ToolRun publish(const TemporaryDirectory& dir, const std::string& arguments) {
+    return test::runPlateTool(dir, kEpoch, "publish " + arguments);
+}
+
+// A folder `name` in `dir` holding the samples.
+std::string samplesIn(const TemporaryDirectory& dir, const std::string& name) {
+    fs::create_directories(dir.path() / name);
+    for (const char* sample : kSampleNames) fs::copy_file(kSamples + "/" + sample, dir.path() / name / sample);
+    return dir.file(name);
+}
+
+// What the lines of standard error say, the web edition's note left out (it depends on the build).
+std::vector<std::string> messages(const std::string& errors) {
+    std::vector<std::string> lines;
+    std::istringstream in(errors);
+    for (std::string line; std::getline(in, line);)
+        if (line.find("web edition") == std::string::npos) lines.push_back(line);
+    return lines;
+}
+
+// Every file of a folder, by its path inside it: its bytes.
+std::map<std::string, std::string> filesOf(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        if (e.is_regular_file()) files[fs::relative(e.path(), folder).string()] = readFile(e.path().string());
+    return files;
+}
+
+ino_t inodeOf(const fs::path& path) {
+    struct stat s {};
+    return ::stat(path.c_str(), &s) == 0 ? s.st_ino : 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TEST(Publish, WrongArgumentsAreRefusedInOneLineWithTheUsageAndNoSite) {
+    TemporaryDirectory dir;
+    const std::string plates = samplesIn(dir, "plates");
+    writeFile(dir.file("a-file"), "not a folder");
+    ASSERT_EQ(publish(dir, "plates -o site0").status, 0);
+    fs::create_directories(dir.path() / "busy");
+    writeFile(dir.file("busy/notes.txt"), "the chart maker's notes");
+    const struct {
+        std::string arguments, message;
+        bool usage;
+    } cases[] = {
+        {"", "publish: which folder of plates?", true},
+        {"plates", "publish: give the site's folder with -o", true},
+        {"plates -o", "publish: -o takes the site's folder, but none was given", true},
+        {"plates -o site --effective 2027-02-30", "--effective takes a date, YYYY-MM-DD, not '2027-02-30'", true},
+        {"plates -o site --effective 28.01.2027", "--effective takes a date, YYYY-MM-DD, not '28.01.2027'", true},
+        {"plates -o site --palette ink", "--palette takes screen or paper, not 'ink'", true},
+        {"plates -o site --paper a3", "--paper takes 5.5x8.5, a5, a4 or letter, not 'a3'", true},
+        {"plates -o site -j 0", "-j takes a number of plates at a time, 1 to 1024, not '0'", true},
+        {"plates -o site --title ''", "publish: --title takes a title, not ''", true},
+        {"plates -o site --fast", "publish: unexpected argument '--fast'", true},
+        {"plates more -o site", "publish: unexpected argument 'more'", true},
+        {"missing -o site", "cannot read the folder 'missing': no such folder", false},
+        {"plates -o a-file", "'a-file' is not a folder", false},
+        {"plates -o busy", "'busy' holds files but no published set (its index.json)", false},
+        {"site0/plates -o site0", "the plates 'site0/plates' are inside the site's folder 'site0', which a publish replaces",
+         false},
+        {"plates -o site --previous missing", "--previous: cannot read the folder 'missing': no such folder", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const ToolRun r = publish(dir, c.arguments);
+        EXPECT_EQ(r.status, 2);
+        const std::vector<std::string> lines = messages(r.errors);
+        ASSERT_EQ(lines.size(), c.usage ? 2u : 1u) << r.errors;
+        EXPECT_NE(lines[0].find(c.message), std::string::npos) << lines[0];
+        EXPECT_EQ(lines[0].rfind("plate-tool: ", 0), 0u);
+        if (c.usage) {
+            EXPECT_EQ(lines[1].rfind("Usage: plate-tool publish PLATES_DIR -o SITE_DIR", 0), 0u);
+        }
+        EXPECT_FALSE(fs::exists(dir.path() / "site"));
+    }
+    EXPECT_TRUE(fs::exists(dir.path() / "site0/plates/BRWAPT.KDR"));
+    EXPECT_EQ(readFile(dir.file("busy/notes.txt")), "the chart maker's notes");
+    EXPECT_EQ(readFile(dir.file("a-file")), "not a folder");
+    EXPECT_TRUE(fs::exists(dir.path() / "plates" / "BRWAPT.KDR"));
+}
+
+// A damaged plate is listed with its reason and drawn as far as it goes; a file that is no
+// plate is skipped with one line; anything else in the folder is not looked at.
+TEST(Publish, PlatesThatCannotBeReadAreListedAndFilesThatAreNoPlatesSkipped) {
+    TemporaryDirectory dir;
+    const std::string plates = samplesIn(dir, "plates");
+    const std::string ils = readFile(kSamples + "/BRWILS27.KDR");
+    writeFile(plates + "/CUT.KDR", ils.substr(0, 2000));
+    writeFile(plates + "/long.kdr", ils + std::string(12006 - ils.size() + 10, '\0'));
+    writeFile(plates + "/HEADER.Kdr", ils.substr(0, 5));
+    writeFile(plates + "/NOTES.KDR", "Some notes, not a plate.\n");
+    writeFile(plates + "/README.txt", "not named like a plate");
+    fs::create_directories(plates + "/FOLDER.KDR");
+    const ToolRun r = publish(dir, "plates -o site");
+    EXPECT_EQ(r.status, 1) << r.errors;
+    const std::vector<std::string> lines = messages(r.errors);
+    // The damage as plate-tool dump says it.
+    const std::vector<std::string> expected = {
+        "plate-tool: 'CUT.KDR': damaged (text record at 1994 cut off by the end of file): drawn as far as it goes",
+        "plate-tool: cannot read the plate file 'plates/FOLDER.KDR': is a folder",
+        "plate-tool: 'HEADER.Kdr': a header without records, nothing to draw",
+        "plate-tool: 'NOTES.KDR': not a plate file: it does not begin with \"KDR\": skipped",
+        "plate-tool: 'long.kdr': damaged (longer than the 12,006 bytes a plate file holds): drawn as far as it goes",
+    };
+    EXPECT_EQ(lines, expected) << r.errors;
+    const std::string index = readFile(dir.file("site/index.html"));
+    const size_t unread = index.find("<h2>Plates that could not be read</h2>");
+    ASSERT_NE(unread, std::string::npos);
+    for (const char* listed : {"CUT.KDR</a>: text record at 1994 cut off", "long.kdr</a>: longer than",
+                               "FOLDER.KDR: cannot be read: is a folder", "HEADER.Kdr: a header without records"})
+        EXPECT_NE(index.find(listed, unread), std::string::npos) << listed;
+    EXPECT_EQ(index.find("NOTES.KDR"), std::string::npos);
+    EXPECT_EQ(index.find("README"), std::string::npos);
+    // The damaged plate's page shows what the viewer draws of it, and says so.
+    EXPECT_NE(readFile(dir.file("site/plates/CUT.html")).find("This plate file is damaged"), std::string::npos);
+    const ToolRun render = plateTool(dir, "render plates/CUT.KDR -o cut.png");
+    EXPECT_EQ(readFile(dir.file("site/plates/CUT.png")), readFile(dir.file("cut.png")));
+    // The sound plates are all there.
+    for (const char* page : {"BRWAPT.html", "BRWILS27.html", "BRWSID.html"}) EXPECT_TRUE(fs::exists(dir.path() / "site/plates" / page));
+}
+
+TEST(Publish, TheSamePlatesGiveTheSameSiteToTheByte) {
+    TemporaryDirectory dir;
+    samplesIn(dir, "plates");
+    writeFile(dir.file("plates/OTHER.KDR"), PlateBytes(2).line(10, 100, 600, 700, 4).withEnd());
+    for (const char* site : {"one", "two"}) {
+        const ToolRun r = publish(dir, std::string("plates -o ") + site + " -j " + (site[0] == 'o' ? "1" : "8"));
+        ASSERT_EQ(r.status, 0) << r.errors;
+    }
+    ASSERT_EQ(publish(dir, "plates -o three --previous one").status, 0);
+    ASSERT_EQ(publish(dir, "plates -o four --previous two").status, 0);
+    const auto one = filesOf(dir.path() / "one"), two = filesOf(dir.path() / "two");
+    EXPECT_GT(one.size(), 30u);
+    EXPECT_EQ(one, two);
+    EXPECT_EQ(filesOf(dir.path() / "three"), filesOf(dir.path() / "four"));
+    // Another effective date is another set.
+    ASSERT_EQ(publish(dir, "plates -o five --effective 2027-02-25").status, 0);
+    EXPECT_NE(filesOf(dir.path() / "five").at("index.html"), one.at("index.html"));
+}
+
+TEST(Publish, PublishingAgainDrawsOnlyTheChangedPlatesAndLeavesOutWhatNoLongerBelongs) {
+    TemporaryDirectory dir;
+    const std::string plates = samplesIn(dir, "plates");
+    writeFile(plates + "/OTHER.KDR", PlateBytes(2).line(10, 100, 600, 700, 4).withEnd());
+    ASSERT_EQ(publish(dir, "plates -o site").status, 0);
+    const fs::path site = dir.path() / "site";
+    std::map<std::string, ino_t> before;
+    for (const auto& [path, bytes] : filesOf(site)) before[path] = inodeOf(site / path);
+    writeFile((site / "stray.txt").string(), "put there by hand");
+
+    // BRWAPT revised, OTHER gone, NEW added, the rest as it was.
+    std::string apt = readFile(plates + "/BRWAPT.KDR");
+    apt.replace(apt.find("ATIS 127.35"), 11, "ATIS 127.40");
+    writeFile(plates + "/BRWAPT.KDR", apt);
+    fs::remove(plates + "/OTHER.KDR");
+    writeFile(plates + "/NEW.KDR",
+              PlateBytes(1).text(532, 1, 0, 14, "NEW ONE").text(532, 10, 0, 14, "ELSEWHERE (QELS)").withEnd());
+    const ToolRun r = publish(dir, "plates -o site");
+    ASSERT_EQ(r.status, 0) << r.errors;
+    const auto after = filesOf(site);
+    for (const char* unchanged : {"plates/BRWILS27.png", "plates/BRWILS27-paper.png", "plates/BRWILS27-thumb.png",
+                                  "plates/BRWSID.png", "plates/BRWSID-p3.png", "plates/BRWSID.KDR"})
+        EXPECT_EQ(inodeOf(site / unchanged), before.at(unchanged)) << unchanged << ": taken as it was, not drawn again";
+    for (const char* changed : {"plates/BRWAPT.png", "plates/BRWAPT-thumb.png", "plates/BRWAPT.KDR",
+                                "booklets/QBRW.pdf", "booklets/whole-set.pdf"})
+        EXPECT_NE(inodeOf(site / changed), before.at(changed)) << changed << ": made again";
+    EXPECT_EQ(readFile((site / "plates/BRWAPT.KDR").string()), apt);
+    for (const char* gone : {"plates/OTHER.html", "plates/OTHER.png", "plates/OTHER.KDR", "booklets/other-plates.pdf",
+                             "stray.txt"})
+        EXPECT_FALSE(after.count(gone)) << gone;
+    EXPECT_TRUE(after.count("plates/NEW.html"));
+    EXPECT_TRUE(after.count("plates/NEW.png"));
+    // What it gives is what a publish into a new folder gives.
+    ASSERT_EQ(publish(dir, "plates -o fresh").status, 0);
+    EXPECT_EQ(filesOf(dir.path() / "fresh"), after);
+    // Nothing is left beside the site.
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        EXPECT_EQ(e.path().filename().string().find(".site.publish-"), std::string::npos) << e.path();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The booklets.
+
+#ifdef QUORVAN_HAVE_POPPLER_CPP
+struct Outline {
+    std::string title;
+    std::vector<Outline> children;
+};
+
+std::vector<Outline> outlineOf(const poppler::toc_item* item) {
+    std::vector<Outline> out;
+    for (const poppler::toc_item* child : item->children()) {
+        const poppler::byte_array title = child->title().to_utf8();
+        out.push_back({std::string(title.begin(), title.end()), outlineOf(child)});
+    }
+    return out;
+}
+#endif
+
+std::string pdfText(const TemporaryDirectory& dir, const std::string& pdf, int page) {
+    int status = 0;
+    const std::string text = run(dir, "pdftotext -layout -f " + std::to_string(page) + " -l " + std::to_string(page) +
+                                          " " + quoted(pdf) + " -", status);
+    EXPECT_EQ(status, 0);
+    return text;
+}
+
+// The words of the text, one space apart, a run of leader dots as "...".
+std::string words(const std::string& text) {
+    std::istringstream in(text);
+    std::string out, word;
+    while (in >> word) {
+        if (word == "." && out.ends_with("...")) continue;
+        out += (out.empty() ? "" : " ") + (word == "." ? std::string("...") : word);
+    }
+    return out;
+}
+
+TEST(Booklet, ContentsHeadersFootersPicturesLabelsAndOutline) {
+    for (const char* tool : {"pdfinfo", "pdftotext", "pdfimages"})
+        if (!haveProgram(tool)) GTEST_SKIP() << tool << " is missing (Debian package poppler-utils)";
+    TemporaryDirectory dir;
+    samplesIn(dir, "plates");
+    const ToolRun r = publish(dir, "plates -o site --title 'Hartwick Valley' --effective 2027-01-28");
+    ASSERT_EQ(r.status, 0) << r.errors;
+    const std::string pdf = dir.file("site/booklets/QBRW.pdf");
+    int status = 0;
+    const std::string info = run(dir, "pdfinfo " + quoted(pdf), status);
+    ASSERT_EQ(status, 0);
+    EXPECT_NE(info.find("Title:           Hartwick Valley: BRANWELL (QBRW)\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("Subject:         The plates of BRANWELL (QBRW), effective 2027-01-28\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("CreationDate:    Sun Jan 31 00:00:00 2027 UTC\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("Pages:           8\n"), std::string::npos) << "a contents page, then the plates' seven";
+    EXPECT_NE(info.find("Page size:       396 x 612 pts"), std::string::npos);
+
+    // The contents: each airport and plate, the page it starts on after leader dots.
+    EXPECT_EQ(words(pdfText(dir, pdf, 1)),
+              "Hartwick Valley Effective 2027-01-28 Contents BRANWELL (QBRW) ... 1 AIRPORT DIAGRAM (BRWAPT.KDR) ... 1 "
+              "TOVAK2 DEPARTURE (BRWSID.KDR) ... 2 ILS OR LOC RWY 27 (BRWILS27.KDR) ... 7 contents, page i of i");
+    EXPECT_EQ(words(pdfText(dir, pdf, 2)),
+              "Hartwick Valley Effective 2027-01-28 BRANWELL (QBRW) AIRPORT DIAGRAM BRWAPT.KDR page 1 of 7");
+    EXPECT_EQ(words(pdfText(dir, pdf, 5)),
+              "Hartwick Valley Effective 2027-01-28 BRANWELL (QBRW) TOVAK2 DEPARTURE BRWSID.KDR, text page 3 page 4 of 7");
+
+    // Each picture as the render draws it in the paper palette, as wide as the margins allow.
+    std::string list = run(dir, "pdfimages -list " + quoted(pdf), status);
+    EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 2 + 7) << list;
+    EXPECT_NE(list.find("640   751  index   1   8  image  no"), std::string::npos) << list;
+    EXPECT_TRUE(std::regex_search(list, std::regex(" 129 +129 "))) << "640 pixels across 5.5 in less its margins: " << list;
+    run(dir, "pdfimages -png " + quoted(pdf) + " held", status);
+    const std::vector<std::pair<std::string, std::string>> pages = {
+        {"BRWAPT.KDR", ""}, {"BRWSID.KDR", "--page 1"}, {"BRWSID.KDR", "--page 2"}, {"BRWSID.KDR", "--page 3"},
+        {"BRWSID.KDR", "--page 4"}, {"BRWSID.KDR", "--page 5"}, {"BRWILS27.KDR", ""}};
+    for (size_t k = 0; k < pages.size(); ++k) {
+        SCOPED_TRACE(pages[k].first + " " + pages[k].second);
+        ASSERT_EQ(plateTool(dir, "render plates/" + pages[k].first + " " + pages[k].second +
+                                     " --palette paper -o paper.png").status, 0);
+        PalettePicture want;
+        ASSERT_TRUE(test::readPalettePng(dir.file("paper.png"), want));
+        RgbaPicture held;
+        char name[32];
+        std::snprintf(name, sizeof name, "held-%03zu.png", k);
+        ASSERT_TRUE(test::readRgbaPng(dir.file(name), held));
+        ASSERT_EQ(held.width, 640);
+        ASSERT_EQ(held.height, 751);
+        int wrong = 0;
+        for (int y = 0; y < 751; ++y)
+            for (int x = 0; x < 640; ++x) {
+                const auto& rgb = want.palette[want.at(x, y)];
+                const auto& p = held.at(x, y);
+                wrong += p[0] != rgb[0] || p[1] != rgb[1] || p[2] != rgb[2];
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+
+#ifdef QUORVAN_HAVE_POPPLER_CPP
+    std::unique_ptr<poppler::document> document(poppler::document::load_from_file(pdf));
+    ASSERT_NE(document, nullptr);
+    std::vector<std::string> labels;
+    for (int i = 0; i < document->pages(); ++i) {
+        const poppler::byte_array label = std::unique_ptr<poppler::page>(document->create_page(i))->label().to_utf8();
+        labels.emplace_back(label.begin(), label.end());
+    }
+    EXPECT_EQ(labels, (std::vector<std::string>{"i", "1", "2", "3", "4", "5", "6", "7"}));
+    std::unique_ptr<poppler::toc> toc(document->create_toc());
+    ASSERT_NE(toc, nullptr);
+    const std::vector<Outline> outline = outlineOf(toc->root());
+    ASSERT_EQ(outline.size(), 2u);
+    EXPECT_EQ(outline[0].title, "Contents");
+    EXPECT_EQ(outline[1].title, "BRANWELL (QBRW)");
+    ASSERT_EQ(outline[1].children.size(), 3u);
+    EXPECT_EQ(outline[1].children[0].title, "AIRPORT DIAGRAM (BRWAPT.KDR)");
+    EXPECT_EQ(outline[1].children[1].title, "TOVAK2 DEPARTURE (BRWSID.KDR)");
+    EXPECT_EQ(outline[1].children[2].title, "ILS OR LOC RWY 27 (BRWILS27.KDR)");
+    ASSERT_EQ(outline[1].children[1].children.size(), 4u);
+    EXPECT_EQ(outline[1].children[1].children[0].title, "Text page 2");
+#endif
+}
+
+TEST(Booklet, EachPaperSizeAndTheScreensColoursOnRequest) {
+    if (!haveProgram("pdfinfo") || !haveProgram("pdfimages")) GTEST_SKIP() << "poppler-utils is missing";
+    TemporaryDirectory dir;
+    samplesIn(dir, "plates");
+    const struct {
+        const char* paper;
+        const char* size;
+        int ppi; // 640 pixels across the page less its margins (a twentieth of its width on each side)
+    } cases[] = {{"5.5x8.5", "396 x 612", 129}, {"a5", "419.53 x 595.28", 122}, {"a4", "595.28 x 841.89", 86},
+                 {"letter", "612 x 792", 84}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.paper);
+        fs::remove_all(dir.path() / "site");
+        ASSERT_EQ(publish(dir, std::string("plates -o site --paper ") + c.paper).status, 0);
+        int status = 0;
+        const std::string info = run(dir, "pdfinfo site/booklets/whole-set.pdf", status);
+        EXPECT_NE(info.find(std::string("Page size:       ") + c.size + " pts"), std::string::npos) << info;
+        const std::string list = run(dir, "pdfimages -list site/booklets/whole-set.pdf", status);
+        EXPECT_TRUE(std::regex_search(list, std::regex(" " + std::to_string(c.ppi) + " +" + std::to_string(c.ppi) + " ")))
+            << list;
+    }
+    ASSERT_EQ(publish(dir, "plates -o screen --palette screen").status, 0);
+    int status = 0;
+    run(dir, "pdfimages -png -f 2 -l 2 screen/booklets/QBRW.pdf held", status);
+    ASSERT_EQ(plateTool(dir, "render plates/BRWAPT.KDR -o screen.png").status, 0);
+    PalettePicture want;
+    ASSERT_TRUE(test::readPalettePng(dir.file("screen.png"), want));
+    RgbaPicture held;
+    ASSERT_TRUE(test::readRgbaPng(dir.file("held-000.png"), held));
+    EXPECT_EQ(held.at(0, 0)[0], want.palette[want.at(0, 0)][0]);
+    int wrong = 0;
+    for (int y = 0; y < 751; ++y)
+        for (int x = 0; x < 640; ++x) wrong += held.at(x, y)[2] != want.palette[want.at(x, y)][2];
+    EXPECT_EQ(wrong, 0) << "--palette screen: the booklets in the screen's colours";
+}
+
+// The index's thumbnails are those of plate-tool thumbnail -s 128, in the site's palette.
+TEST(Publish, TheThumbnailsAreThoseOfTheThumbnailer) {
+    TemporaryDirectory dir;
+    samplesIn(dir, "plates");
+    for (const char* palette : {"screen", "paper"}) {
+        SCOPED_TRACE(palette);
+        fs::remove_all(dir.path() / "site");
+        ASSERT_EQ(publish(dir, std::string("plates -o site --palette ") + palette).status, 0);
+        for (const char* name : {"BRWAPT", "BRWSID"}) {
+            ASSERT_EQ(plateTool(dir, std::string("thumbnail -s 128 --palette ") + palette + " plates/" + name +
+                                         ".KDR thumb.png").status, 0);
+            EXPECT_EQ(readFile(dir.file(std::string("site/plates/") + name + "-thumb.png")), readFile(dir.file("thumb.png")));
+        }
+    }
+}
+
+} // namespace
+} // namespace quorvan
