@@ -109,14 +109,17 @@ std::string kindText(uint16_t kind) { return std::to_string(kind) + " (" + plate
 // "    17  text x 4 y 547 page 1 colour 3".
 std::string textPlace(DumpRecord r) {
     std::erase_if(r.fields, [](const DumpField& f) { return std::strcmp(f.name, "count") == 0; });
-    r.hasText = false;
-    return recordLine(r);
+    return recordFieldsLine(r);
 }
 
-std::string sideJson(const Side& s) {
-    return "{\"kind\": " + std::to_string(s.kind) + ", \"kindName\": \"" + plateKindName(s.kind) +
-           "\", \"fileBytes\": " + std::to_string(s.file.size()) + ", \"records\": " +
-           std::to_string(s.walk.records.size()) + ", " + s.walk.stopJson + "}";
+nlohmann::ordered_json sideJson(const Side& s) {
+    nlohmann::ordered_json side;
+    side["kind"] = s.kind;
+    side["kindName"] = plateKindName(s.kind);
+    side["fileBytes"] = s.file.size();
+    side["records"] = s.walk.records.size();
+    putStop(side, s.walk);
+    return side;
 }
 
 } // namespace
@@ -145,25 +148,41 @@ DiffStatus diffPlateRecords(const std::vector<uint8_t>& oldFile, const std::vect
     const auto& n = after.walk.records;
 
     if (json) {
-        out += "{\"old\": " + sideJson(before) + ",\n \"new\": " + sideJson(after) + ",\n \"same\": " +
-               (differ ? "false" : "true") + ", \"kindChanged\": " + (kindChanged ? "true" : "false") +
-               ", \"edits\": [";
-        for (size_t i = 0; i < edits.size(); ++i) {
-            const Edit& e = edits[i];
-            out += i ? ",\n  " : "\n  ";
+        nlohmann::ordered_json document;
+        document["old"] = sideJson(before);
+        document["new"] = sideJson(after);
+        document["same"] = !differ;
+        document["kindChanged"] = kindChanged;
+        nlohmann::ordered_json list = nlohmann::ordered_json::array();
+        for (const Edit& e : edits) {
+            nlohmann::ordered_json edit;
             switch (e.kind) {
-            case Edit::Same: out += "{\"op\": \"same\", \"count\": " + std::to_string(e.count) + "}"; break;
-            case Edit::Removed: out += "{\"op\": \"removed\", \"record\": " + recordJson(o[e.oldRecord]) + "}"; break;
-            case Edit::Added: out += "{\"op\": \"added\", \"record\": " + recordJson(n[e.newRecord]) + "}"; break;
+            case Edit::Same:
+                edit["op"] = "same";
+                edit["count"] = e.count;
+                break;
+            case Edit::Removed:
+                edit["op"] = "removed";
+                edit["record"] = recordJson(o[e.oldRecord]);
+                break;
+            case Edit::Added:
+                edit["op"] = "added";
+                edit["record"] = recordJson(n[e.newRecord]);
+                break;
             case Edit::TextChanged:
-                out += "{\"op\": \"textChanged\", \"old\": " + recordJson(o[e.oldRecord]) +
-                       ", \"new\": " + recordJson(n[e.newRecord]) + "}";
+                edit["op"] = "textChanged";
+                edit["old"] = recordJson(o[e.oldRecord]);
+                edit["new"] = recordJson(n[e.newRecord]);
                 break;
             }
+            list.push_back(std::move(edit));
         }
-        out += edits.empty() ? "], " : "\n], ";
-        out += "\"removed\": " + std::to_string(removed) + ", \"added\": " + std::to_string(added) +
-               ", \"textChanged\": " + std::to_string(changed) + ", \"unchanged\": " + std::to_string(same) + "}\n";
+        document["edits"] = std::move(list);
+        document["removed"] = removed;
+        document["added"] = added;
+        document["textChanged"] = changed;
+        document["unchanged"] = same;
+        out = jsonLines(document);
     } else {
         if (kindChanged) out += "~ kind " + kindText(before.kind) + " -> " + kindText(after.kind) + "\n";
         for (const Edit& e : edits) {
@@ -174,8 +193,8 @@ DiffStatus diffPlateRecords(const std::vector<uint8_t>& oldFile, const std::vect
             case Edit::Removed: out += "- " + recordLine(o[e.oldRecord]) + "\n"; break;
             case Edit::Added: out += "+ " + recordLine(n[e.newRecord]) + "\n"; break;
             case Edit::TextChanged:
-                out += "~ " + textPlace(o[e.oldRecord]) + " \"" + o[e.oldRecord].text + "\" -> \"" +
-                       n[e.newRecord].text + "\"\n";
+                out += "~ " + textPlace(o[e.oldRecord]) + " \"" + escapedChars(o[e.oldRecord].chars) + "\" -> \"" +
+                       escapedChars(n[e.newRecord].chars) + "\"\n";
                 break;
             }
         }
@@ -184,8 +203,9 @@ DiffStatus diffPlateRecords(const std::vector<uint8_t>& oldFile, const std::vect
     }
 
     trouble.clear();
-    if (before.walk.damaged) trouble = oldName + " is damaged (" + before.walk.stop + ")";
-    if (after.walk.damaged) trouble += (trouble.empty() ? "" : "; ") + newName + " is damaged (" + after.walk.stop + ")";
+    if (before.walk.damaged()) trouble = oldName + " is damaged (" + stopSentence(before.walk) + ")";
+    if (after.walk.damaged())
+        trouble += (trouble.empty() ? "" : "; ") + newName + " is damaged (" + stopSentence(after.walk) + ")";
     if (!trouble.empty()) {
         trouble += ": compared as far as it goes";
         return DiffStatus::Trouble;

@@ -92,8 +92,7 @@ bool writePlateThumbnail(const std::string& plate, int size, const std::string& 
                 (file.longer ? "longer than 12,006 bytes" : std::to_string(file.bytes.size()) + " bytes, fewer than 6");
         return false;
     }
-    std::string dumped;
-    if (dumpPlate(file.bytes, false, dumped) != DumpStatus::Sound) {
+    if (walkPlate(file.bytes).damaged()) {
         // A picture of the records before the damage would look like a whole plate.
         error = plate + ": a damaged plate file (plate-tool dump shows where)";
         return false;

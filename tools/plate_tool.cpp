@@ -36,7 +36,7 @@ void printUsage(FILE* out) {
     std::fprintf(out,
                  "Usage: plate-tool play editor|viewer [--dir DIR] [PLATE] (--keys SCRIPT-FILE | --keys-text SCRIPT)\n"
                  "                  [--final-shot FILE.png]\n"
-                 "       plate-tool dump PLATE.KDR [--json]\n"
+                 "       plate-tool dump PLATE.KDR [--json] [--no-offsets]\n"
                  "       plate-tool diff OLD.KDR NEW.KDR [--json] [-o DIFF.png [--page N|all]]\n"
                  "       plate-tool render PLATE.KDR... -o OUT.png|DIR|OUT.pdf|OUT.svg [--as viewer|editor]\n"
                  "                  [--page N|all] [--scale N] [--symbols USER.SHP] [--window] [-j N]\n"
@@ -91,7 +91,7 @@ void printUsage(FILE* out) {
 constexpr const char* kPlayUsage =
     "Usage: plate-tool play editor|viewer [--dir DIR] [PLATE] (--keys SCRIPT-FILE | --keys-text SCRIPT) "
     "[--final-shot FILE.png]";
-constexpr const char* kDumpUsage = "Usage: plate-tool dump PLATE.KDR [--json]";
+constexpr const char* kDumpUsage = "Usage: plate-tool dump PLATE.KDR [--json] [--no-offsets]";
 constexpr const char* kRenderUsage = "Usage: plate-tool render PLATE.KDR... -o OUT.png|DIR|OUT.pdf|OUT.svg "
                                      "[--as viewer|editor] [--page N|all] [--scale N] [--symbols USER.SHP] [--window] [-j N]";
 constexpr const char* kToolUsage = "Usage: plate-tool play|dump|diff|render|thumbnail ... (plate-tool --help tells more)";
@@ -186,11 +186,14 @@ int play(int argc, char** argv) {
 
 int dump(int argc, char** argv) {
     std::string path;
-    bool json = false, havePath = false;
+    quorvan::DumpOptions options;
+    bool havePath = false;
     for (int i = 0; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--json") {
-            json = true;
+            options.json = true;
+        } else if (a == "--no-offsets") {
+            options.offsets = false;
         } else if (!havePath && !a.starts_with("-")) {
             path = a;
             havePath = true;
@@ -206,7 +209,7 @@ int dump(int argc, char** argv) {
         return inputError(path + ": not a plate file: longer than the " + std::to_string(quorvan::kPlateFileMost) +
                           " bytes a plate file holds");
     std::string out;
-    const auto status = quorvan::dumpPlate(file.bytes, json, out);
+    const auto status = quorvan::dumpPlate(file.bytes, options, out);
     if (status == quorvan::DumpStatus::NotAPlate) return inputError(path + ": " + out);
     std::fputs(out.c_str(), stdout);
     return static_cast<int>(status);
