@@ -1,8 +1,9 @@
 #pragma once
-// Reading a file named on the command line: opened once, checked to be a regular file, read
-// with a bound. Whatever the user points it at (a folder, a device, a FIFO, a socket, a file
-// that never ends, one without permission), the answer is the bytes or one line saying why
-// not, and the call never blocks on a FIFO or reads past the bound.
+// Reading a file named on the command line: opened once, checked to be a regular file, a pipe
+// or a FIFO ("-" is standard input), read with a bound. Whatever the user points it at (a
+// folder, a device, a socket, a file that never ends, a FIFO nobody writes to, one without
+// permission), the answer is the bytes or one line saying why not, and the call never waits
+// for a writer that is not there or reads past the bound.
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -352,7 +352,7 @@ int runPlateDiff(int argc, char** argv, std::string& usage) {
                 return usage = "diff: --page takes 1 to 5 or all, not " + quotedFileName(value), 2;
             }
             pageGiven = true;
-        } else if (!a.starts_with("-")) {
+        } else if (!a.starts_with("-") || a == "-") {
             files.push_back(a);
         } else {
             return usage = "diff: unexpected argument " + quotedFileName(a), 2;

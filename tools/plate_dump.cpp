@@ -8,16 +8,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// Each record kind's fields, in the order the record holds them.
-struct FieldLayout {
-    const char* name;
-    uint16_t size;          // bytes of the record (of a text record, before its characters)
-    uint8_t words;          // fields held as words, then the colour byte (and a line's style byte)
-    uint8_t count;          // every field
-    const char* fields[10];
-};
-
-constexpr FieldLayout kRecordLayouts[] = {
+constexpr RecordLayout kRecordLayouts[] = {
     {"line", kLineRecordSize, 4, 6, {"x1", "y1", "x2", "y2", "colour", "style"}},
     {"ellipse", kEllipseRecordSize, 8, 9,
      {"centreX", "centreY", "radiusX", "radiusY", "clipXMax", "clipYMax", "clipXMin", "clipYMin", "colour"}},
@@ -26,9 +17,9 @@ constexpr FieldLayout kRecordLayouts[] = {
     {"text", kTextRecordHeaderSize, 4, 5, {"x", "y", "count", "page", "colour"}},
 };
 
-const FieldLayout& layoutOf(RecordType type) { return kRecordLayouts[static_cast<size_t>(type)]; }
-
 } // namespace
+
+const RecordLayout& recordLayout(RecordType type) { return kRecordLayouts[static_cast<size_t>(type)]; }
 
 const char* plateKindName(uint16_t kind) {
     switch (kind) {
@@ -39,7 +30,7 @@ const char* plateKindName(uint16_t kind) {
     return "unknown";
 }
 
-const char* recordTypeName(RecordType type) { return layoutOf(type).name; }
+const char* recordTypeName(RecordType type) { return recordLayout(type).name; }
 
 PlateWalk walkPlate(const std::vector<uint8_t>& file) {
     PlateWalk w;
@@ -65,7 +56,7 @@ PlateWalk walkPlate(const std::vector<uint8_t>& file) {
             return w;
         }
         const RecordType recordType = static_cast<RecordType>(type);
-        const FieldLayout& layout = layoutOf(recordType);
+        const RecordLayout& layout = recordLayout(recordType);
         size_t size = layout.size;
         if (at + size <= length && recordType == RecordType::Text) size += word(at + 5);
         if (at + size > length) {

@@ -58,6 +58,16 @@ struct PlateWalk {
 PlateWalk walkPlate(const std::vector<uint8_t>& file);
 
 const char* plateKindName(uint16_t kind);
+
+// Each record kind's fields, in the order the record holds them: words first, then bytes.
+struct RecordLayout {
+    const char* name;       // "line", "ellipse", "symbol", "fill", "text"
+    uint16_t size;          // bytes of the record (of a text record, before its characters)
+    uint8_t words;          // fields held as words, then the colour byte (and a line's style byte)
+    uint8_t count;          // every field
+    const char* fields[10];
+};
+const RecordLayout& recordLayout(RecordType type);
 const char* recordTypeName(RecordType type);
 
 // A record as one line of dump's text ("    17  text x 4 ... \"A\"", no new line; without the

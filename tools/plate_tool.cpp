@@ -12,6 +12,8 @@
 #include <string>
 #include <system_error>
 #include <thread>
+
+#include <unistd.h>
 #include <vector>
 
 #include "document/given_plate.h"
@@ -20,6 +22,8 @@
 #include "platform/headless/png_snapshot.h"
 #include "platform/version.h"
 #include "tools/input_file.h"
+#include "tools/output_file.h"
+#include "tools/plate_assemble.h"
 #include "tools/plate_diff.h"
 #include "tools/plate_dump.h"
 #include "tools/plate_render.h"
@@ -37,6 +41,7 @@ void printUsage(FILE* out) {
                  "Usage: plate-tool play editor|viewer [--dir DIR] [PLATE] (--keys SCRIPT-FILE | --keys-text SCRIPT)\n"
                  "                  [--final-shot FILE.png]\n"
                  "       plate-tool dump PLATE.KDR [--json] [--no-offsets]\n"
+                 "       plate-tool assemble TEXT [-o PLATE.KDR]\n"
                  "       plate-tool diff OLD.KDR NEW.KDR [--json] [-o DIFF.png [--page N|all]]\n"
                  "       plate-tool render PLATE.KDR... -o OUT.png|DIR|OUT.pdf|OUT.svg [--as viewer|editor]\n"
                  "                  [--page N|all] [--scale N] [--symbols USER.SHP] [--window] [-j N]\n"
@@ -56,6 +61,14 @@ void printUsage(FILE* out) {
                  "Exit status: 0 for a sound plate, 1 for a damaged one (dumped as far as it goes), 2 for a\n"
                  "file that is not a plate (or is longer than the 12006 bytes a plate file holds) or cannot be\n"
                  "read.\n"
+                 "\n"
+                 "assemble turns the text dump prints (with or without --no-offsets, or --json) back into\n"
+                 "the plate's bytes: assemble of dump gives the plate again, byte for byte. Records follow\n"
+                 "one another as the text lists them (its positions and sizes are not read); blank lines and\n"
+                 "lines beginning with # are passed over. TEXT may be - for standard input; without -o the\n"
+                 "plate goes to standard output. Exit status: 0 made, 1 for a text that is wrong (one line\n"
+                 "naming its line and column and what was expected), 2 for a bad argument, a text that\n"
+                 "cannot be read or a plate that cannot be written.\n"
                  "\n"
                  "diff shows what changed from OLD to NEW, record by record: - removed, + added, ~ a text\n"
                  "changed in place, = a run of records the same (--json: as one JSON document). -o writes a\n"
@@ -94,8 +107,10 @@ constexpr const char* kPlayUsage =
 constexpr const char* kDumpUsage = "Usage: plate-tool dump PLATE.KDR [--json] [--no-offsets]";
 constexpr const char* kRenderUsage = "Usage: plate-tool render PLATE.KDR... -o OUT.png|DIR|OUT.pdf|OUT.svg "
                                      "[--as viewer|editor] [--page N|all] [--scale N] [--symbols USER.SHP] [--window] [-j N]";
-constexpr const char* kToolUsage = "Usage: plate-tool play|dump|diff|render|thumbnail ... (plate-tool --help tells more)";
+constexpr const char* kToolUsage =
+    "Usage: plate-tool play|dump|assemble|diff|render|thumbnail ... (plate-tool --help tells more)";
 constexpr const char* kThumbnailUsage = "Usage: plate-tool thumbnail [-s SIZE] PLATE OUT.png";
+constexpr const char* kAssembleUsage = "Usage: plate-tool assemble TEXT [-o PLATE.KDR]";
 constexpr const char* kDiffUsage = "Usage: plate-tool diff OLD.KDR NEW.KDR [--json] [-o DIFF.png [--page N|all]]";
 
 // One line saying what is wrong, then the usage line of the command.
@@ -194,7 +209,7 @@ int dump(int argc, char** argv) {
             options.json = true;
         } else if (a == "--no-offsets") {
             options.offsets = false;
-        } else if (!havePath && !a.starts_with("-")) {
+        } else if (!havePath && (!a.starts_with("-") || a == "-")) {
             path = a;
             havePath = true;
         } else {
@@ -277,7 +292,7 @@ int render(int argc, char** argv) {
             if (ec != std::errc() || end != n.data() + n.size() || value < 1 || value > 1024)
                 return optionError(kRenderUsage, "render", a, takes, argv[i]);
             jobs = value;
-        } else if (!a.starts_with("-")) {
+        } else if (!a.starts_with("-") || a == "-") {
             plates.push_back(a);
         } else {
             return usageError(kRenderUsage, "render: unexpected argument " + quorvan::quotedFileName(a));
@@ -364,11 +379,57 @@ int thumbnail(int argc, char** argv) {
     return 0;
 }
 
+// The most text assemble reads: the dump of a full plate is some 500 KB.
+constexpr size_t kPlateTextMost = 4 * 1024 * 1024;
+
+int assemble(int argc, char** argv) {
+    std::string textPath, out;
+    bool haveText = false;
+    for (int i = 0; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "-o") {
+            constexpr const char* takes = "the name of the plate file to write";
+            if (i + 1 >= argc) return optionError(kAssembleUsage, "assemble", a, takes, nullptr);
+            out = argv[++i];
+            if (out.empty()) return optionError(kAssembleUsage, "assemble", a, takes, argv[i]);
+        } else if (!haveText && (!a.starts_with("-") || a == "-")) {
+            textPath = a;
+            haveText = true;
+        } else {
+            return usageError(kAssembleUsage, "assemble: unexpected argument " + quorvan::quotedFileName(a));
+        }
+    }
+    if (!haveText) return usageError(kAssembleUsage, "assemble: which text? (a file, or - for standard input)");
+    const quorvan::InputFile file = quorvan::readInputFile(textPath, kPlateTextMost, "plate text");
+    if (!file.ok()) return inputError("assemble: " + file.error);
+    if (file.longer)
+        return inputError("assemble: the plate text " + quorvan::quotedFileName(textPath) + " is longer than " +
+                          std::to_string(kPlateTextMost / (1024 * 1024)) + " MiB");
+    const quorvan::Assembled plate =
+        quorvan::assemblePlate(std::string_view(reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size()));
+    if (!plate.ok()) {
+        std::fprintf(stderr, "plate-tool: assemble: %s: %s\n",
+                     textPath == "-" ? "standard input" : quorvan::quotedFileName(textPath).c_str(), plate.error.c_str());
+        return 1;
+    }
+    const std::string bytes(plate.bytes.begin(), plate.bytes.end());
+    if (out.empty()) {
+        if (isatty(STDOUT_FILENO)) return inputError("assemble: give the plate file's name with -o: a plate is not for a terminal");
+        if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0)
+            return inputError("assemble: cannot write the plate to standard output");
+        return 0;
+    }
+    std::string error;
+    if (!quorvan::writeWholeFile(out, bytes, error)) return inputError("assemble: " + error);
+    return 0;
+}
+
 int run(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "play") == 0) return play(argc - 2, argv + 2);
     if (argc >= 2 && std::strcmp(argv[1], "dump") == 0) return dump(argc - 2, argv + 2);
     if (argc >= 2 && std::strcmp(argv[1], "render") == 0) return render(argc - 2, argv + 2);
     if (argc >= 2 && std::strcmp(argv[1], "thumbnail") == 0) return thumbnail(argc - 2, argv + 2);
+    if (argc >= 2 && std::strcmp(argv[1], "assemble") == 0) return assemble(argc - 2, argv + 2);
     if (argc >= 2 && std::strcmp(argv[1], "diff") == 0) {
         std::string usage;
         const int status = quorvan::runPlateDiff(argc - 2, argv + 2, usage);

@@ -103,14 +103,10 @@ const BadInput kCases[] = {
     {"KeyScriptDevZero", nullptr, "play editor --keys /dev/zero", 2,
      "plate-tool: play: cannot read the key script '/dev/zero': is a device", nullptr, 10},
     {"DumpOfDevNull", nullptr, "dump /dev/null", 2, "plate-tool: cannot read the plate file '/dev/null': is a device"},
-    // A FIFO nobody writes to would block an open or a read for ever.
-    {"DumpOfAFifo", fifo, "dump pipe", 2, "plate-tool: cannot read the plate file 'pipe': is a FIFO (named pipe)", nullptr, 10},
+    // A FIFO is read as a file is; one nobody writes to is an empty input, never a wait.
+    {"DumpOfAFifo", fifo, "dump pipe", 2, "plate-tool: pipe: not a plate file: shorter than its 5-byte header", nullptr, 10},
     {"RenderOfAFifo", fifo, "render pipe -o out.png", 2,
-     "plate-tool: cannot read the plate file 'pipe': is a FIFO (named pipe)", nullptr, 10},
-    {"SymbolFileIsAFifo", [](const fs::path& d) { sound(d), fifo(d); }, "render P.KDR --symbols pipe -o out.png", 2,
-     "plate-tool: cannot read the symbol file 'pipe': is a FIFO (named pipe)", nullptr, 10},
-    {"KeyScriptIsAFifo", fifo, "play editor --keys pipe", 2,
-     "plate-tool: play: cannot read the key script 'pipe': is a FIFO (named pipe)", nullptr, 10},
+     "plate-tool: pipe: not a plate file: shorter than its 5-byte header", nullptr, 10},
     {"RenderIntoAFifo", [](const fs::path& d) { sound(d), fifo(d); }, "render P.KDR -o pipe", 2,
      "plate-tool: P.KDR: cannot write 'pipe': it is not a regular file", nullptr, 10},
     {"DumpOfASocket", socketFile, "dump sock", 2, "plate-tool: cannot read the plate file 'sock': is a socket", nullptr, 10},
