@@ -119,10 +119,13 @@ PlateWalk walkPlate(const std::vector<uint8_t>& file) {
             w.stop = "end of file at " + std::to_string(at) + " before any end byte";
             w.stopJson = "\"stopped\": {\"position\": " + std::to_string(at) + ", \"reason\": \"end of file\"}";
             w.damaged = true;
+            w.stopPosition = at;
+            w.stopReason = "no end byte";
             return w;
         }
         const uint8_t type = stream[at];
         if (type == kEndByte) {
+            w.stopPosition = at;
             const size_t after = length - at - 1;
             w.stop = "end byte at " + std::to_string(at) + ", " + std::to_string(after) + " bytes after it";
             w.stopJson = "\"end\": {\"position\": " + std::to_string(at) + ", \"bytesAfter\": " + std::to_string(after) + "}";
@@ -133,6 +136,8 @@ PlateWalk walkPlate(const std::vector<uint8_t>& file) {
             w.stopJson = "\"stopped\": {\"position\": " + std::to_string(at) + ", \"reason\": \"unknown type byte " +
                          std::to_string(type) + "\"}";
             w.damaged = true;
+            w.stopPosition = at;
+            w.stopReason = "unknown type byte " + std::to_string(type);
             return w;
         }
         const FieldLayout& layout = kRecordLayouts[type];
@@ -142,6 +147,8 @@ PlateWalk walkPlate(const std::vector<uint8_t>& file) {
             w.stop = layout.name + std::string(" record at ") + std::to_string(at) + " cut off by the end of file";
             w.stopJson = "\"stopped\": {\"position\": " + std::to_string(at) + ", \"reason\": \"cut " + layout.name + " record\"}";
             w.damaged = true;
+            w.stopPosition = at;
+            w.stopReason = std::string("cut ") + layout.name + " record";
             return w;
         }
         DumpRecord r{static_cast<uint16_t>(at), static_cast<uint16_t>(size), layout.name, {}, {}, false};

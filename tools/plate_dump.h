@@ -36,6 +36,9 @@ struct PlateWalk {
     std::string stop;     // why the walk ended, as a sentence
     std::string stopJson; // the same as JSON members
     bool damaged = false;
+    size_t stopPosition = 0; // in the stream, where the walk ended
+    std::string stopReason;  // of a damaged stream, in a few words: "no end byte",
+                             // "unknown type byte 9", "cut text record"
 };
 
 // `file` holds at least the 5-byte header.

@@ -16,10 +16,13 @@
 
 #include "document/given_plate.h"
 #include "editor/main_loop.h"
+#include "platform/file_size_limit.h"
 #include "platform/headless/headless_machine.h"
 #include "platform/headless/png_snapshot.h"
+#include "platform/quoted_name.h"
 #include "platform/version.h"
 #include "tools/input_file.h"
+#include "tools/output_file.h"
 #include "tools/plate_diff.h"
 #include "tools/plate_dump.h"
 #include "tools/plate_render.h"
@@ -32,8 +35,7 @@ namespace {
 constexpr int kExitBadUsage = 2;
 constexpr int kExitScriptEnded = 3;
 
-void printUsage(FILE* out) {
-    std::fprintf(out,
+constexpr const char* kHelp =
                  "Usage: plate-tool play editor|viewer [--dir DIR] [PLATE] (--keys SCRIPT-FILE | --keys-text SCRIPT)\n"
                  "                  [--final-shot FILE.png]\n"
                  "       plate-tool dump PLATE.KDR [--json]\n"
@@ -84,8 +86,7 @@ void printUsage(FILE* out) {
                  "\n"
                  "Every file named is read only if it is a regular file (not a folder, device, FIFO or socket),\n"
                  "and no further than the bytes it can hold. A wrong option or file gets one line saying so,\n"
-                 "and a wrong option the command's usage line after it.\n");
-}
+                 "and a wrong option the command's usage line after it.\n";
 
 // The usage line of each command, shown after an error in how it was called.
 constexpr const char* kPlayUsage =
@@ -108,7 +109,7 @@ int usageError(const char* usage, const std::string& message) {
 int optionError(const char* usage, const char* command, const std::string& option, const char* takes,
                 const char* given) {
     std::string message = std::string(command) + ": " + option + " takes " + takes;
-    message += given == nullptr ? ", but none was given" : ", not " + quorvan::quotedFileName(given);
+    message += given == nullptr ? ", but none was given" : ", not " + quorvan::quotedName(given);
     return usageError(usage, message);
 }
 
@@ -118,19 +119,28 @@ int inputError(const std::string& message) {
     return kExitBadUsage;
 }
 
+// A picture the script or --final-shot asks for, whole or not at all.
+std::string writeSnapshot(const std::string& file, const quorvan::VideoMemory& video, int firstRow, int rows) {
+    return quorvan::writePicturePng(file, video, firstRow, rows);
+}
+
 int play(int argc, char** argv) {
     if (argc < 1) return usageError(kPlayUsage, "play: which program? (editor or viewer)");
     const std::string program = argv[0];
     if (program != "editor" && program != "viewer")
-        return usageError(kPlayUsage, "play: unknown program " + quorvan::quotedFileName(program) + " (editor or viewer)");
+        return usageError(kPlayUsage, "play: unknown program " + quorvan::quotedName(program) + " (editor or viewer)");
     quorvan::ProgramOptions options; // as the programs take them: --dir DIR and PLATE
     std::string script, finalShot;
-    bool haveScript = false;
+    bool haveScript = false, optionsEnd = false;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
-        if (!option.empty() && !option.starts_with("-")) {
+        if (!optionsEnd && option == "--") {
+            optionsEnd = true;
+            continue;
+        }
+        if (optionsEnd || (!option.empty() && !option.starts_with("-"))) {
             if (!options.plate.empty())
-                return usageError(kPlayUsage, "play: one plate file at most, not also " + quorvan::quotedFileName(option));
+                return usageError(kPlayUsage, "play: one plate file at most, not also " + quorvan::quotedName(option));
             options.plate = option;
             continue;
         }
@@ -139,7 +149,7 @@ int play(int argc, char** argv) {
                             : option == "--keys-text"  ? "a key script"
                             : option == "--final-shot" ? "the name of a PNG file"
                                                        : nullptr;
-        if (takes == nullptr) return usageError(kPlayUsage, "play: unknown option " + quorvan::quotedFileName(option));
+        if (takes == nullptr) return usageError(kPlayUsage, "play: unknown option " + quorvan::quotedName(option));
         if (i + 1 >= argc) return optionError(kPlayUsage, "play", option, takes, nullptr);
         const std::string value = argv[++i];
         if (option == "--dir") {
@@ -149,7 +159,7 @@ int play(int argc, char** argv) {
             const quorvan::InputFile file = quorvan::readInputFile(value, quorvan::kKeyScriptMost, "key script");
             if (!file.ok()) return inputError("play: " + file.error);
             if (file.longer)
-                return inputError("play: cannot read the key script " + quorvan::quotedFileName(value) + ": longer than " +
+                return inputError("play: cannot read the key script " + quorvan::quotedName(value) + ": longer than " +
                                   std::to_string(quorvan::kKeyScriptMost / (1024 * 1024)) + " MiB");
             script.assign(file.bytes.begin(), file.bytes.end());
             haveScript = true;
@@ -163,22 +173,32 @@ int play(int argc, char** argv) {
     if (!haveScript) return usageError(kPlayUsage, "play: give the keys with --keys or --keys-text");
     const quorvan::ScriptParse parsed = quorvan::parseKeyScript(script);
     if (!parsed.error.empty()) return inputError("play: bad key script: " + parsed.error);
+    // Every picture's name is looked at before the program runs.
+    std::vector<std::string> pictures;
+    if (!finalShot.empty()) pictures.push_back(finalShot);
+    for (const auto& event : parsed.events)
+        if (const auto* shot = std::get_if<quorvan::SnapshotCommand>(&event)) pictures.push_back(shot->file);
+    for (const std::string& picture : pictures)
+        if (std::string refused = quorvan::checkOutputName(picture, {".png"}); !refused.empty())
+            return inputError("play: " + refused);
 
     auto files = quorvan::openProgramFiles("plate-tool: play", options);
     if (!files) return kExitBadUsage;
     const char* firstPlate = options.plate.empty() ? nullptr : quorvan::kGivenPlateName;
     quorvan::HeadlessMachine machine(std::move(files), parsed.events);
+    machine.setSnapshotWriter(writeSnapshot);
     int status = 0;
     try {
         status = program == "editor" ? quorvan::runPlateEditor(machine, firstPlate)
                                      : quorvan::runPlateViewer(machine, firstPlate);
     } catch (const quorvan::ScriptEnded&) {
         status = kExitScriptEnded;
-        if (!finalShot.empty() && !quorvan::writePlatePng(machine.video, finalShot))
-            return inputError("cannot write " + quorvan::quotedFileName(finalShot));
+        const std::string failed =
+            finalShot.empty() ? "" : writeSnapshot(finalShot, machine.video, 0, quorvan::kPlateRows);
+        if (!failed.empty()) status = inputError(failed);
     }
-    for (const auto& file : machine.failedSnapshots()) {
-        std::fprintf(stderr, "plate-tool: cannot write %s\n", quorvan::quotedFileName(file).c_str());
+    for (const std::string& failure : machine.failedSnapshots()) {
+        std::fprintf(stderr, "plate-tool: %s\n", failure.c_str());
         status = kExitBadUsage;
     }
     return status;
@@ -186,16 +206,18 @@ int play(int argc, char** argv) {
 
 int dump(int argc, char** argv) {
     std::string path;
-    bool json = false, havePath = false;
+    bool json = false, havePath = false, optionsEnd = false;
     for (int i = 0; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--json") {
+        if (!optionsEnd && a == "--") {
+            optionsEnd = true;
+        } else if (!optionsEnd && a == "--json") {
             json = true;
-        } else if (!havePath && !a.starts_with("-")) {
+        } else if (!havePath && (optionsEnd || !a.starts_with("-"))) {
             path = a;
             havePath = true;
         } else {
-            return usageError(kDumpUsage, "dump: unexpected argument " + quorvan::quotedFileName(a));
+            return usageError(kDumpUsage, "dump: unexpected argument " + quorvan::quotedName(a));
         }
     }
     if (!havePath) return usageError(kDumpUsage, "dump: which plate file?");
@@ -203,25 +225,67 @@ int dump(int argc, char** argv) {
     if (!file.ok()) return inputError(file.error);
     // Nothing the editor or the viewer could have written: a plate's buffer holds no more.
     if (file.longer)
-        return inputError(path + ": not a plate file: longer than the " + std::to_string(quorvan::kPlateFileMost) +
-                          " bytes a plate file holds");
+        return inputError(quorvan::quotedName(path) + ": not a plate file: longer than the " +
+                          std::to_string(quorvan::kPlateFileMost) + " bytes a plate file holds");
     std::string out;
     const auto status = quorvan::dumpPlate(file.bytes, json, out);
-    if (status == quorvan::DumpStatus::NotAPlate) return inputError(path + ": " + out);
-    std::fputs(out.c_str(), stdout);
+    if (status == quorvan::DumpStatus::NotAPlate) return inputError(quorvan::quotedName(path) + ": " + out);
+    if (const quorvan::OutputResult printed = quorvan::writeStandardOutput(out); !printed.ok())
+        return inputError(printed.error);
     return static_cast<int>(status);
 }
 
-// "PDF" or "SVG" for an output of that kind, by its name's ending; empty for PNG.
-std::string paperKind(const std::string& out) {
+// The kind of output a name ends in, in any case: "PNG", "PDF", "SVG", or empty for another.
+std::string outputKind(const std::string& out) {
     std::string ending = std::filesystem::path(out).extension().string();
     for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ending == ".pdf" ? "PDF" : ending == ".svg" ? "SVG" : "";
+    return ending == ".png" ? "PNG" : ending == ".pdf" ? "PDF" : ending == ".svg" ? "SVG" : "";
 }
 
-int reportFailures(const quorvan::RenderFailures& failures) {
-    for (const std::string& failure : failures) std::fprintf(stderr, "plate-tool: %s\n", failure.c_str());
-    return failures.empty() ? 0 : kExitBadUsage;
+int reportNotes(const quorvan::RenderNotes& notes) {
+    for (const quorvan::RenderNote& note : notes) std::fprintf(stderr, "plate-tool: %s\n", note.text.c_str());
+    return quorvan::renderStatus(notes);
+}
+
+// The picture of each plate in the folder `out`, named after the plate file with .png.
+std::vector<std::string> picturesInFolder(const std::vector<std::string>& plates, const std::string& out) {
+    std::vector<std::string> pictures;
+    for (const std::string& plate : plates)
+        pictures.push_back(
+            (std::filesystem::path(out) / std::filesystem::path(plate).filename()).replace_extension(".png").string());
+    return pictures;
+}
+
+// The pictures, each in its own program run on its own machine, `jobs` at a time; the notes
+// come out in the order of the plates.
+quorvan::RenderNotes renderPictures(const std::vector<std::string>& plates, const std::vector<std::string>& pictures,
+                                    const quorvan::RenderOptions& options, unsigned jobs) {
+    std::vector<quorvan::RenderNotes> notes(plates.size());
+    std::atomic<size_t> next{0};
+    auto work = [&]() {
+        for (size_t k = next++; k < plates.size(); k = next++) {
+            const std::string& plate = plates[k];
+            try {
+                notes[k] = quorvan::renderPlate(plate, pictures[k], options);
+            } catch (const std::bad_alloc&) {
+                notes[k] = {{true, quorvan::quotedName(plate) + ": cannot render: out of memory"}};
+            } catch (...) {
+                notes[k] = {{true, quorvan::quotedName(plate) + ": cannot render: an unexpected failure"}};
+            }
+        }
+    };
+    const size_t workers = std::min<size_t>(jobs, plates.size());
+    std::vector<std::thread> threads;
+    try {
+        for (size_t t = 1; t < workers; ++t) threads.emplace_back(work);
+    } catch (const std::system_error&) {
+        // No more threads to be had: the ones there are share the files.
+    }
+    work();
+    for (auto& thread : threads) thread.join();
+    quorvan::RenderNotes all;
+    for (const auto& plateNotes : notes) all.insert(all.end(), plateNotes.begin(), plateNotes.end());
+    return all;
 }
 
 int render(int argc, char** argv) {
@@ -230,8 +294,13 @@ int render(int argc, char** argv) {
     quorvan::RenderOptions options;
     quorvan::BookletPages pages = quorvan::BookletPages::Shown;
     unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
+    bool optionsEnd = false;
     for (int i = 0; i < argc; ++i) {
         const std::string a = argv[i];
+        if (optionsEnd || !a.starts_with("-")) {
+            plates.push_back(a);
+            continue;
+        }
         const char* takes = a == "-o"          ? "the output's name (OUT.png, OUT.pdf or OUT.svg) or a folder"
                             : a == "--as"      ? "viewer or editor"
                             : a == "--page"    ? "a page number, 1 to 5, or all"
@@ -240,7 +309,9 @@ int render(int argc, char** argv) {
                             : a == "-j"        ? "a number of files at a time, 1 to 1024"
                                                : nullptr;
         if (takes != nullptr && i + 1 >= argc) return optionError(kRenderUsage, "render", a, takes, nullptr);
-        if (a == "-o") {
+        if (a == "--") {
+            optionsEnd = true;
+        } else if (a == "-o") {
             out = argv[++i];
             if (out.empty()) return optionError(kRenderUsage, "render", a, takes, argv[i]);
         } else if (a == "--as") {
@@ -274,91 +345,67 @@ int render(int argc, char** argv) {
             if (ec != std::errc() || end != n.data() + n.size() || value < 1 || value > 1024)
                 return optionError(kRenderUsage, "render", a, takes, argv[i]);
             jobs = value;
-        } else if (!a.starts_with("-")) {
-            plates.push_back(a);
         } else {
-            return usageError(kRenderUsage, "render: unexpected argument " + quorvan::quotedFileName(a));
+            return usageError(kRenderUsage, "render: unexpected argument " + quorvan::quotedName(a));
         }
     }
     if (plates.empty()) return usageError(kRenderUsage, "render: which plate file?");
     if (out.empty()) return usageError(kRenderUsage, "render: give the picture's name with -o");
     std::error_code notAFolder;
     const bool folder = std::filesystem::is_directory(out, notAFolder);
-    const std::string kind = folder ? "" : paperKind(out);
-    if (!kind.empty() && options.scale != 1)
+    const std::string kind = folder ? "PNG" : outputKind(out);
+    if (!kind.empty() && kind != "PNG" && options.scale != 1)
         return usageError(kRenderUsage, "render: --scale is for PNG pictures, not " + kind);
     if (kind != "PDF" && pages == quorvan::BookletPages::All)
         return usageError(kRenderUsage, "render: --page all is for a PDF (-o OUT.pdf)");
     if (kind == "SVG" && plates.size() > 1) return usageError(kRenderUsage, "render: an SVG picture holds one plate");
-    if (kind == "PDF") return reportFailures(quorvan::renderBooklet(plates, out, options, pages));
-    if (kind == "SVG") return reportFailures(quorvan::renderSvg(plates[0], out, options));
-    const bool intoDirectory = plates.size() > 1 || folder;
-
-    // Each render runs the program on its own machine in its own scratch directory, so the
-    // files can be rendered side by side; the messages come out in the order of the files.
-    std::vector<std::string> errors(plates.size());
-    std::atomic<size_t> next{0};
-    auto work = [&]() {
-        for (size_t k = next++; k < plates.size(); k = next++) {
-            const std::string& plate = plates[k];
-            try {
-                std::string png = out;
-                if (intoDirectory)
-                    png = (std::filesystem::path(out) / std::filesystem::path(plate).filename()).replace_extension(".png").string();
-                std::string error;
-                if (!quorvan::renderPlate(plate, png, options, error)) errors[k] = error.empty() ? plate + ": cannot render" : error;
-            } catch (const std::bad_alloc&) {
-                errors[k] = plate + ": cannot render: out of memory";
-            } catch (...) {
-                errors[k] = plate + ": cannot render: an unexpected failure";
-            }
-        }
-    };
-    const size_t workers = std::min<size_t>(jobs, plates.size());
-    std::vector<std::thread> threads;
-    try {
-        for (size_t t = 1; t < workers; ++t) threads.emplace_back(work);
-    } catch (const std::system_error&) {
-        // No more threads to be had: the ones there are share the files.
+    if (!folder) {
+        if (std::string refused = quorvan::checkOutputName(out, {".png", ".pdf", ".svg"}); !refused.empty())
+            return inputError(refused);
+        if (kind == "PNG" && plates.size() > 1)
+            return inputError("render: several plate files go into a folder or a PDF, not into " +
+                              quorvan::quotedName(out));
     }
-    work();
-    for (auto& thread : threads) thread.join();
+    if (kind == "PDF") return reportNotes(quorvan::renderBooklet(plates, out, options, pages));
+    if (kind == "SVG") return reportNotes(quorvan::renderSvg(plates[0], out, options));
 
-    int status = 0;
-    for (size_t k = 0; k < plates.size(); ++k) {
-        if (errors[k].empty()) continue;
-        std::fprintf(stderr, "plate-tool: %s\n", errors[k].c_str());
-        status = kExitBadUsage;
-    }
-    return status;
+    const std::vector<std::string> pictures = folder ? picturesInFolder(plates, out) : std::vector<std::string>{out};
+    // Two plates whose pictures would take one name would overwrite each other.
+    for (size_t k = 0; k < pictures.size(); ++k)
+        for (size_t j = 0; j < k; ++j)
+            if (pictures[j] == pictures[k])
+                return inputError("render: " + quorvan::quotedName(plates[j]) + " and " + quorvan::quotedName(plates[k]) +
+                                  " would both be written as " + quorvan::quotedName(pictures[k]));
+    return reportNotes(renderPictures(plates, pictures, options, jobs));
 }
 
 int thumbnail(int argc, char** argv) {
     int size = 256;
     std::vector<std::string> files;
+    bool optionsEnd = false;
     for (int i = 0; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "-s") {
+        if (optionsEnd || !a.starts_with("-") || a == "-") {
+            files.push_back(a);
+        } else if (a == "--") {
+            optionsEnd = true;
+        } else if (a == "-s") {
             constexpr const char* takes = "a size in pixels, 1 to 4096";
             if (i + 1 >= argc) return optionError(kThumbnailUsage, "thumbnail", a, takes, nullptr);
             const std::string n = argv[++i];
             const auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), size);
             if (ec != std::errc() || end != n.data() + n.size() || size < 1 || size > 4096)
                 return optionError(kThumbnailUsage, "thumbnail", a, takes, n.c_str());
-        } else if (!a.starts_with("-") || a == "-") {
-            files.push_back(a);
         } else {
-            return usageError(kThumbnailUsage, "thumbnail: unknown option " + quorvan::quotedFileName(a));
+            return usageError(kThumbnailUsage, "thumbnail: unknown option " + quorvan::quotedName(a));
         }
     }
     if (files.size() != 2) return usageError(kThumbnailUsage, "thumbnail: give the plate file and the picture's name");
-    std::string error;
-    if (!quorvan::writePlateThumbnail(files[0], size, files[1], error)) {
-        // What a thumbnailer answers for a file it cannot picture.
-        std::fprintf(stderr, "plate-tool: %s\n", error.c_str());
-        return 1;
-    }
-    return 0;
+    // What a thumbnailer answers for a file it cannot picture: 1, and no picture.
+    std::string error = quorvan::checkOutputName(files[1], {".png"});
+    if (error.empty() && quorvan::writePlateThumbnail(files[0], size, files[1], error)) return 0;
+    std::fprintf(stderr, "plate-tool: %s\n", error.c_str());
+    return 1;
 }
 
 int run(int argc, char** argv) {
@@ -372,14 +419,15 @@ int run(int argc, char** argv) {
         return usage.empty() ? status : usageError(kDiffUsage, usage);
     }
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-        printUsage(stdout);
-        return 0;
+        const quorvan::OutputResult printed = quorvan::writeStandardOutput(kHelp);
+        return printed.ok() ? 0 : inputError(printed.error);
     }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("plate-tool (Quorvan) %s\n", QUORVAN_VERSION);
-        return 0;
+        const quorvan::OutputResult printed =
+            quorvan::writeStandardOutput(std::string("plate-tool (Quorvan) ") + QUORVAN_VERSION + "\n");
+        return printed.ok() ? 0 : inputError(printed.error);
     }
-    return usageError(kToolUsage, argc < 2 ? "which command?" : "unknown command " + quorvan::quotedFileName(argv[1]));
+    return usageError(kToolUsage, argc < 2 ? "which command?" : "unknown command " + quorvan::quotedName(argv[1]));
 }
 
 } // namespace
@@ -387,6 +435,8 @@ int run(int argc, char** argv) {
 // Whatever goes wrong inside, the user gets one line of ours and a status, never a library's
 // exception text or an abort.
 int main(int argc, char** argv) {
+    quorvan::ignoreFileSizeLimitSignal();
+    quorvan::removeTemporariesOnInterrupt();
     try {
         return run(argc, argv);
     } catch (const std::bad_alloc&) {
