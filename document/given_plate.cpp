@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "document/plate_buffer.h"
+#include "platform/quoted_name.h"
 
 namespace quorvan {
 
@@ -38,13 +39,13 @@ std::unique_ptr<DiskFiles> openProgramFiles(const char* program, const ProgramOp
     const std::string directory = plateGiven && !options.directoryGiven ? folderOfPlate(options.plate) : options.directory;
     auto files = std::make_unique<DiskFiles>(directory);
     if (!files->directoryOpen()) {
-        std::fprintf(stderr, "%s: cannot open the directory '%s'\n", program, directory.c_str());
+        std::fprintf(stderr, "%s: cannot open the directory %s\n", program, quotedName(directory).c_str());
         return nullptr;
     }
     if (!plateGiven) return files;
     const std::string reason = admitGivenPlate(*files, options.plate);
     if (reason.empty()) return files;
-    std::fprintf(stderr, "%s: '%s': %s\n", program, options.plate.c_str(), reason.c_str());
+    std::fprintf(stderr, "%s: %s: %s\n", program, quotedName(options.plate).c_str(), reason.c_str());
     return nullptr;
 }
 

@@ -1,9 +1,11 @@
 #include "document/given_plate.h"
 #include "editor/main_loop.h"
+#include "platform/file_size_limit.h"
 #include "platform/program_options.h"
 #include "platform/sdl/sdl_machine.h"
 
 int main(int argc, char** argv) {
+    quorvan::ignoreFileSizeLimitSignal();
     quorvan::ProgramOptions options;
     const int status = quorvan::handleProgramOptions(
         argc, argv, "plate-editor", "Draws instrument-procedure plates and saves them as plate files.",

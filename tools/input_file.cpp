@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/quoted_name.h"
+
 namespace quorvan {
 
 namespace {
@@ -32,15 +34,6 @@ std::string reasonFor(int error) {
     return text;
 }
 
-// Empty when the mode is a regular file's, a pipe's or a FIFO's, else what the file is instead.
-std::string notReadable(mode_t mode) {
-    if (S_ISREG(mode) || S_ISFIFO(mode)) return {};
-    if (S_ISDIR(mode)) return "is a folder";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "is a device";
-    if (S_ISSOCK(mode)) return "is a socket";
-    return "is not a regular file";
-}
-
 class Descriptor {
 public:
     explicit Descriptor(int fd) : fd_(fd) {}
@@ -55,12 +48,18 @@ private:
     int fd_;
 };
 
+// Empty when the mode is a regular file's, a pipe's or a FIFO's, else what the file is instead.
+std::string notReadable(unsigned mode) { return S_ISFIFO(mode) ? std::string() : notRegularFile(mode); }
+
 } // namespace
 
-std::string quotedFileName(const std::string& path) {
-    std::string q = "'";
-    for (char c : path) q += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
-    return q + "'";
+std::string notRegularFile(unsigned mode) {
+    if (S_ISREG(mode)) return {};
+    if (S_ISDIR(mode)) return "is a folder";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "is a device";
+    if (S_ISFIFO(mode)) return "is a FIFO (named pipe)";
+    if (S_ISSOCK(mode)) return "is a socket";
+    return "is not a regular file";
 }
 
 InputFile readInputFile(const std::string& path, std::size_t most, const std::string& what) {
@@ -68,7 +67,7 @@ InputFile readInputFile(const std::string& path, std::size_t most, const std::st
     auto fail = [&](const std::string& reason) {
         result.bytes.clear();
         result.longer = false;
-        result.error = "cannot read the " + what + " " + (path == "-" ? std::string("from standard input") : quotedFileName(path)) +
+        result.error = "cannot read the " + what + " " + (path == "-" ? std::string("from standard input") : quotedName(path)) +
                        ": " + reason;
         return result;
     };

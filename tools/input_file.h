@@ -31,8 +31,8 @@ struct InputFile {
 // Throws nothing but std::bad_alloc, and that only for a `most` too large to hold.
 InputFile readInputFile(const std::string& path, std::size_t most, const std::string& what);
 
-// The name in single quotes for a message, its control characters shown as '?' so that the
-// message stays one line.
-std::string quotedFileName(const std::string& path);
+// Empty for the mode of a regular file; otherwise what the file is instead, as a message says
+// it: "is a folder", "is a device", "is a FIFO (named pipe)", "is a socket".
+std::string notRegularFile(unsigned mode);
 
 } // namespace quorvan

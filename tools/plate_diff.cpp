@@ -14,8 +14,10 @@
 #include "document/plate_buffer.h"
 #include "graphics/plate_font.h"
 #include "platform/headless/png_snapshot.h"
+#include "platform/quoted_name.h"
 #include "state/state.h"
 #include "tools/input_file.h"
+#include "tools/output_file.h"
 #include "tools/plate_dump.h"
 #include "tools/plate_render.h"
 
@@ -278,7 +280,7 @@ bool readWholePlate(const std::string& path, std::vector<uint8_t>& bytes, std::s
     InputFile file;
     if (!readPlateInput(path, file, error)) return false;
     if (file.longer) {
-        error = path + ": not a plate file: longer than the " + std::to_string(kPlateFileMost) +
+        error = quotedName(path) + ": not a plate file: longer than the " + std::to_string(kPlateFileMost) +
                 " bytes a plate file holds";
         return false;
     }
@@ -289,22 +291,34 @@ bool readWholePlate(const std::string& path, std::vector<uint8_t>& bytes, std::s
 // DIFF.png for page 3 of --page all: DIFF-p3.png.
 std::string pagePictureName(const std::string& picture, int page) {
     std::filesystem::path p(picture);
-    const std::string extension = p.has_extension() ? p.extension().string() : ".png";
-    p.replace_filename(p.stem().string() + "-p" + std::to_string(page) + extension);
+    p.replace_filename(p.stem().string() + "-p" + std::to_string(page) + p.extension().string());
     return p.string();
 }
 
+// Only SID/STAR plates have text pages.
+bool eitherPaged(const std::vector<uint8_t>& oldFile, const std::vector<uint8_t>& newFile) {
+    return (oldFile[3] == 0 && oldFile[4] == 0) || (newFile[3] == 0 && newFile[4] == 0);
+}
+
+// The pages compared: `page`, or for --page all (0) every page the plates have.
+void pagesCompared(int page, bool paged, int& first, int& last) {
+    first = page == 0 ? 1 : page;
+    last = page == 0 ? (paged ? 5 : 1) : page;
+}
+
+std::string pictureNameOf(const std::string& picture, int page, int p) {
+    return page == 0 ? pagePictureName(picture, p) : picture;
+}
 
 // Writes the pictures asked for; false with `error` set when one cannot be made.
 bool writeDiffPictures(const std::string& oldName, const std::vector<uint8_t>& oldFile, const std::string& newName,
                        const std::vector<uint8_t>& newFile, const std::string& picture, int page, std::string& error) {
-    // Only SID/STAR plates have text pages.
-    const bool paged = (oldFile[3] == 0 && oldFile[4] == 0) || (newFile[3] == 0 && newFile[4] == 0);
+    const bool paged = eitherPaged(oldFile, newFile);
     auto before = std::make_unique<VideoMemory>();
     auto after = std::make_unique<VideoMemory>();
     auto diff = std::make_unique<VideoMemory>();
-    const int first = page == 0 ? 1 : page;
-    const int last = page == 0 ? (paged ? 5 : 1) : page;
+    int first = 0, last = 0;
+    pagesCompared(page, paged, first, last);
     bool written = false;
     for (int p = first; p <= last; ++p) {
         RenderOptions options;
@@ -314,11 +328,8 @@ bool writeDiffPictures(const std::string& oldName, const std::vector<uint8_t>& o
             return false;
         if (page == 0 && !platePicturesDiffer(*before, *after)) continue;
         composeDiffPicture(*before, *after, paged ? p : 0, *diff);
-        const std::string name = page == 0 ? pagePictureName(picture, p) : picture;
-        if (!writeSnapshotPng(*diff, 0, kDiffPictureRows, name)) {
-            error = "cannot write '" + name + "'";
-            return false;
-        }
+        error = writePicturePng(pictureNameOf(picture, page, p), *diff, 0, kDiffPictureRows);
+        if (!error.empty()) return false;
         written = true;
     }
     if (!written) std::fprintf(stderr, "plate-tool: the pictures of the two plates are the same: no picture written\n");
@@ -333,10 +344,15 @@ int runPlateDiff(int argc, char** argv, std::string& usage) {
     bool json = false;
     int page = 1;
     bool pageGiven = false;
+    bool optionsEnd = false;
     for (int i = 0; i < argc; ++i) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (a == "--json") {
+        if (optionsEnd || !a.starts_with("-") || a == "-") {
+            files.push_back(a);
+        } else if (a == "--") {
+            optionsEnd = true;
+        } else if (a == "--json") {
             json = true;
         } else if (a == "-o") {
             if (!hasValue) return usage = "diff: -o takes the name of the picture to write, but none was given", 2;
@@ -349,13 +365,11 @@ int runPlateDiff(int argc, char** argv, std::string& usage) {
             } else if (value.size() == 1 && value[0] >= '1' && value[0] <= '5') {
                 page = value[0] - '0';
             } else {
-                return usage = "diff: --page takes 1 to 5 or all, not " + quotedFileName(value), 2;
+                return usage = "diff: --page takes 1 to 5 or all, not " + quotedName(value), 2;
             }
             pageGiven = true;
-        } else if (!a.starts_with("-") || a == "-") {
-            files.push_back(a);
         } else {
-            return usage = "diff: unexpected argument " + quotedFileName(a), 2;
+            return usage = "diff: unexpected argument " + quotedName(a), 2;
         }
     }
     if (files.size() != 2) return usage = "diff: give the old plate file and the new one", 2;
@@ -369,11 +383,34 @@ int runPlateDiff(int argc, char** argv, std::string& usage) {
             return static_cast<int>(DiffStatus::Trouble);
         }
     }
+    if (!picture.empty()) {
+        // Every name a picture may take is looked at before anything is written.
+        int first = 0, last = 0;
+        pagesCompared(page, eitherPaged(bytes[0], bytes[1]), first, last);
+        std::vector<std::string> names = {picture};
+        for (int p = first; p <= last && page == 0; ++p) names.push_back(pictureNameOf(picture, page, p));
+        for (const std::string& name : names) {
+            const std::string refused = checkOutputName(name, {".png"});
+            if (!refused.empty()) {
+                std::fprintf(stderr, "plate-tool: %s\n", refused.c_str());
+                return static_cast<int>(DiffStatus::Trouble);
+            }
+        }
+    }
     std::string out, trouble;
-    const DiffStatus status = diffPlateRecords(bytes[0], bytes[1], json, out, trouble, files[0], files[1]);
-    std::fputs(out.c_str(), stdout);
-    std::fflush(stdout);
-    if (!trouble.empty()) std::fprintf(stderr, "plate-tool: %s\n", trouble.c_str());
+    const DiffStatus status =
+        diffPlateRecords(bytes[0], bytes[1], json, out, trouble, quotedName(files[0]), quotedName(files[1]));
+    if (const OutputResult printed = writeStandardOutput(out); !printed.ok()) {
+        std::fprintf(stderr, "plate-tool: %s\n", printed.error.c_str());
+        return static_cast<int>(DiffStatus::Trouble);
+    }
+    if (!trouble.empty()) {
+        // A damaged pair is drawn as far as it goes, as the viewer shows each.
+        constexpr std::string_view kCompared = ": compared as far as it goes";
+        if (!picture.empty() && trouble.ends_with(kCompared))
+            trouble.replace(trouble.size() - kCompared.size(), kCompared.size(), ": compared and drawn as far as it goes");
+        std::fprintf(stderr, "plate-tool: %s\n", trouble.c_str());
+    }
     if (!picture.empty()) {
         std::string error;
         if (!writeDiffPictures(files[0], bytes[0], files[1], bytes[1], picture, page, error)) {

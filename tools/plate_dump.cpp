@@ -155,6 +155,16 @@ std::string stopSentence(const PlateWalk& w, bool offsets) {
     return {};
 }
 
+std::string stopReason(const PlateWalk& w) {
+    switch (w.stop) {
+    case WalkStop::EndByte: return {};
+    case WalkStop::EndOfFile: return "no end byte";
+    case WalkStop::UnknownType: return "unknown type byte " + std::to_string(w.stopType);
+    case WalkStop::CutRecord: return std::string("cut ") + recordTypeName(static_cast<RecordType>(w.stopType)) + " record";
+    }
+    return {};
+}
+
 void putStop(Json& document, const PlateWalk& w, bool offsets) {
     Json stop;
     if (offsets) stop["position"] = w.stopPosition;

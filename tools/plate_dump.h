@@ -84,6 +84,8 @@ std::string charsAsUnicode(const std::vector<uint8_t>& chars);
 // Why the walk stopped, as the sentence of the text's last line and as a JSON member.
 std::string stopSentence(const PlateWalk& walk, bool offsets = true);
 void putStop(nlohmann::ordered_json& document, const PlateWalk& walk, bool offsets = true);
+// Of a damaged stream, in a few words: "no end byte", "unknown type byte 9", "cut line record".
+std::string stopReason(const PlateWalk& walk);
 
 // A JSON object as text, ending in a new line: one member a line, and an array member with one
 // element a line.

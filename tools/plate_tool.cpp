@@ -18,8 +18,10 @@
 
 #include "document/given_plate.h"
 #include "editor/main_loop.h"
+#include "platform/file_size_limit.h"
 #include "platform/headless/headless_machine.h"
 #include "platform/headless/png_snapshot.h"
+#include "platform/quoted_name.h"
 #include "platform/version.h"
 #include "tools/input_file.h"
 #include "tools/output_file.h"
@@ -36,69 +38,78 @@ namespace {
 constexpr int kExitBadUsage = 2;
 constexpr int kExitScriptEnded = 3;
 
-void printUsage(FILE* out) {
-    std::fprintf(out,
-                 "Usage: plate-tool play editor|viewer [--dir DIR] [PLATE] (--keys SCRIPT-FILE | --keys-text SCRIPT)\n"
-                 "                  [--final-shot FILE.png]\n"
-                 "       plate-tool dump PLATE.KDR [--json] [--no-offsets]\n"
-                 "       plate-tool assemble TEXT [-o PLATE.KDR]\n"
-                 "       plate-tool diff OLD.KDR NEW.KDR [--json] [-o DIFF.png [--page N|all]]\n"
-                 "       plate-tool render PLATE.KDR... -o OUT.png|DIR|OUT.pdf|OUT.svg [--as viewer|editor]\n"
-                 "                  [--page N|all] [--scale N] [--symbols USER.SHP] [--window] [-j N]\n"
-                 "       plate-tool thumbnail [-s SIZE] PLATE OUT.png\n"
-                 "       plate-tool --help | --version\n"
-                 "\n"
-                 "play runs the program headless in DIR (default: the current directory, or PLATE's folder)\n"
-                 "with the keys of the script, reading and writing its files there; given PLATE, it starts\n"
-                 "on it as plate-viewer PLATE and plate-editor PLATE do. In the script, snap FILE.png (the\n"
-                 "shown window) and shot FILE.png (rows 0 to 750) take the picture when the program next\n"
-                 "waits for a key: at the title, once the fade is over. Exit status: 0 when the program\n"
-                 "ended by itself, 3 when the script ran out while it waited for a key, 2 for a bad\n"
-                 "argument, script (or a key script file that cannot be read or is longer than 4 MiB) or\n"
-                 "PLATE.\n"
-                 "\n"
-                 "dump shows what a plate file holds, record by record (--json: as one JSON document).\n"
-                 "Exit status: 0 for a sound plate, 1 for a damaged one (dumped as far as it goes), 2 for a\n"
-                 "file that is not a plate (or is longer than the 12006 bytes a plate file holds) or cannot be\n"
-                 "read.\n"
-                 "\n"
-                 "assemble turns the text dump prints (with or without --no-offsets, or --json) back into\n"
-                 "the plate's bytes: assemble of dump gives the plate again, byte for byte. Records follow\n"
-                 "one another as the text lists them (its positions and sizes are not read); blank lines and\n"
-                 "lines beginning with # are passed over. TEXT may be - for standard input; without -o the\n"
-                 "plate goes to standard output. Exit status: 0 made, 1 for a text that is wrong (one line\n"
-                 "naming its line and column and what was expected), 2 for a bad argument, a text that\n"
-                 "cannot be read or a plate that cannot be written.\n"
-                 "\n"
-                 "diff shows what changed from OLD to NEW, record by record: - removed, + added, ~ a text\n"
-                 "changed in place, = a run of records the same (--json: as one JSON document). -o writes a\n"
-                 "picture of the change: red what only OLD shows, green what only NEW shows, yellow ink of\n"
-                 "another colour, grey the same; --page N compares text page N, --page all writes one\n"
-                 "picture per page that differs (DIFF-p1.png ...). Exit status: 0 the same, 1 different,\n"
-                 "2 for a file that is not a plate, cannot be read, or is damaged.\n"
-                 "\n"
-                 "render writes the picture the viewer (or the editor's DISPLAY) shows of a plate file, rows\n"
-                 "0 to 750 (--window: the shown 640 x 480 window), as an 8-bit palette PNG. --page N shows\n"
-                 "text page N of a SID/STAR plate. With several files, -o names a directory. -j N renders N\n"
-                 "files at a time (default: the number of cores). --scale N makes each pixel a block of\n"
-                 "N x N pixels (1 to 16).\n"
-                 "-o OUT.pdf writes one PDF of all the plates, in the order given, on 5.5 x 8.5 in pages: a\n"
-                 "page for each plate, and for a SID/STAR plate one for text page 1 and for each other text\n"
-                 "page that holds text (--page all: all five; --page N: page N only); each page is named by\n"
-                 "its file and page in the PDF's outline and page labels. -o OUT.svg writes the picture of\n"
-                 "one plate as an SVG image, its pixels as rectangles.\n"
-                 "Exit status 2 when a file is not a plate file or cannot be read, or a picture cannot be\n"
-                 "written; no PDF is written then.\n"
-                 "\n"
-                 "thumbnail writes the viewer's picture of the plate, rows 0 to 750, scaled down to fit\n"
-                 "SIZE x SIZE (default 256, never enlarged) with its aspect kept, each pixel the average of\n"
-                 "those it covers, as an RGBA PNG: the thumbnailer of file managers. Exit status 1, and no\n"
-                 "file, when PLATE cannot be read or is not a sound plate file; 2 for a bad argument.\n"
-                 "\n"
-                 "Every file named is read only if it is a regular file (not a folder, device, FIFO or socket),\n"
-                 "and no further than the bytes it can hold. A wrong option or file gets one line saying so,\n"
-                 "and a wrong option the command's usage line after it.\n");
-}
+constexpr const char* kHelp =
+    "Usage: plate-tool play editor|viewer [--dir DIR] [PLATE] (--keys SCRIPT-FILE | --keys-text SCRIPT)\n"
+    "                  [--final-shot FILE.png]\n"
+    "       plate-tool dump PLATE.KDR [--json] [--no-offsets]\n"
+    "       plate-tool assemble TEXT [-o PLATE.KDR]\n"
+    "       plate-tool diff OLD.KDR NEW.KDR [--json] [-o DIFF.png [--page N|all]]\n"
+    "       plate-tool render PLATE.KDR... -o OUT.png|DIR|OUT.pdf|OUT.svg [--as viewer|editor]\n"
+    "                  [--page N|all] [--scale N] [--symbols USER.SHP] [--window] [-j N]\n"
+    "       plate-tool thumbnail [-s SIZE] PLATE OUT.png\n"
+    "       plate-tool --help | --version\n"
+    "In every command, -- ends the options: each argument after it is a file.\n"
+    "\n"
+    "play runs the program headless in DIR (default: the current directory, or PLATE's folder)\n"
+    "with the keys of the script, reading and writing its files there; given PLATE, it starts\n"
+    "on it as plate-viewer PLATE and plate-editor PLATE do. In the script, snap FILE.png (the\n"
+    "shown window) and shot FILE.png (rows 0 to 750) take the picture when the program next\n"
+    "waits for a key: at the title, once the fade is over. Exit status: 0 when the program\n"
+    "ended by itself, 3 when the script ran out while it waited for a key, 2 for a bad\n"
+    "argument, script (or a key script file that cannot be read or is longer than 4 MiB),\n"
+    "PLATE, or a picture that cannot be written.\n"
+    "\n"
+    "dump shows what a plate file holds, record by record (--json: as one JSON document;\n"
+    "--no-offsets: without stream positions and sizes, so that a record removed changes no other\n"
+    "line). Exit status: 0 for a sound plate, 1 for a damaged one (dumped as far as it goes), 2\n"
+    "for a file that is not a plate (or is longer than the 12006 bytes a plate file holds) or\n"
+    "cannot be read.\n"
+    "\n"
+    "assemble turns the text dump prints (with or without --no-offsets, or --json) back into\n"
+    "the plate's bytes: assemble of dump gives the plate again, byte for byte. Records follow\n"
+    "one another as the text lists them (its positions and sizes are not read); blank lines and\n"
+    "lines beginning with # are passed over. Without -o the plate goes to standard output.\n"
+    "Exit status: 0 made, 1 for a text that is wrong (one line naming its line and column and\n"
+    "what was expected), 2 for a bad argument, a text that cannot be read or a plate that\n"
+    "cannot be written.\n"
+    "\n"
+    "diff shows what changed from OLD to NEW, record by record: - removed, + added, ~ a text\n"
+    "changed in place, = a run of records the same (--json: as one JSON document). -o writes a\n"
+    "picture of the change: red what only OLD shows, green what only NEW shows, yellow ink of\n"
+    "another colour, grey the same; --page N compares text page N, --page all writes one\n"
+    "picture per page that differs (DIFF-p1.png ...). Exit status: 0 the same, 1 different,\n"
+    "2 for a file that is not a plate, cannot be read, or is damaged (compared and drawn as far\n"
+    "as it goes), or a picture that cannot be written.\n"
+    "\n"
+    "render writes the picture the viewer (or the editor's DISPLAY) shows of a plate file, rows\n"
+    "0 to 750 (--window: the shown 640 x 480 window), as an 8-bit palette PNG. --page N shows\n"
+    "text page N of a SID/STAR plate. Several files go into the folder DIR, each picture named\n"
+    "after its file; two whose pictures would share a name are refused. -j N renders N files\n"
+    "at a time (default: the number of cores). --scale N makes each pixel a block of N x N\n"
+    "pixels (1 to 16).\n"
+    "-o OUT.pdf writes one PDF of all the plates, in the order given, on 5.5 x 8.5 in pages: a\n"
+    "page for each plate, and for a SID/STAR plate one for text page 1 and for each other text\n"
+    "page that holds text (--page all: all five; --page N: page N only); each page is named by\n"
+    "its file and page in the PDF's outline and page labels. -o OUT.svg writes the picture of\n"
+    "one plate as an SVG image, its pixels as rectangles.\n"
+    "A damaged plate is drawn as far as it goes, as the viewer shows it, with a line saying so.\n"
+    "Exit status 0; 1 when a plate was damaged; 2 when a file is not a plate file or cannot be\n"
+    "read, or a picture cannot be written (no PDF is written then).\n"
+    "\n"
+    "thumbnail writes the viewer's picture of the plate, rows 0 to 750, scaled down to fit\n"
+    "SIZE x SIZE (default 256, never enlarged) with its aspect kept, each pixel the average of\n"
+    "those it covers, as an RGBA PNG: the thumbnailer of file managers. Exit status 1, and no\n"
+    "file, when PLATE cannot be read or is not a sound plate file, or the picture cannot be\n"
+    "written; 2 for a bad argument.\n"
+    "\n"
+    "Every file named is read only if it is a regular file, a pipe or a FIFO (- is standard\n"
+    "input; a FIFO nobody writes to is an empty input), not a folder, device or socket, and no\n"
+    "further than the bytes it can hold. Every file written is written whole or not at\n"
+    "all (a temporary beside it, renamed over it when complete): a failure, SIGINT or SIGTERM\n"
+    "leaves what had its name as it was. A folder, device, FIFO or socket where a file is to go,\n"
+    "or a name that does not end in .png (.pdf, .svg), is refused. A wrong option or file gets\n"
+    "one line saying so, and a wrong option the command's usage line after it. Standard output\n"
+    "that cannot be written (a full disk) gets one line and status 2.\n";
 
 // The usage line of each command, shown after an error in how it was called.
 constexpr const char* kPlayUsage =
@@ -123,7 +134,7 @@ int usageError(const char* usage, const std::string& message) {
 int optionError(const char* usage, const char* command, const std::string& option, const char* takes,
                 const char* given) {
     std::string message = std::string(command) + ": " + option + " takes " + takes;
-    message += given == nullptr ? ", but none was given" : ", not " + quorvan::quotedFileName(given);
+    message += given == nullptr ? ", but none was given" : ", not " + quorvan::quotedName(given);
     return usageError(usage, message);
 }
 
@@ -133,19 +144,28 @@ int inputError(const std::string& message) {
     return kExitBadUsage;
 }
 
+// A picture the script or --final-shot asks for, whole or not at all.
+std::string writeSnapshot(const std::string& file, const quorvan::VideoMemory& video, int firstRow, int rows) {
+    return quorvan::writePicturePng(file, video, firstRow, rows);
+}
+
 int play(int argc, char** argv) {
     if (argc < 1) return usageError(kPlayUsage, "play: which program? (editor or viewer)");
     const std::string program = argv[0];
     if (program != "editor" && program != "viewer")
-        return usageError(kPlayUsage, "play: unknown program " + quorvan::quotedFileName(program) + " (editor or viewer)");
+        return usageError(kPlayUsage, "play: unknown program " + quorvan::quotedName(program) + " (editor or viewer)");
     quorvan::ProgramOptions options; // as the programs take them: --dir DIR and PLATE
     std::string script, finalShot;
-    bool haveScript = false;
+    bool haveScript = false, optionsEnd = false;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
-        if (!option.empty() && !option.starts_with("-")) {
+        if (!optionsEnd && option == "--") {
+            optionsEnd = true;
+            continue;
+        }
+        if (optionsEnd || (!option.empty() && !option.starts_with("-"))) {
             if (!options.plate.empty())
-                return usageError(kPlayUsage, "play: one plate file at most, not also " + quorvan::quotedFileName(option));
+                return usageError(kPlayUsage, "play: one plate file at most, not also " + quorvan::quotedName(option));
             options.plate = option;
             continue;
         }
@@ -154,7 +174,7 @@ int play(int argc, char** argv) {
                             : option == "--keys-text"  ? "a key script"
                             : option == "--final-shot" ? "the name of a PNG file"
                                                        : nullptr;
-        if (takes == nullptr) return usageError(kPlayUsage, "play: unknown option " + quorvan::quotedFileName(option));
+        if (takes == nullptr) return usageError(kPlayUsage, "play: unknown option " + quorvan::quotedName(option));
         if (i + 1 >= argc) return optionError(kPlayUsage, "play", option, takes, nullptr);
         const std::string value = argv[++i];
         if (option == "--dir") {
@@ -164,7 +184,7 @@ int play(int argc, char** argv) {
             const quorvan::InputFile file = quorvan::readInputFile(value, quorvan::kKeyScriptMost, "key script");
             if (!file.ok()) return inputError("play: " + file.error);
             if (file.longer)
-                return inputError("play: cannot read the key script " + quorvan::quotedFileName(value) + ": longer than " +
+                return inputError("play: cannot read the key script " + quorvan::quotedName(value) + ": longer than " +
                                   std::to_string(quorvan::kKeyScriptMost / (1024 * 1024)) + " MiB");
             script.assign(file.bytes.begin(), file.bytes.end());
             haveScript = true;
@@ -178,22 +198,32 @@ int play(int argc, char** argv) {
     if (!haveScript) return usageError(kPlayUsage, "play: give the keys with --keys or --keys-text");
     const quorvan::ScriptParse parsed = quorvan::parseKeyScript(script);
     if (!parsed.error.empty()) return inputError("play: bad key script: " + parsed.error);
+    // Every picture's name is looked at before the program runs.
+    std::vector<std::string> pictures;
+    if (!finalShot.empty()) pictures.push_back(finalShot);
+    for (const auto& event : parsed.events)
+        if (const auto* shot = std::get_if<quorvan::SnapshotCommand>(&event)) pictures.push_back(shot->file);
+    for (const std::string& picture : pictures)
+        if (std::string refused = quorvan::checkOutputName(picture, {".png"}); !refused.empty())
+            return inputError("play: " + refused);
 
     auto files = quorvan::openProgramFiles("plate-tool: play", options);
     if (!files) return kExitBadUsage;
     const char* firstPlate = options.plate.empty() ? nullptr : quorvan::kGivenPlateName;
     quorvan::HeadlessMachine machine(std::move(files), parsed.events);
+    machine.setSnapshotWriter(writeSnapshot);
     int status = 0;
     try {
         status = program == "editor" ? quorvan::runPlateEditor(machine, firstPlate)
                                      : quorvan::runPlateViewer(machine, firstPlate);
     } catch (const quorvan::ScriptEnded&) {
         status = kExitScriptEnded;
-        if (!finalShot.empty() && !quorvan::writePlatePng(machine.video, finalShot))
-            return inputError("cannot write " + quorvan::quotedFileName(finalShot));
+        const std::string failed =
+            finalShot.empty() ? "" : writeSnapshot(finalShot, machine.video, 0, quorvan::kPlateRows);
+        if (!failed.empty()) status = inputError(failed);
     }
-    for (const auto& file : machine.failedSnapshots()) {
-        std::fprintf(stderr, "plate-tool: cannot write %s\n", quorvan::quotedFileName(file).c_str());
+    for (const std::string& failure : machine.failedSnapshots()) {
+        std::fprintf(stderr, "plate-tool: %s\n", failure.c_str());
         status = kExitBadUsage;
     }
     return status;
@@ -202,18 +232,20 @@ int play(int argc, char** argv) {
 int dump(int argc, char** argv) {
     std::string path;
     quorvan::DumpOptions options;
-    bool havePath = false;
+    bool havePath = false, optionsEnd = false;
     for (int i = 0; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--json") {
+        if (!optionsEnd && a == "--") {
+            optionsEnd = true;
+        } else if (!optionsEnd && a == "--json") {
             options.json = true;
-        } else if (a == "--no-offsets") {
+        } else if (!optionsEnd && a == "--no-offsets") {
             options.offsets = false;
-        } else if (!havePath && (!a.starts_with("-") || a == "-")) {
+        } else if (!havePath && (optionsEnd || !a.starts_with("-") || a == "-")) {
             path = a;
             havePath = true;
         } else {
-            return usageError(kDumpUsage, "dump: unexpected argument " + quorvan::quotedFileName(a));
+            return usageError(kDumpUsage, "dump: unexpected argument " + quorvan::quotedName(a));
         }
     }
     if (!havePath) return usageError(kDumpUsage, "dump: which plate file?");
@@ -221,25 +253,67 @@ int dump(int argc, char** argv) {
     if (!file.ok()) return inputError(file.error);
     // Nothing the editor or the viewer could have written: a plate's buffer holds no more.
     if (file.longer)
-        return inputError(path + ": not a plate file: longer than the " + std::to_string(quorvan::kPlateFileMost) +
-                          " bytes a plate file holds");
+        return inputError(quorvan::quotedName(path) + ": not a plate file: longer than the " +
+                          std::to_string(quorvan::kPlateFileMost) + " bytes a plate file holds");
     std::string out;
     const auto status = quorvan::dumpPlate(file.bytes, options, out);
-    if (status == quorvan::DumpStatus::NotAPlate) return inputError(path + ": " + out);
-    std::fputs(out.c_str(), stdout);
+    if (status == quorvan::DumpStatus::NotAPlate) return inputError(quorvan::quotedName(path) + ": " + out);
+    if (const quorvan::OutputResult printed = quorvan::writeStandardOutput(out); !printed.ok())
+        return inputError(printed.error);
     return static_cast<int>(status);
 }
 
-// "PDF" or "SVG" for an output of that kind, by its name's ending; empty for PNG.
-std::string paperKind(const std::string& out) {
+// The kind of output a name ends in, in any case: "PNG", "PDF", "SVG", or empty for another.
+std::string outputKind(const std::string& out) {
     std::string ending = std::filesystem::path(out).extension().string();
     for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ending == ".pdf" ? "PDF" : ending == ".svg" ? "SVG" : "";
+    return ending == ".png" ? "PNG" : ending == ".pdf" ? "PDF" : ending == ".svg" ? "SVG" : "";
 }
 
-int reportFailures(const quorvan::RenderFailures& failures) {
-    for (const std::string& failure : failures) std::fprintf(stderr, "plate-tool: %s\n", failure.c_str());
-    return failures.empty() ? 0 : kExitBadUsage;
+int reportNotes(const quorvan::RenderNotes& notes) {
+    for (const quorvan::RenderNote& note : notes) std::fprintf(stderr, "plate-tool: %s\n", note.text.c_str());
+    return quorvan::renderStatus(notes);
+}
+
+// The picture of each plate in the folder `out`, named after the plate file with .png.
+std::vector<std::string> picturesInFolder(const std::vector<std::string>& plates, const std::string& out) {
+    std::vector<std::string> pictures;
+    for (const std::string& plate : plates)
+        pictures.push_back(
+            (std::filesystem::path(out) / std::filesystem::path(plate).filename()).replace_extension(".png").string());
+    return pictures;
+}
+
+// The pictures, each in its own program run on its own machine, `jobs` at a time; the notes
+// come out in the order of the plates.
+quorvan::RenderNotes renderPictures(const std::vector<std::string>& plates, const std::vector<std::string>& pictures,
+                                    const quorvan::RenderOptions& options, unsigned jobs) {
+    std::vector<quorvan::RenderNotes> notes(plates.size());
+    std::atomic<size_t> next{0};
+    auto work = [&]() {
+        for (size_t k = next++; k < plates.size(); k = next++) {
+            const std::string& plate = plates[k];
+            try {
+                notes[k] = quorvan::renderPlate(plate, pictures[k], options);
+            } catch (const std::bad_alloc&) {
+                notes[k] = {{true, quorvan::quotedName(plate) + ": cannot render: out of memory"}};
+            } catch (...) {
+                notes[k] = {{true, quorvan::quotedName(plate) + ": cannot render: an unexpected failure"}};
+            }
+        }
+    };
+    const size_t workers = std::min<size_t>(jobs, plates.size());
+    std::vector<std::thread> threads;
+    try {
+        for (size_t t = 1; t < workers; ++t) threads.emplace_back(work);
+    } catch (const std::system_error&) {
+        // No more threads to be had: the ones there are share the files.
+    }
+    work();
+    for (auto& thread : threads) thread.join();
+    quorvan::RenderNotes all;
+    for (const auto& plateNotes : notes) all.insert(all.end(), plateNotes.begin(), plateNotes.end());
+    return all;
 }
 
 int render(int argc, char** argv) {
@@ -248,8 +322,13 @@ int render(int argc, char** argv) {
     quorvan::RenderOptions options;
     quorvan::BookletPages pages = quorvan::BookletPages::Shown;
     unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
+    bool optionsEnd = false;
     for (int i = 0; i < argc; ++i) {
         const std::string a = argv[i];
+        if (optionsEnd || !a.starts_with("-") || a == "-") {
+            plates.push_back(a);
+            continue;
+        }
         const char* takes = a == "-o"          ? "the output's name (OUT.png, OUT.pdf or OUT.svg) or a folder"
                             : a == "--as"      ? "viewer or editor"
                             : a == "--page"    ? "a page number, 1 to 5, or all"
@@ -258,7 +337,9 @@ int render(int argc, char** argv) {
                             : a == "-j"        ? "a number of files at a time, 1 to 1024"
                                                : nullptr;
         if (takes != nullptr && i + 1 >= argc) return optionError(kRenderUsage, "render", a, takes, nullptr);
-        if (a == "-o") {
+        if (a == "--") {
+            optionsEnd = true;
+        } else if (a == "-o") {
             out = argv[++i];
             if (out.empty()) return optionError(kRenderUsage, "render", a, takes, argv[i]);
         } else if (a == "--as") {
@@ -292,91 +373,67 @@ int render(int argc, char** argv) {
             if (ec != std::errc() || end != n.data() + n.size() || value < 1 || value > 1024)
                 return optionError(kRenderUsage, "render", a, takes, argv[i]);
             jobs = value;
-        } else if (!a.starts_with("-") || a == "-") {
-            plates.push_back(a);
         } else {
-            return usageError(kRenderUsage, "render: unexpected argument " + quorvan::quotedFileName(a));
+            return usageError(kRenderUsage, "render: unexpected argument " + quorvan::quotedName(a));
         }
     }
     if (plates.empty()) return usageError(kRenderUsage, "render: which plate file?");
     if (out.empty()) return usageError(kRenderUsage, "render: give the picture's name with -o");
     std::error_code notAFolder;
     const bool folder = std::filesystem::is_directory(out, notAFolder);
-    const std::string kind = folder ? "" : paperKind(out);
-    if (!kind.empty() && options.scale != 1)
+    const std::string kind = folder ? "PNG" : outputKind(out);
+    if (!kind.empty() && kind != "PNG" && options.scale != 1)
         return usageError(kRenderUsage, "render: --scale is for PNG pictures, not " + kind);
     if (kind != "PDF" && pages == quorvan::BookletPages::All)
         return usageError(kRenderUsage, "render: --page all is for a PDF (-o OUT.pdf)");
     if (kind == "SVG" && plates.size() > 1) return usageError(kRenderUsage, "render: an SVG picture holds one plate");
-    if (kind == "PDF") return reportFailures(quorvan::renderBooklet(plates, out, options, pages));
-    if (kind == "SVG") return reportFailures(quorvan::renderSvg(plates[0], out, options));
-    const bool intoDirectory = plates.size() > 1 || folder;
-
-    // Each render runs the program on its own machine in its own scratch directory, so the
-    // files can be rendered side by side; the messages come out in the order of the files.
-    std::vector<std::string> errors(plates.size());
-    std::atomic<size_t> next{0};
-    auto work = [&]() {
-        for (size_t k = next++; k < plates.size(); k = next++) {
-            const std::string& plate = plates[k];
-            try {
-                std::string png = out;
-                if (intoDirectory)
-                    png = (std::filesystem::path(out) / std::filesystem::path(plate).filename()).replace_extension(".png").string();
-                std::string error;
-                if (!quorvan::renderPlate(plate, png, options, error)) errors[k] = error.empty() ? plate + ": cannot render" : error;
-            } catch (const std::bad_alloc&) {
-                errors[k] = plate + ": cannot render: out of memory";
-            } catch (...) {
-                errors[k] = plate + ": cannot render: an unexpected failure";
-            }
-        }
-    };
-    const size_t workers = std::min<size_t>(jobs, plates.size());
-    std::vector<std::thread> threads;
-    try {
-        for (size_t t = 1; t < workers; ++t) threads.emplace_back(work);
-    } catch (const std::system_error&) {
-        // No more threads to be had: the ones there are share the files.
+    if (!folder) {
+        if (std::string refused = quorvan::checkOutputName(out, {".png", ".pdf", ".svg"}); !refused.empty())
+            return inputError(refused);
+        if (kind == "PNG" && plates.size() > 1)
+            return inputError("render: several plate files go into a folder or a PDF, not into " +
+                              quorvan::quotedName(out));
     }
-    work();
-    for (auto& thread : threads) thread.join();
+    if (kind == "PDF") return reportNotes(quorvan::renderBooklet(plates, out, options, pages));
+    if (kind == "SVG") return reportNotes(quorvan::renderSvg(plates[0], out, options));
 
-    int status = 0;
-    for (size_t k = 0; k < plates.size(); ++k) {
-        if (errors[k].empty()) continue;
-        std::fprintf(stderr, "plate-tool: %s\n", errors[k].c_str());
-        status = kExitBadUsage;
-    }
-    return status;
+    const std::vector<std::string> pictures = folder ? picturesInFolder(plates, out) : std::vector<std::string>{out};
+    // Two plates whose pictures would take one name would overwrite each other.
+    for (size_t k = 0; k < pictures.size(); ++k)
+        for (size_t j = 0; j < k; ++j)
+            if (pictures[j] == pictures[k])
+                return inputError("render: " + quorvan::quotedName(plates[j]) + " and " + quorvan::quotedName(plates[k]) +
+                                  " would both be written as " + quorvan::quotedName(pictures[k]));
+    return reportNotes(renderPictures(plates, pictures, options, jobs));
 }
 
 int thumbnail(int argc, char** argv) {
     int size = 256;
     std::vector<std::string> files;
+    bool optionsEnd = false;
     for (int i = 0; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "-s") {
+        if (optionsEnd || !a.starts_with("-") || a == "-") {
+            files.push_back(a);
+        } else if (a == "--") {
+            optionsEnd = true;
+        } else if (a == "-s") {
             constexpr const char* takes = "a size in pixels, 1 to 4096";
             if (i + 1 >= argc) return optionError(kThumbnailUsage, "thumbnail", a, takes, nullptr);
             const std::string n = argv[++i];
             const auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), size);
             if (ec != std::errc() || end != n.data() + n.size() || size < 1 || size > 4096)
                 return optionError(kThumbnailUsage, "thumbnail", a, takes, n.c_str());
-        } else if (!a.starts_with("-") || a == "-") {
-            files.push_back(a);
         } else {
-            return usageError(kThumbnailUsage, "thumbnail: unknown option " + quorvan::quotedFileName(a));
+            return usageError(kThumbnailUsage, "thumbnail: unknown option " + quorvan::quotedName(a));
         }
     }
     if (files.size() != 2) return usageError(kThumbnailUsage, "thumbnail: give the plate file and the picture's name");
-    std::string error;
-    if (!quorvan::writePlateThumbnail(files[0], size, files[1], error)) {
-        // What a thumbnailer answers for a file it cannot picture.
-        std::fprintf(stderr, "plate-tool: %s\n", error.c_str());
-        return 1;
-    }
-    return 0;
+    // What a thumbnailer answers for a file it cannot picture: 1, and no picture.
+    std::string error = quorvan::checkOutputName(files[1], {".png"});
+    if (error.empty() && quorvan::writePlateThumbnail(files[0], size, files[1], error)) return 0;
+    std::fprintf(stderr, "plate-tool: %s\n", error.c_str());
+    return 1;
 }
 
 // The most text assemble reads: the dump of a full plate is some 500 KB.
@@ -384,43 +441,48 @@ constexpr size_t kPlateTextMost = 4 * 1024 * 1024;
 
 int assemble(int argc, char** argv) {
     std::string textPath, out;
-    bool haveText = false;
+    bool haveText = false, optionsEnd = false;
     for (int i = 0; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "-o") {
+        if (!optionsEnd && a == "--") {
+            optionsEnd = true;
+        } else if (!optionsEnd && a == "-o") {
             constexpr const char* takes = "the name of the plate file to write";
             if (i + 1 >= argc) return optionError(kAssembleUsage, "assemble", a, takes, nullptr);
             out = argv[++i];
             if (out.empty()) return optionError(kAssembleUsage, "assemble", a, takes, argv[i]);
-        } else if (!haveText && (!a.starts_with("-") || a == "-")) {
+        } else if (!haveText && (optionsEnd || !a.starts_with("-") || a == "-")) {
             textPath = a;
             haveText = true;
         } else {
-            return usageError(kAssembleUsage, "assemble: unexpected argument " + quorvan::quotedFileName(a));
+            return usageError(kAssembleUsage, "assemble: unexpected argument " + quorvan::quotedName(a));
         }
     }
     if (!haveText) return usageError(kAssembleUsage, "assemble: which text? (a file, or - for standard input)");
+    if (!out.empty())
+        if (const std::string refused = quorvan::checkOutputName(out, {".kdr"}); !refused.empty())
+            return inputError("assemble: " + refused);
     const quorvan::InputFile file = quorvan::readInputFile(textPath, kPlateTextMost, "plate text");
     if (!file.ok()) return inputError("assemble: " + file.error);
+    const std::string textName = textPath == "-" ? "standard input" : quorvan::quotedName(textPath);
     if (file.longer)
-        return inputError("assemble: the plate text " + quorvan::quotedFileName(textPath) + " is longer than " +
-                          std::to_string(kPlateTextMost / (1024 * 1024)) + " MiB");
+        return inputError("assemble: " + textName + " is longer than " + std::to_string(kPlateTextMost / (1024 * 1024)) +
+                          " MiB: no plate's text is");
     const quorvan::Assembled plate =
         quorvan::assemblePlate(std::string_view(reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size()));
     if (!plate.ok()) {
-        std::fprintf(stderr, "plate-tool: assemble: %s: %s\n",
-                     textPath == "-" ? "standard input" : quorvan::quotedFileName(textPath).c_str(), plate.error.c_str());
+        std::fprintf(stderr, "plate-tool: assemble: %s: %s\n", textName.c_str(), plate.error.c_str());
         return 1;
     }
     const std::string bytes(plate.bytes.begin(), plate.bytes.end());
     if (out.empty()) {
         if (isatty(STDOUT_FILENO)) return inputError("assemble: give the plate file's name with -o: a plate is not for a terminal");
-        if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0)
-            return inputError("assemble: cannot write the plate to standard output");
+        if (const quorvan::OutputResult printed = quorvan::writeStandardOutput(bytes); !printed.ok())
+            return inputError(printed.error);
         return 0;
     }
-    std::string error;
-    if (!quorvan::writeWholeFile(out, bytes, error)) return inputError("assemble: " + error);
+    if (const quorvan::OutputResult written = quorvan::writeOutputFile(out, bytes); !written.ok())
+        return inputError("assemble: " + written.error);
     return 0;
 }
 
@@ -436,14 +498,15 @@ int run(int argc, char** argv) {
         return usage.empty() ? status : usageError(kDiffUsage, usage);
     }
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-        printUsage(stdout);
-        return 0;
+        const quorvan::OutputResult printed = quorvan::writeStandardOutput(kHelp);
+        return printed.ok() ? 0 : inputError(printed.error);
     }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("plate-tool (Quorvan) %s\n", QUORVAN_VERSION);
-        return 0;
+        const quorvan::OutputResult printed =
+            quorvan::writeStandardOutput(std::string("plate-tool (Quorvan) ") + QUORVAN_VERSION + "\n");
+        return printed.ok() ? 0 : inputError(printed.error);
     }
-    return usageError(kToolUsage, argc < 2 ? "which command?" : "unknown command " + quorvan::quotedFileName(argv[1]));
+    return usageError(kToolUsage, argc < 2 ? "which command?" : "unknown command " + quorvan::quotedName(argv[1]));
 }
 
 } // namespace
@@ -451,6 +514,8 @@ int run(int argc, char** argv) {
 // Whatever goes wrong inside, the user gets one line of ours and a status, never a library's
 // exception text or an abort.
 int main(int argc, char** argv) {
+    quorvan::ignoreFileSizeLimitSignal();
+    quorvan::removeTemporariesOnInterrupt();
     try {
         return run(argc, argv);
     } catch (const std::bad_alloc&) {

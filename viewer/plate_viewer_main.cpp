@@ -1,9 +1,11 @@
 #include "document/given_plate.h"
+#include "platform/file_size_limit.h"
 #include "platform/program_options.h"
 #include "platform/sdl/sdl_machine.h"
 #include "viewer/viewer_loop.h"
 
 int main(int argc, char** argv) {
+    quorvan::ignoreFileSizeLimitSignal();
     quorvan::ProgramOptions options;
     const int status = quorvan::handleProgramOptions(
         argc, argv, "plate-viewer", "Shows the plate files of the current directory, read-only.",

@@ -88,9 +88,8 @@ TEST(InputFile, PipesAndFifosAreReadAndAFifoWithoutAWriterIsEmpty) {
 }
 
 TEST(InputFile, AMessageStaysOneLineWhateverTheName) {
-    EXPECT_EQ(quotedFileName("a\nb\tc\x7f"), "'a?b?c?'");
     const InputFile file = readInputFile("no\nsuch", 10, "plate file");
-    EXPECT_EQ(file.error, "cannot read the plate file 'no?such': no such file");
+    EXPECT_EQ(file.error, "cannot read the plate file 'no\\nsuch': no such file");
 }
 
 } // namespace
