@@ -38,104 +38,124 @@ namespace {
 constexpr int kExitBadUsage = 2;
 constexpr int kExitScriptEnded = 3;
 
-constexpr const char* kHelp =
-    "Usage: plate-tool play editor|viewer [--dir DIR] [PLATE] (--keys SCRIPT-FILE | --keys-text SCRIPT)\n"
-    "                  [--final-shot FILE.png]\n"
-    "       plate-tool dump PLATE.KDR [--json] [--no-offsets]\n"
-    "       plate-tool assemble TEXT [-o PLATE.KDR]\n"
-    "       plate-tool diff OLD.KDR NEW.KDR [--json] [-o DIFF.png [--page N|all]]\n"
-    "       plate-tool render PLATE.KDR... -o OUT.png|DIR|OUT.pdf|OUT.svg [--as viewer|editor]\n"
-    "                  [--page N|all] [--scale N] [--symbols USER.SHP] [--window] [-j N]\n"
-    "       plate-tool thumbnail [-s SIZE] PLATE OUT.png\n"
-    "       plate-tool --help | --version\n"
-    "In every command, -- ends the options: each argument after it is a file.\n"
-    "\n"
-    "play runs the program headless in DIR (default: the current directory, or PLATE's folder)\n"
-    "with the keys of the script, reading and writing its files there; given PLATE, it starts\n"
-    "on it as plate-viewer PLATE and plate-editor PLATE do. In the script, snap FILE.png (the\n"
-    "shown window) and shot FILE.png (rows 0 to 750) take the picture when the program next\n"
-    "waits for a key: at the title, once the fade is over. Exit status: 0 when the program\n"
-    "ended by itself, 3 when the script ran out while it waited for a key, 2 for a bad\n"
-    "argument, script (or a key script file that cannot be read or is longer than 4 MiB),\n"
-    "PLATE, or a picture that cannot be written.\n"
-    "\n"
-    "dump shows what a plate file holds, record by record (--json: as one JSON document;\n"
-    "--no-offsets: without stream positions and sizes, so that a record removed changes no other\n"
-    "line). Exit status: 0 for a sound plate, 1 for a damaged one (dumped as far as it goes), 2\n"
-    "for a file that is not a plate (or is longer than the 12006 bytes a plate file holds) or\n"
-    "cannot be read.\n"
-    "\n"
-    "assemble turns the text dump prints (with or without --no-offsets, or --json) back into\n"
-    "the plate's bytes: assemble of dump gives the plate again, byte for byte. Records follow\n"
-    "one another as the text lists them (its positions and sizes are not read); blank lines and\n"
-    "lines beginning with # are passed over. Without -o the plate goes to standard output.\n"
-    "Exit status: 0 made, 1 for a text that is wrong (one line naming its line and column and\n"
-    "what was expected), 2 for a bad argument, a text that cannot be read or a plate that\n"
-    "cannot be written.\n"
-    "\n"
-    "diff shows what changed from OLD to NEW, record by record: - removed, + added, ~ a text\n"
-    "changed in place, = a run of records the same (--json: as one JSON document). -o writes a\n"
-    "picture of the change: red what only OLD shows, green what only NEW shows, yellow ink of\n"
-    "another colour, grey the same; --page N compares text page N, --page all writes one\n"
-    "picture per page that differs (DIFF-p1.png ...). Exit status: 0 the same, 1 different,\n"
-    "2 for a file that is not a plate, cannot be read, or is damaged (compared and drawn as far\n"
-    "as it goes), or a picture that cannot be written.\n"
-    "\n"
-    "render writes the picture the viewer (or the editor's DISPLAY) shows of a plate file, rows\n"
-    "0 to 750 (--window: the shown 640 x 480 window), as an 8-bit palette PNG. --page N shows\n"
-    "text page N of a SID/STAR plate. Several files go into the folder DIR, each picture named\n"
-    "after its file; two whose pictures would share a name are refused. -j N renders N files\n"
-    "at a time (default: the number of cores). --scale N makes each pixel a block of N x N\n"
-    "pixels (1 to 16).\n"
-    "-o OUT.pdf writes one PDF of all the plates, in the order given, on 5.5 x 8.5 in pages: a\n"
-    "page for each plate, and for a SID/STAR plate one for text page 1 and for each other text\n"
-    "page that holds text (--page all: all five; --page N: page N only); each page is named by\n"
-    "its file and page in the PDF's outline and page labels. -o OUT.svg writes the picture of\n"
-    "one plate as an SVG image, its pixels as rectangles.\n"
-    "A damaged plate is drawn as far as it goes, as the viewer shows it, with a line saying so.\n"
-    "Exit status 0; 1 when a plate was damaged; 2 when a file is not a plate file or cannot be\n"
-    "read, or a picture cannot be written (no PDF is written then).\n"
-    "\n"
-    "thumbnail writes the viewer's picture of the plate, rows 0 to 750, scaled down to fit\n"
-    "SIZE x SIZE (default 256, never enlarged) with its aspect kept, each pixel the average of\n"
-    "those it covers, as an RGBA PNG: the thumbnailer of file managers. Exit status 1, and no\n"
-    "file, when PLATE cannot be read or is not a sound plate file, or the picture cannot be\n"
-    "written; 2 for a bad argument.\n"
-    "\n"
+// What every command tells about the files it reads and writes.
+constexpr const char* kFilesHelp =
     "Every file named is read only if it is a regular file, a pipe or a FIFO (- is standard\n"
     "input; a FIFO nobody writes to is an empty input), not a folder, device or socket, and no\n"
     "further than the bytes it can hold. Every file written is written whole or not at\n"
     "all (a temporary beside it, renamed over it when complete): a failure, SIGINT or SIGTERM\n"
     "leaves what had its name as it was. A folder, device, FIFO or socket where a file is to go,\n"
-    "or a name that does not end in .png (.pdf, .svg), is refused. A wrong option or file gets\n"
-    "one line saying so, and a wrong option the command's usage line after it. Standard output\n"
-    "that cannot be written (a full disk) gets one line and status 2.\n";
+    "or a name that does not end in .png (.pdf, .svg, .kdr), is refused. A wrong option or file\n"
+    "gets one line saying so, and a wrong option the command's usage line after it. Standard\n"
+    "output that cannot be written (a full disk) gets one line and status 2. -- ends the\n"
+    "options: each argument after it is a file.\n";
 
-// The usage line of each command, shown after an error in how it was called.
-constexpr const char* kPlayUsage =
-    "Usage: plate-tool play editor|viewer [--dir DIR] [PLATE] (--keys SCRIPT-FILE | --keys-text SCRIPT) "
-    "[--final-shot FILE.png]";
-constexpr const char* kDumpUsage = "Usage: plate-tool dump PLATE.KDR [--json] [--no-offsets]";
-constexpr const char* kRenderUsage = "Usage: plate-tool render PLATE.KDR... -o OUT.png|DIR|OUT.pdf|OUT.svg "
-                                     "[--as viewer|editor] [--page N|all] [--scale N] [--symbols USER.SHP] [--window] [-j N]";
-constexpr const char* kToolUsage =
-    "Usage: plate-tool play|dump|assemble|diff|render|thumbnail ... (plate-tool --help tells more)";
-constexpr const char* kThumbnailUsage = "Usage: plate-tool thumbnail [-s SIZE] PLATE OUT.png";
-constexpr const char* kAssembleUsage = "Usage: plate-tool assemble TEXT [-o PLATE.KDR]";
-constexpr const char* kDiffUsage = "Usage: plate-tool diff OLD.KDR NEW.KDR [--json] [-o DIFF.png [--page N|all]]";
+// The commands: how each is called, what it does, and its work.
+struct Command {
+    const char* name;
+    const char* usage; // after "Usage: plate-tool "
+    const char* about;
+    int (*run)(int argc, char** argv);
+};
 
-// One line saying what is wrong, then the usage line of the command.
-int usageError(const char* usage, const std::string& message) {
-    std::fprintf(stderr, "plate-tool: %s\n%s\n", message.c_str(), usage);
+int play(int argc, char** argv);
+int dump(int argc, char** argv);
+int assemble(int argc, char** argv);
+int diff(int argc, char** argv);
+int render(int argc, char** argv);
+int thumbnail(int argc, char** argv);
+
+constexpr Command kCommands[] = {
+    {"play", "play editor|viewer [--dir DIR] [PLATE] (--keys SCRIPT-FILE | --keys-text SCRIPT) [--final-shot FILE.png]",
+     "play runs the program headless in DIR (default: the current directory, or PLATE's folder)\n"
+     "with the keys of the script, reading and writing its files there; given PLATE, it starts\n"
+     "on it as plate-viewer PLATE and plate-editor PLATE do. In the script, snap FILE.png (the\n"
+     "shown window) and shot FILE.png (rows 0 to 750) take the picture when the program next\n"
+     "waits for a key: at the title, once the fade is over. Exit status: 0 when the program\n"
+     "ended by itself, 3 when the script ran out while it waited for a key, 2 for a bad\n"
+     "argument, script (or a key script file that cannot be read or is longer than 4 MiB),\n"
+     "PLATE, or a picture that cannot be written.\n", play},
+    {"dump", "dump PLATE.KDR [--json] [--no-offsets]",
+     "dump shows what a plate file holds, record by record (--json: as one JSON document;\n"
+     "--no-offsets: without stream positions and sizes, so that a record removed changes no other\n"
+     "line). Exit status: 0 for a sound plate, 1 for a damaged one (dumped as far as it goes), 2\n"
+     "for a file that is not a plate (or is longer than the 12006 bytes a plate file holds) or\n"
+     "cannot be read.\n", dump},
+    {"assemble", "assemble TEXT [-o PLATE.KDR]",
+     "assemble turns the text dump prints (with or without --no-offsets, or --json) back into\n"
+     "the plate's bytes: assemble of dump gives the plate again, byte for byte. Records follow\n"
+     "one another as the text lists them (its positions and sizes are not read); blank lines and\n"
+     "lines beginning with # are passed over. Without -o the plate goes to standard output.\n"
+     "Exit status: 0 made, 1 for a text that is wrong (one line naming its line and column and\n"
+     "what was expected), 2 for a bad argument, a text that cannot be read or a plate that\n"
+     "cannot be written.\n", assemble},
+    {"diff", "diff OLD.KDR NEW.KDR [--json] [-o DIFF.png [--page N|all]]",
+     "diff shows what changed from OLD to NEW, record by record: - removed, + added, ~ a text\n"
+     "changed in place, = a run of records the same (--json: as one JSON document). -o writes a\n"
+     "picture of the change: red what only OLD shows, green what only NEW shows, yellow ink of\n"
+     "another colour, grey the same; --page N compares text page N, --page all writes one\n"
+     "picture per page that differs (DIFF-p1.png ...). Exit status: 0 the same, 1 different,\n"
+     "2 for a file that is not a plate, cannot be read, or is damaged (compared and drawn as far\n"
+     "as it goes), or a picture that cannot be written.\n", diff},
+    {"render", "render PLATE.KDR... -o OUT.png|DIR|OUT.pdf|OUT.svg [--as viewer|editor] [--page N|all] [--scale N] "
+     "[--symbols USER.SHP] [--window] [-j N]",
+     "render writes the picture the viewer (or the editor's DISPLAY) shows of a plate file, rows\n"
+     "0 to 750 (--window: the shown 640 x 480 window), as an 8-bit palette PNG. --page N shows\n"
+     "text page N of a SID/STAR plate. Several files go into the folder DIR, each picture named\n"
+     "after its file; two whose pictures would share a name are refused. -j N renders N files\n"
+     "at a time (default: the number of cores). --scale N makes each pixel a block of N x N\n"
+     "pixels (1 to 16).\n"
+     "-o OUT.pdf writes one PDF of all the plates, in the order given, on 5.5 x 8.5 in pages: a\n"
+     "page for each plate, and for a SID/STAR plate one for text page 1 and for each other text\n"
+     "page that holds text (--page all: all five; --page N: page N only); each page is named by\n"
+     "its file and page in the PDF's outline and page labels. -o OUT.svg writes the picture of\n"
+     "one plate as an SVG image, its pixels as rectangles.\n"
+     "A damaged plate is drawn as far as it goes, as the viewer shows it, with a line saying so.\n"
+     "Exit status 0; 1 when a plate was damaged; 2 when a file is not a plate file or cannot be\n"
+     "read, or a picture cannot be written (no PDF is written then).\n", render},
+    {"thumbnail", "thumbnail [-s SIZE] PLATE OUT.png",
+     "thumbnail writes the viewer's picture of the plate, rows 0 to 750, scaled down to fit\n"
+     "SIZE x SIZE (default 256, never enlarged) with its aspect kept, each pixel the average of\n"
+     "those it covers, as an RGBA PNG: the thumbnailer of file managers. Exit status 1, and no\n"
+     "file, when PLATE cannot be read or is not a sound plate file, or the picture cannot be\n"
+     "written; 2 for a bad argument.\n", thumbnail},
+};
+
+const Command* commandNamed(const std::string& name) {
+    for (const Command& c : kCommands)
+        if (name == c.name) return &c;
+    return nullptr;
+}
+
+// plate-tool --help: every command's usage, what each does, the rules of its files.
+std::string toolHelp() {
+    std::string help;
+    for (const Command& c : kCommands) help += std::string(help.empty() ? "Usage: " : "       ") + "plate-tool " + c.usage + "\n";
+    help += "       plate-tool [COMMAND] --help | -h\n       plate-tool --version\n\n";
+    for (const Command& c : kCommands) help += std::string(c.about) + "\n";
+    return help + kFilesHelp;
+}
+
+// plate-tool COMMAND --help.
+std::string commandHelp(const Command& c) {
+    return std::string("Usage: plate-tool ") + c.usage + "\n\n" + c.about + "\n" + kFilesHelp;
+}
+
+// One line saying what is wrong, then the usage line of the command (of plate-tool without one).
+int usageError(const char* command, const std::string& message) {
+    const Command* c = command == nullptr ? nullptr : commandNamed(command);
+    const std::string usage = c != nullptr ? std::string("Usage: plate-tool ") + c->usage
+                                           : "Usage: plate-tool play|dump|assemble|diff|render|thumbnail ... "
+                                             "(plate-tool --help tells more)";
+    std::fprintf(stderr, "plate-tool: %s\n%s\n", message.c_str(), usage.c_str());
     return kExitBadUsage;
 }
 
 // An option given a value it does not take, or none: the option and what it takes.
-int optionError(const char* usage, const char* command, const std::string& option, const char* takes,
-                const char* given) {
+int optionError(const char* command, const std::string& option, const char* takes, const char* given) {
     std::string message = std::string(command) + ": " + option + " takes " + takes;
     message += given == nullptr ? ", but none was given" : ", not " + quorvan::quotedName(given);
-    return usageError(usage, message);
+    return usageError(command, message);
 }
 
 // A file or script that cannot be used: one line, no usage.
@@ -150,10 +170,10 @@ std::string writeSnapshot(const std::string& file, const quorvan::VideoMemory& v
 }
 
 int play(int argc, char** argv) {
-    if (argc < 1) return usageError(kPlayUsage, "play: which program? (editor or viewer)");
+    if (argc < 1) return usageError("play", "play: which program? (editor or viewer)");
     const std::string program = argv[0];
     if (program != "editor" && program != "viewer")
-        return usageError(kPlayUsage, "play: unknown program " + quorvan::quotedName(program) + " (editor or viewer)");
+        return usageError("play", "play: unknown program " + quorvan::quotedName(program) + " (editor or viewer)");
     quorvan::ProgramOptions options; // as the programs take them: --dir DIR and PLATE
     std::string script, finalShot;
     bool haveScript = false, optionsEnd = false;
@@ -165,7 +185,7 @@ int play(int argc, char** argv) {
         }
         if (optionsEnd || (!option.empty() && !option.starts_with("-"))) {
             if (!options.plate.empty())
-                return usageError(kPlayUsage, "play: one plate file at most, not also " + quorvan::quotedName(option));
+                return usageError("play", "play: one plate file at most, not also " + quorvan::quotedName(option));
             options.plate = option;
             continue;
         }
@@ -174,8 +194,8 @@ int play(int argc, char** argv) {
                             : option == "--keys-text"  ? "a key script"
                             : option == "--final-shot" ? "the name of a PNG file"
                                                        : nullptr;
-        if (takes == nullptr) return usageError(kPlayUsage, "play: unknown option " + quorvan::quotedName(option));
-        if (i + 1 >= argc) return optionError(kPlayUsage, "play", option, takes, nullptr);
+        if (takes == nullptr) return usageError("play", "play: unknown option " + quorvan::quotedName(option));
+        if (i + 1 >= argc) return optionError("play", option, takes, nullptr);
         const std::string value = argv[++i];
         if (option == "--dir") {
             options.directory = value;
@@ -195,7 +215,7 @@ int play(int argc, char** argv) {
             finalShot = value;
         }
     }
-    if (!haveScript) return usageError(kPlayUsage, "play: give the keys with --keys or --keys-text");
+    if (!haveScript) return usageError("play", "play: give the keys with --keys or --keys-text");
     const quorvan::ScriptParse parsed = quorvan::parseKeyScript(script);
     if (!parsed.error.empty()) return inputError("play: bad key script: " + parsed.error);
     // Every picture's name is looked at before the program runs.
@@ -245,10 +265,10 @@ int dump(int argc, char** argv) {
             path = a;
             havePath = true;
         } else {
-            return usageError(kDumpUsage, "dump: unexpected argument " + quorvan::quotedName(a));
+            return usageError("dump", "dump: unexpected argument " + quorvan::quotedName(a));
         }
     }
-    if (!havePath) return usageError(kDumpUsage, "dump: which plate file?");
+    if (!havePath) return usageError("dump", "dump: which plate file?");
     const quorvan::InputFile file = quorvan::readInputFile(path, quorvan::kPlateFileMost, "plate file");
     if (!file.ok()) return inputError(file.error);
     // Nothing the editor or the viewer could have written: a plate's buffer holds no more.
@@ -336,15 +356,15 @@ int render(int argc, char** argv) {
                             : a == "--symbols" ? "a symbol file (USER.SHP)"
                             : a == "-j"        ? "a number of files at a time, 1 to 1024"
                                                : nullptr;
-        if (takes != nullptr && i + 1 >= argc) return optionError(kRenderUsage, "render", a, takes, nullptr);
+        if (takes != nullptr && i + 1 >= argc) return optionError("render", a, takes, nullptr);
         if (a == "--") {
             optionsEnd = true;
         } else if (a == "-o") {
             out = argv[++i];
-            if (out.empty()) return optionError(kRenderUsage, "render", a, takes, argv[i]);
+            if (out.empty()) return optionError("render", a, takes, argv[i]);
         } else if (a == "--as") {
             const std::string as = argv[++i];
-            if (as != "viewer" && as != "editor") return optionError(kRenderUsage, "render", a, takes, argv[i]);
+            if (as != "viewer" && as != "editor") return optionError("render", a, takes, argv[i]);
             options.asEditor = as == "editor";
         } else if (a == "--page") {
             const std::string page = argv[++i];
@@ -353,17 +373,17 @@ int render(int argc, char** argv) {
                 continue;
             }
             if (page.size() != 1 || page[0] < '1' || page[0] > '5')
-                return optionError(kRenderUsage, "render", a, takes, argv[i]);
+                return optionError("render", a, takes, argv[i]);
             options.page = page[0] - '0';
             pages = quorvan::BookletPages::Chosen;
         } else if (a == "--scale") {
             const std::string n = argv[++i];
             const auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), options.scale);
             if (ec != std::errc() || end != n.data() + n.size() || options.scale < 1 || options.scale > 16)
-                return optionError(kRenderUsage, "render", a, takes, argv[i]);
+                return optionError("render", a, takes, argv[i]);
         } else if (a == "--symbols") {
             options.userSymbols = argv[++i];
-            if (options.userSymbols.empty()) return optionError(kRenderUsage, "render", a, takes, argv[i]);
+            if (options.userSymbols.empty()) return optionError("render", a, takes, argv[i]);
         } else if (a == "--window") {
             options.shownWindow = true;
         } else if (a == "-j") {
@@ -371,22 +391,22 @@ int render(int argc, char** argv) {
             unsigned value = 0;
             const auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), value);
             if (ec != std::errc() || end != n.data() + n.size() || value < 1 || value > 1024)
-                return optionError(kRenderUsage, "render", a, takes, argv[i]);
+                return optionError("render", a, takes, argv[i]);
             jobs = value;
         } else {
-            return usageError(kRenderUsage, "render: unexpected argument " + quorvan::quotedName(a));
+            return usageError("render", "render: unexpected argument " + quorvan::quotedName(a));
         }
     }
-    if (plates.empty()) return usageError(kRenderUsage, "render: which plate file?");
-    if (out.empty()) return usageError(kRenderUsage, "render: give the picture's name with -o");
+    if (plates.empty()) return usageError("render", "render: which plate file?");
+    if (out.empty()) return usageError("render", "render: give the picture's name with -o");
     std::error_code notAFolder;
     const bool folder = std::filesystem::is_directory(out, notAFolder);
     const std::string kind = folder ? "PNG" : outputKind(out);
     if (!kind.empty() && kind != "PNG" && options.scale != 1)
-        return usageError(kRenderUsage, "render: --scale is for PNG pictures, not " + kind);
+        return usageError("render", "render: --scale is for PNG pictures, not " + kind);
     if (kind != "PDF" && pages == quorvan::BookletPages::All)
-        return usageError(kRenderUsage, "render: --page all is for a PDF (-o OUT.pdf)");
-    if (kind == "SVG" && plates.size() > 1) return usageError(kRenderUsage, "render: an SVG picture holds one plate");
+        return usageError("render", "render: --page all is for a PDF (-o OUT.pdf)");
+    if (kind == "SVG" && plates.size() > 1) return usageError("render", "render: an SVG picture holds one plate");
     if (!folder) {
         if (std::string refused = quorvan::checkOutputName(out, {".png", ".pdf", ".svg"}); !refused.empty())
             return inputError(refused);
@@ -419,16 +439,16 @@ int thumbnail(int argc, char** argv) {
             optionsEnd = true;
         } else if (a == "-s") {
             constexpr const char* takes = "a size in pixels, 1 to 4096";
-            if (i + 1 >= argc) return optionError(kThumbnailUsage, "thumbnail", a, takes, nullptr);
+            if (i + 1 >= argc) return optionError("thumbnail", a, takes, nullptr);
             const std::string n = argv[++i];
             const auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), size);
             if (ec != std::errc() || end != n.data() + n.size() || size < 1 || size > 4096)
-                return optionError(kThumbnailUsage, "thumbnail", a, takes, n.c_str());
+                return optionError("thumbnail", a, takes, n.c_str());
         } else {
-            return usageError(kThumbnailUsage, "thumbnail: unknown option " + quorvan::quotedName(a));
+            return usageError("thumbnail", "thumbnail: unknown option " + quorvan::quotedName(a));
         }
     }
-    if (files.size() != 2) return usageError(kThumbnailUsage, "thumbnail: give the plate file and the picture's name");
+    if (files.size() != 2) return usageError("thumbnail", "thumbnail: give the plate file and the picture's name");
     // What a thumbnailer answers for a file it cannot picture: 1, and no picture.
     std::string error = quorvan::checkOutputName(files[1], {".png"});
     if (error.empty() && quorvan::writePlateThumbnail(files[0], size, files[1], error)) return 0;
@@ -448,17 +468,17 @@ int assemble(int argc, char** argv) {
             optionsEnd = true;
         } else if (!optionsEnd && a == "-o") {
             constexpr const char* takes = "the name of the plate file to write";
-            if (i + 1 >= argc) return optionError(kAssembleUsage, "assemble", a, takes, nullptr);
+            if (i + 1 >= argc) return optionError("assemble", a, takes, nullptr);
             out = argv[++i];
-            if (out.empty()) return optionError(kAssembleUsage, "assemble", a, takes, argv[i]);
+            if (out.empty()) return optionError("assemble", a, takes, argv[i]);
         } else if (!haveText && (optionsEnd || !a.starts_with("-") || a == "-")) {
             textPath = a;
             haveText = true;
         } else {
-            return usageError(kAssembleUsage, "assemble: unexpected argument " + quorvan::quotedName(a));
+            return usageError("assemble", "assemble: unexpected argument " + quorvan::quotedName(a));
         }
     }
-    if (!haveText) return usageError(kAssembleUsage, "assemble: which text? (a file, or - for standard input)");
+    if (!haveText) return usageError("assemble", "assemble: which text? (a file, or - for standard input)");
     if (!out.empty())
         if (const std::string refused = quorvan::checkOutputName(out, {".kdr"}); !refused.empty())
             return inputError("assemble: " + refused);
@@ -486,27 +506,34 @@ int assemble(int argc, char** argv) {
     return 0;
 }
 
+int diff(int argc, char** argv) {
+    std::string usage;
+    const int status = quorvan::runPlateDiff(argc, argv, usage);
+    return usage.empty() ? status : usageError("diff", usage);
+}
+
+int printed(const std::string& text) {
+    const quorvan::OutputResult result = quorvan::writeStandardOutput(text);
+    return result.ok() ? 0 : inputError(result.error);
+}
+
+// Asks for the command's help: --help or -h among its options.
+bool asksForHelp(int argc, char** argv) {
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0) return false;
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return true;
+    }
+    return false;
+}
+
 int run(int argc, char** argv) {
-    if (argc >= 2 && std::strcmp(argv[1], "play") == 0) return play(argc - 2, argv + 2);
-    if (argc >= 2 && std::strcmp(argv[1], "dump") == 0) return dump(argc - 2, argv + 2);
-    if (argc >= 2 && std::strcmp(argv[1], "render") == 0) return render(argc - 2, argv + 2);
-    if (argc >= 2 && std::strcmp(argv[1], "thumbnail") == 0) return thumbnail(argc - 2, argv + 2);
-    if (argc >= 2 && std::strcmp(argv[1], "assemble") == 0) return assemble(argc - 2, argv + 2);
-    if (argc >= 2 && std::strcmp(argv[1], "diff") == 0) {
-        std::string usage;
-        const int status = quorvan::runPlateDiff(argc - 2, argv + 2, usage);
-        return usage.empty() ? status : usageError(kDiffUsage, usage);
-    }
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-        const quorvan::OutputResult printed = quorvan::writeStandardOutput(kHelp);
-        return printed.ok() ? 0 : inputError(printed.error);
-    }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        const quorvan::OutputResult printed =
-            quorvan::writeStandardOutput(std::string("plate-tool (Quorvan) ") + QUORVAN_VERSION + "\n");
-        return printed.ok() ? 0 : inputError(printed.error);
-    }
-    return usageError(kToolUsage, argc < 2 ? "which command?" : "unknown command " + quorvan::quotedName(argv[1]));
+    if (argc >= 2)
+        if (const Command* c = commandNamed(argv[1]))
+            return asksForHelp(argc - 2, argv + 2) ? printed(commandHelp(*c)) : c->run(argc - 2, argv + 2);
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) return printed(toolHelp());
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0)
+        return printed(std::string("plate-tool (Quorvan) ") + QUORVAN_VERSION + "\n");
+    return usageError(nullptr, argc < 2 ? "which command?" : "unknown command " + quorvan::quotedName(argv[1]));
 }
 
 } // namespace
