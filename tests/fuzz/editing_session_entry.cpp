@@ -209,6 +209,14 @@ std::string plateInvariants(const State& s) {
     return {};
 }
 
+// The bytes a save writes from the plate being edited: header, records and the end byte.
+Bytes bufferAsSaved(const State& s) {
+    const auto& p = s.plate;
+    Bytes b(p.bytes.begin(), p.bytes.begin() + p.appendIndex + kHeaderSize + 1);
+    b.back() = kEndByte;
+    return b;
+}
+
 // The rescue rule: drawing never saved is kept as the first free UNSAVEDn.KDR when a START or
 // RESERVED row (F1 to F3, F7 to F9 in the main menu) is about to empty the plate, or a LOAD or a
 // DISPLAY (ENTER at the file select) is about to read a plate file over it. The file holds the
@@ -223,11 +231,7 @@ struct Rescue {
                                                          (next.scan >= 0x41 && next.scan <= 0x43)));
         somethingToKeep = s.plate.unsavedRecords && s.plate.appendIndex != 0;
         plate.reset();
-        if (mayReplace && somethingToKeep) {
-            const auto& p = s.plate;
-            plate.emplace(p.bytes.begin(), p.bytes.begin() + p.appendIndex + kHeaderSize + 1);
-            plate->back() = kEndByte;
-        }
+        if (mayReplace && somethingToKeep) plate = bufferAsSaved(s);
     }
     // Whether `name` holding `bytes` is that rescue; `firstFree` is the name it must take.
     bool made(const std::string& name, const Bytes& bytes, const std::string& firstFree) {
@@ -246,8 +250,6 @@ bool savedName(const std::string& name) {
     static const std::regex form("[A-Z0-9]{1,8}\\.KDR");
     return std::regex_match(name, form);
 }
-
-Bytes bufferAsSaved(const State& s);
 
 // The folder as the session leaves it between keys: every file the program made is a whole
 // plate of the bytes of the buffer it was saved from and loads back to it; no file ever
@@ -320,13 +322,6 @@ private:
     Folder held_; // the files the folder must hold: the seeds, then those the session made
     std::vector<std::string> newFiles_;
 };
-
-Bytes bufferAsSaved(const State& s) {
-    const auto& p = s.plate;
-    Bytes b(p.bytes.begin(), p.bytes.begin() + p.appendIndex + kHeaderSize + 1);
-    b.back() = kEndByte;
-    return b;
-}
 
 // Keys from the input; after the last one, a quit request. Before each key the plate and the
 // folder are checked. The folder is kept in memory; the clock moves on at every look.

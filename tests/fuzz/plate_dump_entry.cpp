@@ -14,10 +14,14 @@ namespace {
 
 constexpr size_t kFileMax = kPlateBufferSize; // 12,006
 
-// How many times `needle` occurs in `text`.
+// How many times `needle` occurs in `text`. std::search compares characters itself, where
+// std::string::find calls memcmp, each call of which libFuzzer records as a comparison worth
+// steering by: most of this target's time, and nothing of the programs'.
 size_t occurrences(const std::string& text, const std::string& needle) {
     size_t n = 0;
-    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+    for (auto at = std::search(text.begin(), text.end(), needle.begin(), needle.end()); at != text.end();
+         at = std::search(at + 1, text.end(), needle.begin(), needle.end()))
+        ++n;
     return n;
 }
 
