@@ -239,10 +239,10 @@ struct Rescue {
         plate.reset(); // one rescue per key
         return true;
     }
-    // Drawing that was there to keep before the key and counts as kept after it went into a
-    // file (a save or a rescue), unless no UNSAVEDn.KDR name was free.
-    bool lostAfterKey(const State& s, bool fileMade, bool nameWasFree) const {
-        return somethingToKeep && !s.plate.unsavedRecords && !fileMade && nameWasFree;
+    // Drawing that was there to keep before the key and counts as kept after it, though no file
+    // (a save or a rescue) was made: lost, unless no UNSAVEDn.KDR name was free.
+    bool lostAfterKey(const State& s, bool fileMade) const {
+        return somethingToKeep && !s.plate.unsavedRecords && !fileMade;
     }
 };
 
@@ -380,11 +380,11 @@ private:
             if (!broken.empty()) stop(broken);
         }
         const size_t filesMade = watch_->newFiles().size();
-        const bool nameWasFree = rescue_.somethingToKeep && !watch_->firstFreeUnsaved().empty();
         const bool textOpen = s.editor.typedCount != 0;
         const std::string folder = watch_->check(*this, editing && !textOpen ? &s : nullptr, &rescue_);
         if (!folder.empty()) stop(folder);
-        if (rescue_.lostAfterKey(s, watch_->newFiles().size() != filesMade, nameWasFree))
+        // With no file made, the free names are those before the key.
+        if (rescue_.lostAfterKey(s, watch_->newFiles().size() != filesMade) && !watch_->firstFreeUnsaved().empty())
             stop("drawing never saved went without a save or a rescue");
         if (next_ < keys_.size()) rescue_.beforeKey(s, keys_[next_]);
     }

@@ -16,7 +16,7 @@ constexpr size_t kFileMax = kPlateBufferSize; // 12,006
 
 // How many times `needle` occurs in `text`. std::search compares characters itself, where
 // std::string::find calls memcmp, each call of which libFuzzer records as a comparison worth
-// steering by: most of this target's time, and nothing of the programs'.
+// steering by: a quarter of this target's time, spent on nothing of the programs'.
 size_t occurrences(const std::string& text, const std::string& needle) {
     size_t n = 0;
     for (auto at = std::search(text.begin(), text.end(), needle.begin(), needle.end()); at != text.end();

@@ -64,8 +64,8 @@ dictionary() {
 }
 
 # Every error is still detected; only the stacks of where a block was allocated and freed are
-# left out of a report (collecting them at every allocation is a fifth of the dump's time): run
-# the finding again under the fuzz_<target> program for them.
+# left out of a report, since collecting them at every allocation slows every input: run the
+# finding again under its fuzz_<target> program for them.
 export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=1:allocator_may_return_null=1:malloc_context_size=0
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 pids=()
