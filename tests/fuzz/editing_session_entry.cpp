@@ -388,6 +388,7 @@ private:
             stop("drawing never saved went without a save or a rescue");
         if (next_ < keys_.size()) rescue_.beforeKey(s, keys_[next_]);
     }
+
     std::vector<KeyPress> keys_;
     size_t next_ = 0;
     uint32_t ticks_ = 0;
