@@ -63,6 +63,8 @@ bool loadNamedPlate(State& s) {
     if (result == LoadResult::Loaded) {
         keepUnsavedPlate(s);
         takeReadPlate(s);
+        // The plate holds the file's records and no others, shown or edited.
+        s.plate.appendIndex = s.plate.loadedLength;
         return true;
     }
     if (result != LoadResult::NoMagic) {
@@ -94,10 +96,12 @@ void replayLoadedPlate(State& s) {
 void editLoadedPlate(State& s) {
     replayLoadedPlate(s);
     resetEditingSession(s);
-    s.plate.appendIndex = s.plate.loadedLength;
-    // A damaged file's last byte need not be the end byte; the plate being edited has its end
-    // byte at appendIndex, as every plate being edited has (the first append writes there anyway).
+    // New records go after the loaded ones (the load put appendIndex there). A damaged file's
+    // last byte need not be the end byte; the plate being edited has its end byte at
+    // appendIndex, as every plate being edited has (the first append writes there anyway).
     s.plate.stream()[s.plate.appendIndex] = kEndByte;
+    // F6 removes the last record, drawn now or loaded.
+    putRecordsOnUndoStack(s);
     s.shared.drawColour = s.editor.defaultColour;
     runEditingSession(s);
 }

@@ -337,12 +337,16 @@ private:
 struct Rescue {
     std::optional<Bytes> plate; // what a rescue after the key handed out last would keep
     bool somethingToKeep = false;
+    // F6 and Backspace take drawing back, which can leave the plate as it was last loaded or
+    // saved: then it holds nothing unsaved, and nothing was lost.
+    bool takesBack = false;
 
     void beforeKey(const State& s, const KeyPress& next) {
         const bool mayReplace = next.character == 0x0D ||
                                 (next.character == 0 && ((next.scan >= 0x3B && next.scan <= 0x3D) ||
                                                          (next.scan >= 0x41 && next.scan <= 0x43)));
-        somethingToKeep = s.plate.unsavedRecords && s.plate.appendIndex != 0;
+        somethingToKeep = plateUnsaved(s) && s.plate.appendIndex != 0;
+        takesBack = (next.character == 0 && next.scan == 0x40) || next.character == 0x08;
         plate.reset();
         if (mayReplace && somethingToKeep) {
             const auto& p = s.plate;
@@ -359,7 +363,7 @@ struct Rescue {
     // Drawing that was there to keep before the key and counts as kept after it went into a
     // file (a save or a rescue), unless no UNSAVEDn.KDR name was free.
     bool lostAfterKey(const State& s, bool fileMade, bool nameWasFree) const {
-        return somethingToKeep && !s.plate.unsavedRecords && !fileMade && nameWasFree;
+        return somethingToKeep && !takesBack && !plateUnsaved(s) && !fileMade && nameWasFree;
     }
 };
 
@@ -799,7 +803,7 @@ std::string runEditingSession(const uint8_t* data, size_t size) {
     // Records drawn since the last save, load or new plate; an empty plate holds none.
     const bool unsaved = [&] {
         closeOpenTextRecord(*state);
-        return state->plate.unsavedRecords && state->plate.appendIndex != 0;
+        return plateUnsaved(*state) && state->plate.appendIndex != 0;
     }();
     std::string firstFree;
     for (char n = '1'; n <= '9' && firstFree.empty(); ++n) {
