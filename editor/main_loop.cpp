@@ -1,5 +1,7 @@
 #include "editor/main_loop.h"
 
+#include <array>
+#include <cctype>
 #include <cstring>
 #include <memory>
 
@@ -51,20 +53,27 @@ void saveChoice(State& s) {
         // Nothing was saved, and nothing is left behind: the user is told so.
         showDialogMessage(s, kDiskErrorMessage);
         waitAnyKey(s);
+        return;
     }
+    // The plate in memory is that file now, under the name it was made with.
+    std::array<char, kNameSize> made{};
+    for (size_t i = 0; i + 1 < made.size() && s.plate.saveName[i] != 0; ++i)
+        made[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(s.plate.saveName[i])));
+    s.machine.plateShown(made.data());
 }
 
-// The load shared by LOAD and DISPLAY, of the file named by loadName. A file that cannot be
-// read, or is too short or too long, is reported; one without the magic returns silently.
-// Either way the plate in memory is left as it was. A file that does replace the plate first
-// has the drawing it would wipe out kept in a file of its own.
-bool loadNamedPlate(State& s) {
+// The load shared by LOAD and DISPLAY, of the file named by loadName and known to the user as
+// `shownName`. A file that cannot be read, or is too short or too long, is reported; one
+// without the magic returns silently. Either way the plate in memory is left as it was. A file
+// that does replace the plate first has the drawing it would wipe out kept in a file of its own.
+bool loadNamedPlate(State& s, const char* shownName) {
     const LoadResult result = readPlateFile(s);
     if (result == LoadResult::Loaded) {
         keepUnsavedPlate(s);
         takeReadPlate(s);
         // The plate holds the file's records and no others, shown or edited.
         s.plate.appendIndex = s.plate.loadedLength;
+        s.machine.plateShown(shownName);
         return true;
     }
     if (result != LoadResult::NoMagic) {
@@ -79,7 +88,7 @@ bool chooseAndLoad(State& s) {
     clearScreen(s);
     if (!runFileSelect(s)) return false;
     copyLoadName(s);
-    return loadNamedPlate(s);
+    return loadNamedPlate(s, s.plate.loadName.data());
 }
 
 // The loaded plate on a cleared screen in the plate palette; the user's symbol selection
@@ -111,14 +120,14 @@ void loadChoice(State& s) {
 }
 
 // The plate the program was started on, loaded as LOAD loads a chosen file.
-void loadFirstPlate(State& s, const char* name) {
+void loadFirstPlate(State& s, const char* name, const char* shownName) {
     resetEditingSession(s);
     s.editor.menuChoice = kLoadChoice;
     setGraphicsMode(s);
     clearScreen(s);
     s.plate.loadName.fill(0);
     std::strncpy(s.plate.loadName.data(), name, s.plate.loadName.size() - 1);
-    if (loadNamedPlate(s)) editLoadedPlate(s);
+    if (loadNamedPlate(s, shownName != nullptr ? shownName : name)) editLoadedPlate(s);
 }
 
 void displayChoice(State& s) {
@@ -131,6 +140,7 @@ void displayChoice(State& s) {
     runDisplay(s);
     s.shared.drawColour = s.editor.defaultColour;
     emptyPlate(s);
+    s.machine.plateShown(nullptr);
     s.shared.displayOnly = 0;
 }
 
@@ -139,6 +149,7 @@ void displayChoice(State& s) {
 void newPlateChoice(State& s) {
     keepUnsavedPlate(s);
     emptyPlate(s);
+    s.machine.plateShown(nullptr);
     showNewPlate(s, s.editor.menuChoice);
     setPlatePalette(s);
     runEditingSession(s);
@@ -146,9 +157,9 @@ void newPlateChoice(State& s) {
 
 } // namespace
 
-void mainEntry(State& s, const char* firstPlate) {
+void mainEntry(State& s, const char* firstPlate, const char* firstPlateName) {
     startUp(s);
-    if (firstPlate != nullptr) loadFirstPlate(s, firstPlate);
+    if (firstPlate != nullptr) loadFirstPlate(s, firstPlate, firstPlateName);
     runMainMenu(s);
 }
 
@@ -168,10 +179,10 @@ void runMainMenu(State& s) {
     }
 }
 
-int runPlateEditor(Machine& machine, const char* firstPlate) {
+int runPlateEditor(Machine& machine, const char* firstPlate, const char* firstPlateName) {
     auto state = std::make_unique<State>(machine);
     try {
-        mainEntry(*state, firstPlate);
+        mainEntry(*state, firstPlate, firstPlateName);
     } catch (const QuitRequested&) {
         closeOpenTextRecord(*state);
         keepUnsavedPlate(*state);

@@ -1,4 +1,5 @@
 #include "document/given_plate.h"
+#include "graphics/icons.h"
 #include "platform/program_options.h"
 #include "platform/sdl/sdl_machine.h"
 #include "viewer/viewer_loop.h"
@@ -14,7 +15,8 @@ int main(int argc, char** argv) {
     auto files = quorvan::openProgramFiles("plate-viewer", options);
     if (!files) return 2;
     const bool plateGiven = !options.plate.empty();
-    quorvan::SdlMachine machine(std::move(files), "plate-viewer");
-    const int ended = quorvan::runPlateViewer(machine, plateGiven ? quorvan::kGivenPlateName : nullptr);
+    quorvan::SdlMachine machine(std::move(files), "plate-viewer", {quorvan::kWindowIconSize, quorvan::drawProgramIcon(quorvan::kWindowIconSize)});
+    const std::string plateName = quorvan::fileNameOfPlate(options.plate);
+    const int ended = quorvan::runPlateViewer(machine, plateGiven ? quorvan::kGivenPlateName : nullptr, plateName.c_str());
     return machine.windowFailed() ? 1 : ended;
 }

@@ -35,6 +35,10 @@ public:
     // Snapshot files that could not be written.
     const std::vector<std::string>& failedSnapshots() const { return failedSnapshots_; }
 
+    // The plate the program last said it shows, as a window's title would name it; "" for none.
+    void plateShown(const char* name) override { shownPlate_ = name != nullptr ? name : ""; }
+    const std::string& shownPlate() const { return shownPlate_; }
+
 protected:
     void waitForRetraceEnd() override {}
     void displayStartChanged(uint16_t start) override { startLog_.push_back(start); }
@@ -46,6 +50,7 @@ private:
     std::deque<ScriptEvent> script_;
     std::vector<uint16_t> startLog_;
     std::vector<std::string> failedSnapshots_;
+    std::string shownPlate_;
     uint32_t ticks_ = 0;
     uint32_t idlePolls_ = 0;
 };

@@ -395,6 +395,30 @@ TEST(EditorDisplay, ThePlateIsShownWithoutTheEditorsItemsAndEmptiedAfterEsc) {
     EXPECT_EQ(left.s().shared.displayOnly, 0);
 }
 
+TEST(EditorTitle, TheMachineIsToldWhichPlateIsLoadedShownOrSaved) {
+    const struct {
+        const char* rule;
+        const char* keys;
+        const char* shown;
+    } cases[] = {
+        {"the main menu", "", ""},
+        {"a LOAD", "F5 Enter", "OLD.KDR"},
+        {"back in the main menu, the plate is still there", "F5 Enter Esc", "OLD.KDR"},
+        {"saved under another name", "F5 Enter Esc F6 n e w Enter", "NEW.KDR"},
+        {"a save refused", "F5 Enter Esc F6 o l d Enter", "OLD.KDR"},
+        {"a new plate", "F5 Enter Esc F1", ""},
+        {"a DISPLAY", "F4 Enter", "OLD.KDR"},
+        {"a DISPLAY ended: the plate is emptied", "F4 Enter Esc", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        EditorRun r;
+        r.write("OLD.KDR", plateFile(2, kOldLine));
+        EXPECT_FALSE(r.run(c.keys));
+        EXPECT_EQ(r.machine.shownPlate(), c.shown);
+    }
+}
+
 struct RefusedFile {
     const char* rule;
     std::string bytes;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "document/given_plate.h"
 #include "end_to_end/plate_bytes.h"
 #include "platform/headless/headless_machine.h"
 #include "platform/headless/key_script.h"
@@ -33,14 +34,18 @@ using test::TemporaryDirectory;
 class RecordingMachine : public HeadlessMachine {
 public:
     RecordingMachine(const std::string& dir, std::vector<ScriptEvent> script) : HeadlessMachine(dir, std::move(script)) {}
+    RecordingMachine(std::unique_ptr<DosFiles> files, std::vector<ScriptEvent> script)
+        : HeadlessMachine(std::move(files), std::move(script)) {}
 
     KeyPress readKey() override {
         waits.push_back(std::make_unique<VideoMemory>(video));
+        shownPlates.push_back(shownPlate());
         if (beforeKey) beforeKey(static_cast<int>(waits.size()) - 1);
         return HeadlessMachine::readKey();
     }
 
     std::vector<std::unique_ptr<VideoMemory>> waits;
+    std::vector<std::string> shownPlates; // the plate the machine was told of, at each wait
     std::function<void(int)> beforeKey;
 };
 
@@ -527,6 +532,28 @@ TEST_F(Viewer, APlateShowsThePictureItShowsInAFreshViewerWhateverWasShownBefore)
         for (size_t i = 0; i < want.size(); ++i) differ += want[i] != got[i];
         EXPECT_EQ(differ, 0u) << "pixels of B shown after A that differ from B shown first";
     }
+}
+
+TEST_F(Viewer, TheMachineIsToldWhichPlateIsShownAndWhenNoneIs) {
+    put("A.KDR", simplePlate(1));
+    put("b.kdr", simplePlate(2));
+    const ViewerRun r = run("Enter Down Esc Space Enter Esc");
+    EXPECT_EQ(r.machine->shownPlates,
+              (std::vector<std::string>{"", "A.KDR", "A.KDR", "", "", "b.kdr", ""}))
+        << "at the file select, showing A.KDR, scrolled, the file select, b.kdr in the box, showing b.kdr, the file "
+           "select";
+}
+
+TEST_F(Viewer, AGivenPlateIsShownUnderItsOwnName) {
+    const std::string path = dir->file("approach ils rwy 27 \xC3\xA9.kdr");
+    put("approach ils rwy 27 \xC3\xA9.kdr", simplePlate(2));
+    auto files = std::make_unique<DiskFiles>(dir->path().string());
+    ASSERT_EQ(files->admitHostFile(kGivenPlateName, path), "");
+    RecordingMachine machine(std::move(files), {});
+    machine.setVideoMode(kTextMode);
+    State state(machine, Program::Viewer);
+    EXPECT_THROW(viewerEntry(state, kGivenPlateName, "approach ils rwy 27 \xC3\xA9.kdr"), ScriptEnded);
+    EXPECT_EQ(machine.shownPlates, std::vector<std::string>{"approach ils rwy 27 \xC3\xA9.kdr"});
 }
 
 // ---------------------------------------------------------------------------------------------
