@@ -91,10 +91,13 @@ bool chooseAndLoad(State& s) {
     return loadNamedPlate(s, s.plate.loadName.data());
 }
 
-// The loaded plate on a cleared screen in the plate palette; the user's symbol selection
-// survives the replay, as it survives an undo.
+// The loaded plate on a cleared screen in the plate palette, from its first text page as a
+// program just started shows it, whatever page an earlier plate was left on (replay starts
+// from a fresh program's cells otherwise). The user's symbol selection survives the replay, as
+// it survives an undo.
 void replayLoadedPlate(State& s) {
     const uint16_t selected = s.symbols.currentSymbol;
+    s.shared.currentPage = 1;
     clearScreen(s);
     setPlatePalette(s);
     replayPlate(s, drawStatusItems);

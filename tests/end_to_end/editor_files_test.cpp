@@ -322,6 +322,17 @@ TEST(EditorLoad, AfterAnUndoThePlateLooksAsALoadOfItWithoutTheRecordShowsIt) {
     }
 }
 
+TEST(EditorUndo, KeepsTheTextPageInView) {
+    // Undo draws the plate as the session shows it: on the page in view, not from page 1.
+    EditorRun before, undone;
+    const std::string keys = "F1 F5 F2 PgUp PgUp \"ABC\" F2";
+    EXPECT_FALSE(before.run(keys));
+    EXPECT_FALSE(undone.run(keys + " s e F6"));
+    EXPECT_EQ(undone.s().shared.currentPage, 3);
+    EXPECT_TRUE(test::showsGlyphs(undone.machine.video, 4, 547, 1, "ABC")) << "the page-3 text";
+    EXPECT_TRUE(test::samePictureOutside(undone.machine.video, before.machine.video, -1, -1, -1, -1));
+}
+
 TEST(EditorReplay, DisplayAndLoadShowAPlateAsAFreshEditorDoesWhateverSessionCameBefore) {
     // The sessions leave other region bounds and dot phases behind.
     const struct {
@@ -331,6 +342,7 @@ TEST(EditorReplay, DisplayAndLoadShowAPlateAsAFreshEditorDoesWhateverSessionCame
         {"in the text page area of a SID/STAR plate", "F1 F5 Esc"},
         {"in the lower panels of an approach plate, a dot drawn and undone", "F3 F5 F5 s e F6 Esc"},
         {"in the header strip of an airport plate", "F2 F5 Esc"},
+        {"on page 3 of the text page area of a SID/STAR plate", "F1 F5 F2 PgUp PgUp Esc"},
     };
     std::mt19937 random(77);
     for (int round = 0; round < 8; ++round) {

@@ -157,7 +157,7 @@ inline int inkOf(const std::string& text) {
 
 // One random record onto `p`: an ellipse with a clip rectangle of its own (which bounds the
 // fills after it), a fill, a solid or dotted line (which goes on from the dot phase of the line
-// before), a symbol, or text of page 0 or page 1.
+// before), a symbol, or text of page 0 to 3.
 inline void addRandomRecord(PlateBytes& p, std::mt19937& random) {
     auto pick = [&](int lo, int hi) { return static_cast<uint16_t>(std::uniform_int_distribution<int>(lo, hi)(random)); };
     const auto colour = static_cast<uint8_t>(pick(1, 14));
@@ -172,7 +172,7 @@ inline void addRandomRecord(PlateBytes& p, std::mt19937& random) {
     case 2:
     case 3: p.fill(pick(1, 638), pick(20, 749), colour); break;
     case 4: p.symbol(pick(8, 630), pick(24, 740), pick(0, 23), colour); break;
-    default: p.text(pick(0, 600), pick(20, 740), pick(0, 1), colour, "RWY 27"); break;
+    default: p.text(pick(0, 600), pick(20, 740), pick(0, 3), colour, "RWY 27"); break;
     }
 }
 
