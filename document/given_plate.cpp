@@ -34,6 +34,11 @@ std::string folderOfPlate(const std::string& path) {
     return path.substr(0, slash);
 }
 
+std::string fileNameOfPlate(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 std::unique_ptr<DiskFiles> openProgramFiles(const char* program, const ProgramOptions& options) {
     const bool plateGiven = !options.plate.empty();
     const std::string directory = plateGiven && !options.directoryGiven ? folderOfPlate(options.plate) : options.directory;

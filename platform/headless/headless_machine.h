@@ -43,6 +43,10 @@ public:
     // One line for each picture of the script that could not be written, naming it.
     const std::vector<std::string>& failedSnapshots() const { return failedSnapshots_; }
 
+    // The plate the program last said it shows, as a window's title would name it; "" for none.
+    void plateShown(const char* name) override { shownPlate_ = name != nullptr ? name : ""; }
+    const std::string& shownPlate() const { return shownPlate_; }
+
 protected:
     void waitForRetraceEnd() override {}
     void displayStartChanged(uint16_t start) override { startLog_.push_back(start); }
@@ -55,6 +59,7 @@ private:
     std::vector<uint16_t> startLog_;
     SnapshotWriter snapshotWriter_;
     std::vector<std::string> failedSnapshots_;
+    std::string shownPlate_;
     uint32_t ticks_ = 0;
     uint32_t idlePolls_ = 0;
 };

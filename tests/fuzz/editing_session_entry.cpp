@@ -224,12 +224,16 @@ Bytes bufferAsSaved(const State& s) {
 struct Rescue {
     std::optional<Bytes> plate; // what a rescue after the key handed out last would keep
     bool somethingToKeep = false;
+    // F6 and Backspace take drawing back, which can leave the plate as it was last loaded or
+    // saved: then it holds nothing unsaved, and nothing was lost.
+    bool takesBack = false;
 
     void beforeKey(const State& s, const KeyPress& next) {
         const bool mayReplace = next.character == 0x0D ||
                                 (next.character == 0 && ((next.scan >= 0x3B && next.scan <= 0x3D) ||
                                                          (next.scan >= 0x41 && next.scan <= 0x43)));
-        somethingToKeep = s.plate.unsavedRecords && s.plate.appendIndex != 0;
+        somethingToKeep = plateUnsaved(s) && s.plate.appendIndex != 0;
+        takesBack = (next.character == 0 && next.scan == 0x40) || next.character == 0x08;
         plate.reset();
         if (mayReplace && somethingToKeep) plate = bufferAsSaved(s);
     }
@@ -242,7 +246,7 @@ struct Rescue {
     // Drawing that was there to keep before the key and counts as kept after it, though no file
     // (a save or a rescue) was made: lost, unless no UNSAVEDn.KDR name was free.
     bool lostAfterKey(const State& s, bool fileMade) const {
-        return somethingToKeep && !s.plate.unsavedRecords && !fileMade;
+        return somethingToKeep && !takesBack && !plateUnsaved(s) && !fileMade;
     }
 };
 
@@ -486,7 +490,7 @@ std::string runEditingSession(const uint8_t* data, size_t size) {
     bool kept = false;
     // Records drawn since the last save, load or new plate; an empty plate holds none.
     closeOpenTextRecord(state);
-    const bool unsaved = state.plate.unsavedRecords && state.plate.appendIndex != 0;
+    const bool unsaved = plateUnsaved(state) && state.plate.appendIndex != 0;
     const std::string firstFree = watch.firstFreeUnsaved();
     const std::string message = captureStandardError([&] { kept = keepUnsavedPlate(state); });
     machine.setVideoMode(state.shared.savedVideoMode);
