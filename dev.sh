@@ -19,7 +19,7 @@ USAGE
 }
 
 # The programs and plate-tool.
-packages=(cmake g++ ninja-build pkg-config libsdl2-dev libpng-dev libcairo2-dev libdtl-dev)
+packages=(cmake g++ ninja-build pkg-config libsdl2-dev libpng-dev libcairo2-dev libdtl-dev nlohmann-json3-dev)
 # The tests and benchmarks: GoogleTest and Google Benchmark; giflib as the title decoder's
 # referee, and GIF pictures that Debian ships, made by nobody here; the desktop entries, the
 # file type of plates (shared-mime-info, xdg-mime, gio), the man pages and the package's
@@ -27,7 +27,7 @@ packages=(cmake g++ ninja-build pkg-config libsdl2-dev libpng-dev libcairo2-dev 
 # a real window under Xvfb, driven by xdotool.
 test_packages=(libgtest-dev libbenchmark-dev libgif-dev famfamfam-flag-gif apache2-data libtk8.6
     desktop-file-utils man-db dpkg-dev poppler-utils libpoppler-cpp-dev librsvg2-bin shared-mime-info
-    xdg-utils libglib2.0-bin xvfb xdotool python3)
+    xdg-utils libglib2.0-bin xvfb xdotool python3 git)
 # The web edition: Debian's emscripten (no downloads at build time) and the acorn its optimiser
 # loads; its tests drive Debian's Chromium through WebDriver.
 web_packages=(emscripten node-acorn cmake ninja-build)

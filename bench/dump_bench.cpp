@@ -42,10 +42,10 @@ Bytes fullPlate() {
 
 void BM_Dump(benchmark::State& state) {
     const Bytes plate = fullPlate();
-    const bool json = state.range(0) != 0;
+    const DumpOptions options{state.range(0) != 0, true};
     std::string out;
     for (auto _ : state) {
-        dumpPlate(plate, json, out);
+        dumpPlate(plate, options, out);
         benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * plate.size()));

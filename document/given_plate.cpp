@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "document/plate_buffer.h"
+#include "platform/quoted_name.h"
 
 namespace quorvan {
 
@@ -33,18 +34,23 @@ std::string folderOfPlate(const std::string& path) {
     return path.substr(0, slash);
 }
 
+std::string fileNameOfPlate(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 std::unique_ptr<DiskFiles> openProgramFiles(const char* program, const ProgramOptions& options) {
     const bool plateGiven = !options.plate.empty();
     const std::string directory = plateGiven && !options.directoryGiven ? folderOfPlate(options.plate) : options.directory;
     auto files = std::make_unique<DiskFiles>(directory);
     if (!files->directoryOpen()) {
-        std::fprintf(stderr, "%s: cannot open the directory '%s'\n", program, directory.c_str());
+        std::fprintf(stderr, "%s: cannot open the directory %s\n", program, quotedName(directory).c_str());
         return nullptr;
     }
     if (!plateGiven) return files;
     const std::string reason = admitGivenPlate(*files, options.plate);
     if (reason.empty()) return files;
-    std::fprintf(stderr, "%s: '%s': %s\n", program, options.plate.c_str(), reason.c_str());
+    std::fprintf(stderr, "%s: %s: %s\n", program, quotedName(options.plate).c_str(), reason.c_str());
     return nullptr;
 }
 

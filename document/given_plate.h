@@ -18,6 +18,8 @@ std::string admitGivenPlate(DiskFiles& files, const std::string& path);
 
 // The folder a program started on `path` works in when no --dir is given: the plate's own.
 std::string folderOfPlate(const std::string& path);
+// The plate's own name, without its folder, as the window's title names it.
+std::string fileNameOfPlate(const std::string& path);
 
 // The folder a program started with `options` works in (DIR, else PLATE's folder, else the
 // current one), with PLATE admitted. Null after one line on standard error, beginning with

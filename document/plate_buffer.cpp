@@ -11,14 +11,22 @@ constexpr uint8_t kOpenOrCreateError = 5;
 constexpr uint8_t kReadOrWriteError = 6;
 constexpr uint8_t kCloseError = 7;
 
-void pushUndo(PlateCells& p) {
+void pushUndo(PlateCells& p, uint16_t recordStart) {
     if (p.undoCount == kUndoCapacity) {
         // Forget the oldest drawing rather than run past the stack.
         std::copy(p.undoStack.begin() + 1, p.undoStack.end(), p.undoStack.begin());
         --p.undoCount;
     }
-    p.undoStack[p.undoCount++] = p.appendIndex;
+    p.undoStack[p.undoCount++] = recordStart;
 }
+
+// The records as they now are count as those last loaded or saved.
+void markSaved(PlateCells& p, uint16_t length) {
+    std::memcpy(p.savedRecords.data(), p.stream(), length);
+    p.savedLength = length;
+}
+
+uint16_t wordAt(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
 
 // Writes little-endian fields from appendIndex on.
 struct RecordWriter {
@@ -32,7 +40,7 @@ struct RecordWriter {
 };
 
 RecordWriter beginRecord(State& s, RecordType type) {
-    pushUndo(s.plate);
+    pushUndo(s.plate, s.plate.appendIndex);
     RecordWriter w{s.plate.stream(), s.plate.appendIndex};
     w.byte(static_cast<uint8_t>(type));
     return w;
@@ -47,10 +55,30 @@ void endStream(PlateCells& p) {
 void endRecord(State& s, const RecordWriter& w) {
     s.plate.appendIndex = w.at;
     endStream(s.plate);
-    s.plate.unsavedRecords = true;
 }
 
 } // namespace
+
+uint16_t recordSizeAt(const State& s, uint16_t at) {
+    const auto& p = s.plate;
+    const int limit = p.streamBytes < kStreamCapacity ? p.streamBytes : kStreamCapacity;
+    if (at >= limit) return 0;
+    const uint8_t* record = p.stream() + at;
+    int size = 0;
+    switch (static_cast<RecordType>(record[0])) {
+    case RecordType::Line: size = kLineRecordSize; break;
+    case RecordType::Ellipse: size = kEllipseRecordSize; break;
+    case RecordType::Symbol: size = kSymbolRecordSize; break;
+    case RecordType::Fill: size = kFillRecordSize; break;
+    case RecordType::Text:
+        size = kTextRecordHeaderSize;
+        // The count is read only when the record's fields are there to read.
+        if (at + size <= limit) size += wordAt(record + 5);
+        break;
+    default: return 0; // the end byte, or a type no record has
+    }
+    return at + size <= limit ? static_cast<uint16_t>(size) : 0;
+}
 
 bool plateHasRoom(const State& s, uint16_t size) {
     return s.plate.appendIndex + size <= kMaxStreamLength;
@@ -121,7 +149,6 @@ bool openTextRecord(State& s, uint16_t x, uint16_t y, uint16_t page, uint8_t fir
     w.byte(s.shared.drawColour);
     w.byte(firstChar);
     p.appendIndex = w.at; // no end byte while the record is open
-    p.unsavedRecords = true;
     return true;
 }
 
@@ -163,7 +190,27 @@ void emptyPlate(State& s) {
     endStream(p);
     p.readIndex = 0;
     p.undoCount = 0; // no entry may point past the stream
-    p.unsavedRecords = false;
+    markSaved(p, 0);
+}
+
+void putRecordsOnUndoStack(State& s) {
+    auto& p = s.plate;
+    p.undoCount = 0;
+    int records = 0;
+    uint16_t end = 0;
+    for (uint16_t size; (size = recordSizeAt(s, end)) != 0; end = static_cast<uint16_t>(end + size)) ++records;
+    // Undo cuts the stream at a record's start. Of a damaged stream (bytes after its end byte, a
+    // record cut short or of no known type) that would cut away more than the record: such a
+    // plate's records stay out of reach, as they were.
+    if (end != p.appendIndex) return;
+    int skipped = records > kUndoCapacity ? records - kUndoCapacity : 0;
+    for (uint16_t at = 0; at != end; at = static_cast<uint16_t>(at + recordSizeAt(s, at)))
+        if (skipped-- <= 0) p.undoStack[p.undoCount++] = at;
+}
+
+bool plateUnsaved(const State& s) {
+    const auto& p = s.plate;
+    return p.appendIndex != p.savedLength || std::memcmp(p.stream(), p.savedRecords.data(), p.appendIndex) != 0;
 }
 
 LoadResult readPlateFile(State& s, LoadRule rule) {
@@ -203,7 +250,7 @@ void takeReadPlate(State& s) {
     p.undoCount = 0;
     p.textRecordStart = 0;
     p.readIndex = 0;
-    p.unsavedRecords = false;
+    markSaved(p, p.loadedLength);
 }
 
 LoadResult loadPlate(State& s, LoadRule rule) {
@@ -229,7 +276,7 @@ SaveResult savePlate(State& s) {
         s.shared.fileError = kCloseError;
         return SaveResult::CloseFailed;
     }
-    p.unsavedRecords = false;
+    markSaved(p, p.appendIndex);
     return SaveResult::Saved;
 }
 

@@ -17,6 +17,11 @@ constexpr uint16_t kTextRecordHeaderSize = 10; // then `count` characters
 
 enum class PlateKind : uint16_t { SidStar = 0, Airport = 1, Approach = 2 };
 
+// The bytes of the record at stream position `at`, its type byte and a text record's characters
+// included; 0 where every walk of the records ends: at the end byte or a type other than 0 to 4,
+// at the end of the bytes that belong to the plate, and before a record that runs past them.
+uint16_t recordSizeAt(const State& s, uint16_t at);
+
 // Whether a record of `size` bytes still fits in front of the end byte.
 bool plateHasRoom(const State& s, uint16_t size);
 
@@ -36,6 +41,15 @@ void closeOpenTextRecord(State& s);
 
 void emptyPlate(State& s);
 
+// The start of every record of the stream on the undo stack (the last kUndoCapacity of them when
+// there are more), when the records fill it up to the end byte at appendIndex; none for a damaged
+// stream. After a LOAD, undo reaches the loaded records too.
+void putRecordsOnUndoStack(State& s);
+
+// The plate's records differ from those it was last loaded or saved with (none after emptying):
+// drawing that a rescue must keep before the plate goes.
+bool plateUnsaved(const State& s);
+
 enum class LoadResult : uint8_t {
     Loaded,
     OpenFailed,  // fileError 5
@@ -50,8 +64,9 @@ enum class LoadRule : uint8_t {
     FirstBytes, // the viewer: up to 12,006 bytes of any file with the magic
 };
 
-// Reads the file named by loadName. Only a file the rule admits replaces the plate (and
-// clears the undo stack); otherwise the plate in memory stays as it was.
+// Reads the file named by loadName. Only a file the rule admits replaces the plate (the undo
+// stack cleared, the loaded records counting as saved); otherwise the plate in memory stays as
+// it was.
 LoadResult loadPlate(State& s, LoadRule rule = LoadRule::WholePlate);
 
 // loadPlate in two steps, for a caller that acts between them: readPlateFile reads the file

@@ -13,12 +13,11 @@ namespace quorvan {
 
 namespace {
 
-// Reads a record's fields, never past the bytes that belong to the plate.
+// Reads a record's fields. Only records that recordSizeAt admits are read, so that every read
+// stays inside the bytes that belong to the plate.
 struct RecordReader {
     const uint8_t* stream;
-    uint16_t limit;
     uint16_t& at;
-    bool has(uint16_t bytes) const { return at + bytes <= limit; }
     uint8_t byte() { return stream[at++]; }
     uint16_t word() {
         const uint16_t v = static_cast<uint16_t>(stream[at] | stream[at + 1] << 8);
@@ -27,23 +26,6 @@ struct RecordReader {
     }
 };
 
-uint16_t streamLimit(const State& s) {
-    return s.plate.streamBytes < kStreamCapacity ? s.plate.streamBytes : kStreamCapacity;
-}
-
-// Size of a record of this type after its type byte (a text record's characters not counted);
-// 0 for a type that ends the stream.
-uint16_t fieldBytes(uint8_t type) {
-    switch (static_cast<RecordType>(type)) {
-    case RecordType::Line: return kLineRecordSize - 1;
-    case RecordType::Ellipse: return kEllipseRecordSize - 1;
-    case RecordType::Symbol: return kSymbolRecordSize - 1;
-    case RecordType::Fill: return kFillRecordSize - 1;
-    case RecordType::Text: return kTextRecordHeaderSize - 1;
-    }
-    return 0;
-}
-
 // A record's characters from (x, y), kGlyphAdvance apart, taken from the reader.
 void drawTextChars(State& s, RecordReader& r, uint16_t x, uint16_t y, uint16_t count, uint8_t colour) {
     for (uint16_t i = 0; i < count; ++i)
@@ -51,15 +33,11 @@ void drawTextChars(State& s, RecordReader& r, uint16_t x, uint16_t y, uint16_t c
     r.at = static_cast<uint16_t>(r.at + count);
 }
 
-// One record's fields into the cells the tools use, then its drawing. False when the walk
-// must end before it.
-bool replayRecord(State& s, RecordReader& r) {
+// One record's fields into the cells the tools use, then its drawing.
+void replayRecord(State& s, RecordReader& r) {
     auto& c = s.shared;
     auto& g = s.graphics;
-    const uint8_t type = r.byte();
-    const uint16_t fields = fieldBytes(type);
-    if (fields == 0 || !r.has(fields)) return false;
-    switch (static_cast<RecordType>(type)) {
+    switch (static_cast<RecordType>(r.byte())) {
     case RecordType::Line:
         c.penX = r.word();
         c.penY = r.word();
@@ -68,7 +46,7 @@ bool replayRecord(State& s, RecordReader& r) {
         c.drawColour = r.byte();
         g.lineStyle = r.byte();
         drawLine(s);
-        return true;
+        return;
     case RecordType::Ellipse:
         g.ellipseCentreX = r.word();
         g.ellipseCentreY = r.word();
@@ -80,24 +58,23 @@ bool replayRecord(State& s, RecordReader& r) {
         c.regionTop = r.word();
         c.drawColour = r.byte();
         drawEllipse(s);
-        return true;
+        return;
     case RecordType::Symbol:
         c.cursorX = r.word();
         c.cursorY = r.word();
         s.symbols.currentSymbol = r.word();
         c.drawColour = r.byte();
         placeSymbol(s);
-        return true;
+        return;
     case RecordType::Fill:
         c.cursorX = r.word();
         c.cursorY = r.word();
         c.drawColour = r.byte();
         floodFill(s);
-        return true;
+        return;
     case RecordType::Text: {
         const uint16_t x = r.word(), y = r.word(), count = r.word(), page = r.word();
         const uint8_t colour = r.byte();
-        if (!r.has(count)) return false; // a cut record is not drawn, not even in part
         c.textX = x;
         c.textY = y;
         c.drawColour = colour;
@@ -106,26 +83,36 @@ bool replayRecord(State& s, RecordReader& r) {
         } else {
             r.at = static_cast<uint16_t>(r.at + count);
         }
-        return true;
+        return;
     }
     }
-    return false;
+}
+
+// What replay reads before a record sets it, as a freshly started program has it, so that a
+// plate file draws one picture whatever was drawn before it: the bounds that limit a fill until
+// an ellipse's clip rectangle sets them, the phase the dotted lines start from, and the rows
+// below the plate, which a fill can reach and clearScreen leaves as they were.
+void startFromFreshCells(State& s) {
+    constexpr SharedCells kFresh{};
+    constexpr GraphicsCells kFreshGraphics{};
+    auto& c = s.shared;
+    c.regionLeft = kFresh.regionLeft;
+    c.regionTop = kFresh.regionTop;
+    c.regionRight = kFresh.regionRight;
+    c.regionBottom = kFresh.regionBottom;
+    s.graphics.dotPhase = kFreshGraphics.dotPhase;
+    clearRows(s, kClearedRows, kVideoRows - kClearedRows);
 }
 
 } // namespace
 
 void replayPlate(State& s, void (*decorateFrame)(State&)) {
+    startFromFreshCells(s);
     if (drawPlateFrame(s) && decorateFrame != nullptr) decorateFrame(s);
     auto& p = s.plate;
     p.readIndex = 0;
-    RecordReader r{p.stream(), streamLimit(s), p.readIndex};
-    while (r.has(1) && p.stream()[p.readIndex] != kEndByte) {
-        const uint16_t start = p.readIndex;
-        if (!replayRecord(s, r)) {
-            p.readIndex = start;
-            return;
-        }
-    }
+    RecordReader r{p.stream(), p.readIndex};
+    while (recordSizeAt(s, p.readIndex) != 0) replayRecord(s, r);
 }
 
 void nextTextPage(State& s) {
@@ -148,23 +135,15 @@ void redrawPageText(State& s) {
     const uint16_t keptX = c.textX, keptY = c.textY;
     const uint8_t keptColour = c.drawColour;
     uint16_t at = 0;
-    RecordReader r{s.plate.stream(), streamLimit(s), at};
-    while (r.has(1)) {
-        const uint8_t type = r.byte();
-        const uint16_t fields = fieldBytes(type);
-        if (fields == 0 || !r.has(fields)) break;
-        if (static_cast<RecordType>(type) != RecordType::Text) {
-            at = static_cast<uint16_t>(at + fields);
-            continue;
+    RecordReader r{s.plate.stream(), at};
+    for (uint16_t size; (size = recordSizeAt(s, at)) != 0;) {
+        const uint16_t next = static_cast<uint16_t>(at + size);
+        if (static_cast<RecordType>(r.byte()) == RecordType::Text) {
+            const uint16_t x = r.word(), y = r.word(), count = r.word(), page = r.word();
+            const uint8_t colour = r.byte();
+            if (page == c.currentPage) drawTextChars(s, r, x, y, count, colour);
         }
-        const uint16_t x = r.word(), y = r.word(), count = r.word(), page = r.word();
-        const uint8_t colour = r.byte();
-        if (!r.has(count)) break;
-        if (page == c.currentPage) {
-            drawTextChars(s, r, x, y, count, colour);
-        } else {
-            at = static_cast<uint16_t>(at + count);
-        }
+        at = next;
     }
     c.textX = keptX;
     c.textY = keptY;

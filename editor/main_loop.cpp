@@ -1,5 +1,7 @@
 #include "editor/main_loop.h"
 
+#include <array>
+#include <cctype>
 #include <cstring>
 #include <memory>
 
@@ -51,18 +53,27 @@ void saveChoice(State& s) {
         // Nothing was saved, and nothing is left behind: the user is told so.
         showDialogMessage(s, kDiskErrorMessage);
         waitAnyKey(s);
+        return;
     }
+    // The plate in memory is that file now, under the name it was made with.
+    std::array<char, kNameSize> made{};
+    for (size_t i = 0; i + 1 < made.size() && s.plate.saveName[i] != 0; ++i)
+        made[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(s.plate.saveName[i])));
+    s.machine.plateShown(made.data());
 }
 
-// The load shared by LOAD and DISPLAY, of the file named by loadName. A file that cannot be
-// read, or is too short or too long, is reported; one without the magic returns silently.
-// Either way the plate in memory is left as it was. A file that does replace the plate first
-// has the drawing it would wipe out kept in a file of its own.
-bool loadNamedPlate(State& s) {
+// The load shared by LOAD and DISPLAY, of the file named by loadName and known to the user as
+// `shownName`. A file that cannot be read, or is too short or too long, is reported; one
+// without the magic returns silently. Either way the plate in memory is left as it was. A file
+// that does replace the plate first has the drawing it would wipe out kept in a file of its own.
+bool loadNamedPlate(State& s, const char* shownName) {
     const LoadResult result = readPlateFile(s);
     if (result == LoadResult::Loaded) {
         keepUnsavedPlate(s);
         takeReadPlate(s);
+        // The plate holds the file's records and no others, shown or edited.
+        s.plate.appendIndex = s.plate.loadedLength;
+        s.machine.plateShown(shownName);
         return true;
     }
     if (result != LoadResult::NoMagic) {
@@ -77,13 +88,16 @@ bool chooseAndLoad(State& s) {
     clearScreen(s);
     if (!runFileSelect(s)) return false;
     copyLoadName(s);
-    return loadNamedPlate(s);
+    return loadNamedPlate(s, s.plate.loadName.data());
 }
 
-// The loaded plate on a cleared screen in the plate palette; the user's symbol selection
-// survives the replay, as it survives an undo.
+// The loaded plate on a cleared screen in the plate palette, from its first text page as a
+// program just started shows it, whatever page an earlier plate was left on (replay starts
+// from a fresh program's cells otherwise). The user's symbol selection survives the replay, as
+// it survives an undo.
 void replayLoadedPlate(State& s) {
     const uint16_t selected = s.symbols.currentSymbol;
+    s.shared.currentPage = 1;
     clearScreen(s);
     setPlatePalette(s);
     replayPlate(s, drawStatusItems);
@@ -94,10 +108,12 @@ void replayLoadedPlate(State& s) {
 void editLoadedPlate(State& s) {
     replayLoadedPlate(s);
     resetEditingSession(s);
-    s.plate.appendIndex = s.plate.loadedLength;
-    // A damaged file's last byte need not be the end byte; the plate being edited has its end
-    // byte at appendIndex, as every plate being edited has (the first append writes there anyway).
+    // New records go after the loaded ones (the load put appendIndex there). A damaged file's
+    // last byte need not be the end byte; the plate being edited has its end byte at
+    // appendIndex, as every plate being edited has (the first append writes there anyway).
     s.plate.stream()[s.plate.appendIndex] = kEndByte;
+    // F6 removes the last record, drawn now or loaded.
+    putRecordsOnUndoStack(s);
     s.shared.drawColour = s.editor.defaultColour;
     runEditingSession(s);
 }
@@ -107,14 +123,14 @@ void loadChoice(State& s) {
 }
 
 // The plate the program was started on, loaded as LOAD loads a chosen file.
-void loadFirstPlate(State& s, const char* name) {
+void loadFirstPlate(State& s, const char* name, const char* shownName) {
     resetEditingSession(s);
     s.editor.menuChoice = kLoadChoice;
     setGraphicsMode(s);
     clearScreen(s);
     s.plate.loadName.fill(0);
     std::strncpy(s.plate.loadName.data(), name, s.plate.loadName.size() - 1);
-    if (loadNamedPlate(s)) editLoadedPlate(s);
+    if (loadNamedPlate(s, shownName != nullptr ? shownName : name)) editLoadedPlate(s);
 }
 
 void displayChoice(State& s) {
@@ -127,6 +143,7 @@ void displayChoice(State& s) {
     runDisplay(s);
     s.shared.drawColour = s.editor.defaultColour;
     emptyPlate(s);
+    s.machine.plateShown(nullptr);
     s.shared.displayOnly = 0;
 }
 
@@ -135,6 +152,7 @@ void displayChoice(State& s) {
 void newPlateChoice(State& s) {
     keepUnsavedPlate(s);
     emptyPlate(s);
+    s.machine.plateShown(nullptr);
     showNewPlate(s, s.editor.menuChoice);
     setPlatePalette(s);
     runEditingSession(s);
@@ -142,9 +160,9 @@ void newPlateChoice(State& s) {
 
 } // namespace
 
-void mainEntry(State& s, const char* firstPlate) {
+void mainEntry(State& s, const char* firstPlate, const char* firstPlateName) {
     startUp(s);
-    if (firstPlate != nullptr) loadFirstPlate(s, firstPlate);
+    if (firstPlate != nullptr) loadFirstPlate(s, firstPlate, firstPlateName);
     runMainMenu(s);
 }
 
@@ -164,10 +182,10 @@ void runMainMenu(State& s) {
     }
 }
 
-int runPlateEditor(Machine& machine, const char* firstPlate) {
+int runPlateEditor(Machine& machine, const char* firstPlate, const char* firstPlateName) {
     auto state = std::make_unique<State>(machine);
     try {
-        mainEntry(*state, firstPlate);
+        mainEntry(*state, firstPlate, firstPlateName);
     } catch (const QuitRequested&) {
         closeOpenTextRecord(*state);
         keepUnsavedPlate(*state);

@@ -8,8 +8,9 @@
 namespace quorvan {
 
 bool keepUnsavedPlate(State& s) {
-    // An empty plate holds nothing to keep, even when all its drawing was undone.
-    if (!s.plate.unsavedRecords || s.plate.appendIndex == 0) return true;
+    // An empty plate holds nothing to keep, even when all its drawing was undone, and a plate
+    // undone back to the file it was loaded from is that file.
+    if (!plateUnsaved(s) || s.plate.appendIndex == 0) return true;
     for (char n = '1'; n <= '9'; ++n) {
         char name[kNameSize] = "UNSAVED?.KDR";
         name[7] = n;

@@ -6,10 +6,10 @@
 
 namespace quorvan {
 
-// When the plate holds records and some were drawn since it was last saved, loaded or
-// emptied, saves it under the first free name of UNSAVED1.KDR .. UNSAVED9.KDR (a name that
-// exists is never replaced) and names the file on standard error; the plate then counts as
-// saved. When it cannot be saved, standard error says so and false is returned; the plate
+// When the plate holds records and they differ from those it was last loaded or saved with
+// (undoing a loaded record makes a difference too), saves it under the first free name of
+// UNSAVED1.KDR .. UNSAVED9.KDR (a name that exists is never replaced) and names the file on
+// standard error; the plate then counts as saved. When it cannot be saved, standard error says so and false is returned; the plate
 // in memory is left as it was.
 bool keepUnsavedPlate(State& s);
 

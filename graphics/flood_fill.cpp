@@ -1,5 +1,7 @@
 #include "graphics/flood_fill.h"
 
+#include <algorithm>
+
 #include "graphics/screen.h"
 
 namespace quorvan {
@@ -19,15 +21,13 @@ void fillSpan(State& s) {
     const uint16_t start = c.penX, y = c.penY;
     if (start >= kScreenWidth || y >= kVideoRows) return; // outside the picture is a boundary
     uint8_t* row = s.machine.video.pixels.data() + y * kScreenWidth;
-    const uint8_t ink = c.drawColour & 0x0F;
-    uint16_t x = start;
-    row[x] = 0;
-    while (x < kScreenWidth && row[x] == 0) row[x++] = ink;
-    x = start;
-    row[x] = 0;
-    // Past column 0, x wraps to 65535: the left boundary outside the picture.
-    while (x < kScreenWidth && row[x] == 0) row[x--] = ink;
-    c.penX = x;
+    // The run is the row of empty pixels through the start pixel, which counts as empty
+    // whatever its colour; its first boundary on each side (or the picture's edge) keeps its.
+    int32_t left = start - 1, right = start + 1;
+    while (left >= 0 && row[left] == 0) --left;
+    while (right < kScreenWidth && row[right] == 0) ++right;
+    std::fill(row + left + 1, row + right, static_cast<uint8_t>(c.drawColour & 0x0F));
+    c.penX = static_cast<uint16_t>(left); // on the left boundary; 65535 past column 0
 }
 
 namespace {

@@ -58,6 +58,10 @@ public:
     // BIOS timer ticks, about 18.2 a second, counting on across midnight.
     virtual uint32_t ticks() = 0;
 
+    // The plate the program shows or edits from now on, by its file name; none (null) when it
+    // shows no plate file. The window back end names it in the window's title.
+    virtual void plateShown(const char* name) { (void)name; }
+
 protected:
     // The end of the next vertical retrace: the window back end presents a frame here.
     virtual void waitForRetraceEnd() = 0;

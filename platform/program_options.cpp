@@ -1,8 +1,12 @@
 #include "platform/program_options.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <string_view>
 
+#include "platform/quoted_name.h"
 #include "platform/version.h"
 
 namespace quorvan {
@@ -10,8 +14,18 @@ namespace quorvan {
 namespace {
 
 int refuse(const char* program, const char* argument, const char* why) {
-    std::fprintf(stderr, "%s: %s '%s'\nUsage: %s [--dir DIR] [PLATE] | --help | --version\n", program, why, argument,
-                 program);
+    std::fprintf(stderr, "%s: %s %s\nUsage: %s [--dir DIR] [PLATE] | --help | --version\n", program, why,
+                 quotedName(argument).c_str(), program);
+    return 2;
+}
+
+// 0 when what was printed reached standard output; else one line says why not, and 2.
+int printed(const char* program) {
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+    std::string reason = errno != 0 ? std::strerror(errno) : "a write failed";
+    if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z') reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
+    std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program, reason.c_str());
     return 2;
 }
 
@@ -32,11 +46,11 @@ int handleProgramOptions(int argc, char** argv, const char* program, const char*
                     "Exit status 2 for a refused argument, or a PLATE that cannot be read or is not a\n"
                     "plate file (6 to 12,006 bytes beginning with \"KDR\"); nothing opens then.\n",
                     program, summary, plateUse);
-        return 0;
+        return printed(program);
     }
     if (argc == 2 && first == "--version") {
         std::printf("%s (Quorvan) %s\n", program, QUORVAN_VERSION);
-        return 0;
+        return printed(program);
     }
     bool optionsEnd = false;
     for (int i = 1; i < argc; ++i) {

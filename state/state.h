@@ -52,9 +52,11 @@ struct PlateCells {
     std::array<char, kNameSize> loadName{};
     std::array<char, kNameSize> saveName{};
     uint16_t loadHandle = 0, saveHandle = 0;
-    // Records drawn since the plate was last saved, loaded or emptied: they are kept in a file
-    // before a quit request, a new plate, a LOAD or a DISPLAY takes the plate away.
-    bool unsavedRecords = false;
+    // The records as the plate was last loaded or saved (none after emptying). While its own
+    // differ, they are kept in a file before a quit request, a new plate, a LOAD or a DISPLAY
+    // takes the plate away.
+    std::array<uint8_t, kMaxStreamLength> savedRecords{};
+    uint16_t savedLength = 0;
     // A load reads here first, so that a refused file leaves the plate as it was.
     std::array<uint8_t, kPlateBufferSize + 1> scratch{};
     uint16_t readLength = 0; // bytes of an admitted file in scratch, 0 when none was admitted

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/quoted_name.h"
+
 namespace quorvan {
 
 namespace {
@@ -32,16 +34,6 @@ std::string reasonFor(int error) {
     return text;
 }
 
-// Empty when the mode is a regular file's, else what the file is instead.
-std::string notRegular(mode_t mode) {
-    if (S_ISREG(mode)) return {};
-    if (S_ISDIR(mode)) return "is a folder";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "is a device";
-    if (S_ISFIFO(mode)) return "is a FIFO (named pipe)";
-    if (S_ISSOCK(mode)) return "is a socket";
-    return "is not a regular file";
-}
-
 class Descriptor {
 public:
     explicit Descriptor(int fd) : fd_(fd) {}
@@ -56,12 +48,18 @@ private:
     int fd_;
 };
 
+// Empty when the mode is a regular file's, a pipe's or a FIFO's, else what the file is instead.
+std::string notReadable(unsigned mode) { return S_ISFIFO(mode) ? std::string() : notRegularFile(mode); }
+
 } // namespace
 
-std::string quotedFileName(const std::string& path) {
-    std::string q = "'";
-    for (char c : path) q += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
-    return q + "'";
+std::string notRegularFile(unsigned mode) {
+    if (S_ISREG(mode)) return {};
+    if (S_ISDIR(mode)) return "is a folder";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "is a device";
+    if (S_ISFIFO(mode)) return "is a FIFO (named pipe)";
+    if (S_ISSOCK(mode)) return "is a socket";
+    return "is not a regular file";
 }
 
 InputFile readInputFile(const std::string& path, std::size_t most, const std::string& what) {
@@ -69,20 +67,30 @@ InputFile readInputFile(const std::string& path, std::size_t most, const std::st
     auto fail = [&](const std::string& reason) {
         result.bytes.clear();
         result.longer = false;
-        result.error = "cannot read the " + what + " " + quotedFileName(path) + ": " + reason;
+        result.error = "cannot read the " + what + " " + (path == "-" ? std::string("from standard input") : quotedName(path)) +
+                       ": " + reason;
         return result;
     };
 
-    // Looked at before it is opened: opening a device can do things of its own.
+    // "-" is standard input, whatever it is; a named file is looked at before it is opened,
+    // as opening a device can do things of its own. Pipes and FIFOs are read like files.
+    const bool standardInput = path == "-";
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return fail(reasonFor(errno));
-    if (std::string kind = notRegular(info.st_mode); !kind.empty()) return fail(kind);
-
-    // Not blocking, in case it became a FIFO meanwhile; what was opened is looked at again.
-    const Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!standardInput) {
+        if (::stat(path.c_str(), &info) != 0) return fail(reasonFor(errno));
+        if (std::string kind = notReadable(info.st_mode); !kind.empty()) return fail(kind);
+    }
+    // Opened without waiting for a writer: a FIFO nobody writes to is an empty input, never a
+    // hang. What was opened is looked at again, in case it changed meanwhile.
+    const Descriptor file(standardInput ? ::dup(STDIN_FILENO) : ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (file.get() < 0) return fail(reasonFor(errno));
     if (::fstat(file.get(), &info) != 0) return fail(reasonFor(errno));
-    if (std::string kind = notRegular(info.st_mode); !kind.empty()) return fail(kind);
+    if (!standardInput)
+        if (std::string kind = notReadable(info.st_mode); !kind.empty()) return fail(kind);
+    if (S_ISDIR(info.st_mode)) return fail("is a folder");
+    // A writer that is there may take its time: reads wait for it.
+    const int flags = ::fcntl(file.get(), F_GETFL);
+    if (flags >= 0) ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK);
 
     // One byte past the bound says whether there is more.
     const std::size_t want = most + 1;

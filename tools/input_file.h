@@ -1,8 +1,9 @@
 #pragma once
-// Reading a file named on the command line: opened once, checked to be a regular file, read
-// with a bound. Whatever the user points it at (a folder, a device, a FIFO, a socket, a file
-// that never ends, one without permission), the answer is the bytes or one line saying why
-// not, and the call never blocks on a FIFO or reads past the bound.
+// Reading a file named on the command line: opened once, checked to be a regular file, a pipe
+// or a FIFO ("-" is standard input), read with a bound. Whatever the user points it at (a
+// folder, a device, a socket, a file that never ends, a FIFO nobody writes to, one without
+// permission), the answer is the bytes or one line saying why not, and the call never waits
+// for a writer that is not there or reads past the bound.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -30,8 +31,8 @@ struct InputFile {
 // Throws nothing but std::bad_alloc, and that only for a `most` too large to hold.
 InputFile readInputFile(const std::string& path, std::size_t most, const std::string& what);
 
-// The name in single quotes for a message, its control characters shown as '?' so that the
-// message stays one line.
-std::string quotedFileName(const std::string& path);
+// Empty for the mode of a regular file; otherwise what the file is instead, as a message says
+// it: "is a folder", "is a device", "is a FIFO (named pipe)", "is a socket".
+std::string notRegularFile(unsigned mode);
 
 } // namespace quorvan

@@ -1,11 +1,64 @@
 #pragma once
-// Writing a file that a reader sees whole or not at all.
+// Every file plate-tool writes (pictures, PDF booklets, SVG images, thumbnails, diff pictures,
+// text) is written whole or not at all: under a short temporary name in the target's folder,
+// flushed to the disk, then renamed over the target. Whatever fails on the way, and SIGINT,
+// SIGTERM or SIGHUP too, the temporary goes and the target is left as it was.
+#include <cstddef>
+#include <functional>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 namespace quorvan {
 
-// Writes `bytes` to a new file beside `path` and then gives it that name, replacing what was
-// there. False with `error` naming the reason; nothing is left behind then.
-bool writeWholeFile(const std::string& path, const std::string& bytes, std::string& error);
+// The bytes of one output on their way to its temporary file.
+class OutputStream {
+public:
+    explicit OutputStream(int fd) : fd_(fd) {}
+    // False once a write has failed; nothing more is written then, and the reason is kept.
+    bool write(const void* data, size_t size);
+    bool write(std::string_view text) { return write(text.data(), text.size()); }
+    bool failed() const { return error_ != 0; }
+    int error() const { return error_; } // the errno of the failed write
+
+private:
+    int fd_;
+    int error_ = 0;
+};
+
+// Makes an output: writes its bytes to `out` and returns "", or returns why they cannot be
+// made, as a phrase ("cannot make the PDF: out of memory"). A failed write to `out` is the
+// writer's to report; the producer may just stop.
+using OutputProducer = std::function<std::string(OutputStream& out)>;
+
+struct OutputResult {
+    std::string error; // empty when written; else one line without a newline, e.g.
+                       // "cannot write 'a.png': no space left on device"
+    bool ok() const { return error.empty(); }
+};
+
+// Writes what `produce` makes to `path`, replacing the regular file of that name (a symbolic
+// link there is replaced itself, as rename replaces it; what it points to stays as it was).
+// Refused before anything is made: a name that is, or leads to, a folder, a device, a FIFO or
+// a socket. Safe to call from several threads at once.
+OutputResult writeOutputFile(const std::string& path, const OutputProducer& produce);
+OutputResult writeOutputFile(const std::string& path, std::string_view bytes);
+
+// "" when writeOutputFile would take `path` (its folder is there; it is not, and does not lead
+// to, a folder, a device, a FIFO or a socket) and its name ends in one of `endings` (".png",
+// compared in any case); otherwise the one line saying why not, so that a command can refuse
+// before it writes anything.
+std::string checkOutputName(const std::string& path, std::initializer_list<std::string_view> endings);
+
+// Writes `text` to standard output and flushes it, for a command's whole output there: a
+// full disk or a closed stream is an error too ("cannot write to standard output: no space
+// left on device").
+OutputResult writeStandardOutput(std::string_view text);
+
+// Called first by a program that writes outputs, before it starts any thread. From then on
+// SIGINT, SIGTERM and SIGHUP (those not ignored when the program started) are taken by a
+// thread of the writer's, which removes every temporary being written and then ends the
+// program by the same signal, as if it had not been caught.
+void removeTemporariesOnInterrupt();
 
 } // namespace quorvan

@@ -14,8 +14,10 @@
 #include "document/plate_buffer.h"
 #include "graphics/plate_font.h"
 #include "platform/headless/png_snapshot.h"
+#include "platform/quoted_name.h"
 #include "state/state.h"
 #include "tools/input_file.h"
+#include "tools/output_file.h"
 #include "tools/paper_palette.h"
 #include "tools/plate_dump.h"
 #include "tools/plate_render.h"
@@ -110,14 +112,17 @@ std::string kindText(uint16_t kind) { return std::to_string(kind) + " (" + plate
 // "    17  text x 4 y 547 page 1 colour 3".
 std::string textPlace(DumpRecord r) {
     std::erase_if(r.fields, [](const DumpField& f) { return std::strcmp(f.name, "count") == 0; });
-    r.hasText = false;
-    return recordLine(r);
+    return recordFieldsLine(r);
 }
 
-std::string sideJson(const Side& s) {
-    return "{\"kind\": " + std::to_string(s.kind) + ", \"kindName\": \"" + plateKindName(s.kind) +
-           "\", \"fileBytes\": " + std::to_string(s.file.size()) + ", \"records\": " +
-           std::to_string(s.walk.records.size()) + ", " + s.walk.stopJson + "}";
+nlohmann::ordered_json sideJson(const Side& s) {
+    nlohmann::ordered_json side;
+    side["kind"] = s.kind;
+    side["kindName"] = plateKindName(s.kind);
+    side["fileBytes"] = s.file.size();
+    side["records"] = s.walk.records.size();
+    putStop(side, s.walk);
+    return side;
 }
 
 } // namespace
@@ -146,25 +151,41 @@ DiffStatus diffPlateRecords(const std::vector<uint8_t>& oldFile, const std::vect
     const auto& n = after.walk.records;
 
     if (json) {
-        out += "{\"old\": " + sideJson(before) + ",\n \"new\": " + sideJson(after) + ",\n \"same\": " +
-               (differ ? "false" : "true") + ", \"kindChanged\": " + (kindChanged ? "true" : "false") +
-               ", \"edits\": [";
-        for (size_t i = 0; i < edits.size(); ++i) {
-            const Edit& e = edits[i];
-            out += i ? ",\n  " : "\n  ";
+        nlohmann::ordered_json document;
+        document["old"] = sideJson(before);
+        document["new"] = sideJson(after);
+        document["same"] = !differ;
+        document["kindChanged"] = kindChanged;
+        nlohmann::ordered_json list = nlohmann::ordered_json::array();
+        for (const Edit& e : edits) {
+            nlohmann::ordered_json edit;
             switch (e.kind) {
-            case Edit::Same: out += "{\"op\": \"same\", \"count\": " + std::to_string(e.count) + "}"; break;
-            case Edit::Removed: out += "{\"op\": \"removed\", \"record\": " + recordJson(o[e.oldRecord]) + "}"; break;
-            case Edit::Added: out += "{\"op\": \"added\", \"record\": " + recordJson(n[e.newRecord]) + "}"; break;
+            case Edit::Same:
+                edit["op"] = "same";
+                edit["count"] = e.count;
+                break;
+            case Edit::Removed:
+                edit["op"] = "removed";
+                edit["record"] = recordJson(o[e.oldRecord]);
+                break;
+            case Edit::Added:
+                edit["op"] = "added";
+                edit["record"] = recordJson(n[e.newRecord]);
+                break;
             case Edit::TextChanged:
-                out += "{\"op\": \"textChanged\", \"old\": " + recordJson(o[e.oldRecord]) +
-                       ", \"new\": " + recordJson(n[e.newRecord]) + "}";
+                edit["op"] = "textChanged";
+                edit["old"] = recordJson(o[e.oldRecord]);
+                edit["new"] = recordJson(n[e.newRecord]);
                 break;
             }
+            list.push_back(std::move(edit));
         }
-        out += edits.empty() ? "], " : "\n], ";
-        out += "\"removed\": " + std::to_string(removed) + ", \"added\": " + std::to_string(added) +
-               ", \"textChanged\": " + std::to_string(changed) + ", \"unchanged\": " + std::to_string(same) + "}\n";
+        document["edits"] = std::move(list);
+        document["removed"] = removed;
+        document["added"] = added;
+        document["textChanged"] = changed;
+        document["unchanged"] = same;
+        out = jsonLines(document);
     } else {
         if (kindChanged) out += "~ kind " + kindText(before.kind) + " -> " + kindText(after.kind) + "\n";
         for (const Edit& e : edits) {
@@ -175,8 +196,8 @@ DiffStatus diffPlateRecords(const std::vector<uint8_t>& oldFile, const std::vect
             case Edit::Removed: out += "- " + recordLine(o[e.oldRecord]) + "\n"; break;
             case Edit::Added: out += "+ " + recordLine(n[e.newRecord]) + "\n"; break;
             case Edit::TextChanged:
-                out += "~ " + textPlace(o[e.oldRecord]) + " \"" + o[e.oldRecord].text + "\" -> \"" +
-                       n[e.newRecord].text + "\"\n";
+                out += "~ " + textPlace(o[e.oldRecord]) + " \"" + escapedChars(o[e.oldRecord].chars) + "\" -> \"" +
+                       escapedChars(n[e.newRecord].chars) + "\"\n";
                 break;
             }
         }
@@ -185,8 +206,9 @@ DiffStatus diffPlateRecords(const std::vector<uint8_t>& oldFile, const std::vect
     }
 
     trouble.clear();
-    if (before.walk.damaged) trouble = oldName + " is damaged (" + before.walk.stop + ")";
-    if (after.walk.damaged) trouble += (trouble.empty() ? "" : "; ") + newName + " is damaged (" + after.walk.stop + ")";
+    if (before.walk.damaged()) trouble = oldName + " is damaged (" + stopSentence(before.walk) + ")";
+    if (after.walk.damaged())
+        trouble += (trouble.empty() ? "" : "; ") + newName + " is damaged (" + stopSentence(after.walk) + ")";
     if (!trouble.empty()) {
         trouble += ": compared as far as it goes";
         return DiffStatus::Trouble;
@@ -274,7 +296,7 @@ bool readWholePlate(const std::string& path, std::vector<uint8_t>& bytes, std::s
     InputFile file;
     if (!readPlateInput(path, file, error)) return false;
     if (file.longer) {
-        error = path + ": not a plate file: longer than the " + std::to_string(kPlateFileMost) +
+        error = quotedName(path) + ": not a plate file: longer than the " + std::to_string(kPlateFileMost) +
                 " bytes a plate file holds";
         return false;
     }
@@ -285,23 +307,35 @@ bool readWholePlate(const std::string& path, std::vector<uint8_t>& bytes, std::s
 // DIFF.png for page 3 of --page all: DIFF-p3.png.
 std::string pagePictureName(const std::string& picture, int page) {
     std::filesystem::path p(picture);
-    const std::string extension = p.has_extension() ? p.extension().string() : ".png";
-    p.replace_filename(p.stem().string() + "-p" + std::to_string(page) + extension);
+    p.replace_filename(p.stem().string() + "-p" + std::to_string(page) + p.extension().string());
     return p.string();
 }
 
+// Only SID/STAR plates have text pages.
+bool eitherPaged(const std::vector<uint8_t>& oldFile, const std::vector<uint8_t>& newFile) {
+    return (oldFile[3] == 0 && oldFile[4] == 0) || (newFile[3] == 0 && newFile[4] == 0);
+}
+
+// The pages compared: `page`, or for --page all (0) every page the plates have.
+void pagesCompared(int page, bool paged, int& first, int& last) {
+    first = page == 0 ? 1 : page;
+    last = page == 0 ? (paged ? 5 : 1) : page;
+}
+
+std::string pictureNameOf(const std::string& picture, int page, int p) {
+    return page == 0 ? pagePictureName(picture, p) : picture;
+}
 
 // Writes the pictures asked for; false with `error` set when one cannot be made.
 bool writeDiffPictures(const std::string& oldName, const std::vector<uint8_t>& oldFile, const std::string& newName,
                        const std::vector<uint8_t>& newFile, const std::string& picture, int page, Palette palette,
                        std::string& error) {
-    // Only SID/STAR plates have text pages.
-    const bool paged = (oldFile[3] == 0 && oldFile[4] == 0) || (newFile[3] == 0 && newFile[4] == 0);
+    const bool paged = eitherPaged(oldFile, newFile);
     auto before = std::make_unique<VideoMemory>();
     auto after = std::make_unique<VideoMemory>();
     auto diff = std::make_unique<VideoMemory>();
-    const int first = page == 0 ? 1 : page;
-    const int last = page == 0 ? (paged ? 5 : 1) : page;
+    int first = 0, last = 0;
+    pagesCompared(page, paged, first, last);
     bool written = false;
     for (int p = first; p <= last; ++p) {
         RenderOptions options;
@@ -312,11 +346,8 @@ bool writeDiffPictures(const std::string& oldName, const std::vector<uint8_t>& o
         if (page == 0 && !platePicturesDiffer(*before, *after)) continue;
         composeDiffPicture(*before, *after, paged ? p : 0, *diff);
         showIn(*diff, palette);
-        const std::string name = page == 0 ? pagePictureName(picture, p) : picture;
-        if (!writeSnapshotPng(*diff, 0, kDiffPictureRows, name)) {
-            error = "cannot write '" + name + "'";
-            return false;
-        }
+        error = writePicturePng(pictureNameOf(picture, page, p), *diff, 0, kDiffPictureRows);
+        if (!error.empty()) return false;
         written = true;
     }
     if (!written) std::fprintf(stderr, "plate-tool: the pictures of the two plates are the same: no picture written\n");
@@ -331,11 +362,16 @@ int runPlateDiff(int argc, char** argv, std::string& usage) {
     bool json = false;
     int page = 1;
     bool pageGiven = false, paletteGiven = false;
+    bool optionsEnd = false;
     Palette palette = Palette::Screen;
     for (int i = 0; i < argc; ++i) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (a == "--json") {
+        if (optionsEnd || !a.starts_with("-") || a == "-") {
+            files.push_back(a);
+        } else if (a == "--") {
+            optionsEnd = true;
+        } else if (a == "--json") {
             json = true;
         } else if (a == "-o") {
             if (!hasValue) return usage = "diff: -o takes the name of the picture to write, but none was given", 2;
@@ -348,18 +384,16 @@ int runPlateDiff(int argc, char** argv, std::string& usage) {
             } else if (value.size() == 1 && value[0] >= '1' && value[0] <= '5') {
                 page = value[0] - '0';
             } else {
-                return usage = "diff: --page takes 1 to 5 or all, not " + quotedFileName(value), 2;
+                return usage = "diff: --page takes 1 to 5 or all, not " + quotedName(value), 2;
             }
             pageGiven = true;
         } else if (a == "--palette") {
             if (!hasValue) return usage = "diff: --palette takes screen or paper, but none was given", 2;
             if (!paletteNamed(argv[++i], palette))
-                return usage = "diff: --palette takes screen or paper, not " + quotedFileName(argv[i]), 2;
+                return usage = "diff: --palette takes screen or paper, not " + quotedName(argv[i]), 2;
             paletteGiven = true;
-        } else if (!a.starts_with("-")) {
-            files.push_back(a);
         } else {
-            return usage = "diff: unexpected argument " + quotedFileName(a), 2;
+            return usage = "diff: unexpected argument " + quotedName(a), 2;
         }
     }
     if (files.size() != 2) return usage = "diff: give the old plate file and the new one", 2;
@@ -374,11 +408,34 @@ int runPlateDiff(int argc, char** argv, std::string& usage) {
             return static_cast<int>(DiffStatus::Trouble);
         }
     }
+    if (!picture.empty()) {
+        // Every name a picture may take is looked at before anything is written.
+        int first = 0, last = 0;
+        pagesCompared(page, eitherPaged(bytes[0], bytes[1]), first, last);
+        std::vector<std::string> names = {picture};
+        for (int p = first; p <= last && page == 0; ++p) names.push_back(pictureNameOf(picture, page, p));
+        for (const std::string& name : names) {
+            const std::string refused = checkOutputName(name, {".png"});
+            if (!refused.empty()) {
+                std::fprintf(stderr, "plate-tool: %s\n", refused.c_str());
+                return static_cast<int>(DiffStatus::Trouble);
+            }
+        }
+    }
     std::string out, trouble;
-    const DiffStatus status = diffPlateRecords(bytes[0], bytes[1], json, out, trouble, files[0], files[1]);
-    std::fputs(out.c_str(), stdout);
-    std::fflush(stdout);
-    if (!trouble.empty()) std::fprintf(stderr, "plate-tool: %s\n", trouble.c_str());
+    const DiffStatus status =
+        diffPlateRecords(bytes[0], bytes[1], json, out, trouble, quotedName(files[0]), quotedName(files[1]));
+    if (const OutputResult printed = writeStandardOutput(out); !printed.ok()) {
+        std::fprintf(stderr, "plate-tool: %s\n", printed.error.c_str());
+        return static_cast<int>(DiffStatus::Trouble);
+    }
+    if (!trouble.empty()) {
+        // A damaged pair is drawn as far as it goes, as the viewer shows each.
+        constexpr std::string_view kCompared = ": compared as far as it goes";
+        if (!picture.empty() && trouble.ends_with(kCompared))
+            trouble.replace(trouble.size() - kCompared.size(), kCompared.size(), ": compared and drawn as far as it goes");
+        std::fprintf(stderr, "plate-tool: %s\n", trouble.c_str());
+    }
     if (!picture.empty()) {
         std::string error;
         if (!writeDiffPictures(files[0], bytes[0], files[1], bytes[1], picture, page, palette, error)) {

@@ -1,51 +1,27 @@
 #include "tools/plate_render.h"
 
-#include <sys/stat.h>
-
-#include <filesystem>
-#include <fstream>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
+#include "document/plate_buffer.h"
 #include "editor/main_loop.h"
 #include "platform/headless/headless_machine.h"
 #include "platform/headless/png_snapshot.h"
+#include "platform/quoted_name.h"
 #include "tools/input_file.h"
+#include "tools/output_file.h"
+#include "tools/plate_dump.h"
+#include "tools/render_folder.h"
 #include "viewer/viewer_loop.h"
 
 namespace quorvan {
 
-namespace fs = std::filesystem;
-
-namespace {
-
-// A directory of its own for one run, removed afterwards.
-class ScratchDirectory {
-public:
-    ScratchDirectory() {
-        std::error_code noTemporary;
-        fs::path base = fs::temp_directory_path(noTemporary);
-        if (noTemporary) base = "/tmp";
-        std::string pattern = (base / "plate-render-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-    }
-    ~ScratchDirectory() {
-        std::error_code ignored;
-        if (!path_.empty()) fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-bool writeWhole(const fs::path& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
+int renderStatus(const RenderNotes& notes) {
+    int status = 0;
+    for (const RenderNote& note : notes) status = std::max(status, note.failure ? 2 : 1);
+    return status;
 }
-
-} // namespace
 
 bool readPlateInput(const std::string& plate, InputFile& file, std::string& error) {
     file = readInputFile(plate, kPlateFileMost, "plate file");
@@ -54,26 +30,29 @@ bool readPlateInput(const std::string& plate, InputFile& file, std::string& erro
         return false;
     }
     if (file.bytes.size() < 5) {
-        error = plate + ": not a plate file: shorter than its 5-byte header";
+        error = quotedName(plate) + ": not a plate file: shorter than its 5-byte header";
         return false;
     }
     if (!checkMagic(file.bytes.data())) {
-        error = plate + ": not a plate file: it does not begin with \"KDR\"";
+        error = quotedName(plate) + ": not a plate file: it does not begin with \"KDR\"";
         return false;
     }
     return true;
 }
 
+std::string damageOf(const std::string& plate, const InputFile& file) {
+    if (file.longer)
+        return quotedName(plate) + ": longer than the " + std::to_string(kPlateFileMost) +
+               " bytes a plate file holds: drawn from its first " + std::to_string(kPlateFileMost);
+    const PlateWalk walk = walkPlate(file.bytes);
+    if (!walk.damaged()) return "";
+    return quotedName(plate) + ": damaged at offset " + std::to_string(kHeaderSize + walk.stopPosition) + " (" +
+           stopReason(walk) + "): drawn as far as it goes";
+}
+
 bool renderPlateBytes(const std::string& plate, const std::vector<uint8_t>& bytes,
                       const std::vector<uint8_t>* userSymbols, const RenderOptions& options, VideoMemory& video,
                       std::string& error) {
-    ScratchDirectory scratch;
-    if (scratch.path().empty() || !writeWhole(scratch.path() / "PLATE.KDR", bytes) ||
-        (userSymbols != nullptr && !writeWhole(scratch.path() / "user.shp", *userSymbols))) {
-        error = plate + ": cannot make a scratch folder for the render";
-        return false;
-    }
-
     // The keys a user would press: past the title (the editor), DISPLAY, the only file, then
     // the page keys; the picture is taken when the program waits for the next key.
     std::vector<ScriptEvent> keys;
@@ -84,7 +63,7 @@ bool renderPlateBytes(const std::string& plate, const std::vector<uint8_t>& byte
     keys.emplace_back(keyPressFor(NamedKey::Enter));
     for (int i = 1; i < options.page; ++i) keys.emplace_back(keyPressFor(NamedKey::PgUp));
 
-    HeadlessMachine machine(scratch.path().string(), keys);
+    HeadlessMachine machine(std::make_unique<RenderFolder>(bytes, userSymbols), keys);
     bool waiting = false;
     try {
         if (options.asEditor) {
@@ -96,7 +75,7 @@ bool renderPlateBytes(const std::string& plate, const std::vector<uint8_t>& byte
         waiting = true;
     }
     if (!waiting) {
-        error = plate + ": the program ended before it showed the plate";
+        error = quotedName(plate) + ": the program ended before it showed the plate";
         return false;
     }
     video = machine.video;
@@ -107,9 +86,9 @@ bool renderPlatePicture(const std::string& plate, const InputFile& file, const R
                         std::unique_ptr<PlatePicture>& picture, std::string& error) {
     const std::vector<uint8_t>& bytes = file.bytes;
     // The editor would show " -READ ERR- " instead of the plate: no picture of it to give. The
-    // viewer reads no more than the first 12,006 bytes, which are all the scratch copy holds.
+    // viewer reads no more than the first 12,006 bytes, which are all the folder holds.
     if (options.asEditor && (bytes.size() < 6 || file.longer)) {
-        error = plate + ": the editor refuses a plate file of " +
+        error = quotedName(plate) + ": the editor refuses a plate file of " +
                 (file.longer ? "more than " + std::to_string(kPlateFileMost) : std::to_string(bytes.size())) +
                 " bytes (it takes 6 to " + std::to_string(kPlateFileMost) + ")";
         return false;
@@ -133,20 +112,24 @@ bool renderPlatePicture(const std::string& plate, const InputFile& file, const R
     return true;
 }
 
-bool renderPlate(const std::string& plate, const std::string& png, const RenderOptions& options, std::string& error) {
+std::string writePicturePng(const std::string& png, const VideoMemory& video, int firstRow, int rows, int scale) {
+    return writeOutputFile(png, [&](OutputStream& out) {
+               return encodeSnapshotPng(video, firstRow, rows, scale,
+                                        [&out](const uint8_t* data, size_t size) { return out.write(data, size); });
+           }).error;
+}
+
+RenderNotes renderPlate(const std::string& plate, const std::string& png, const RenderOptions& options) {
     InputFile file;
-    if (!readPlateInput(plate, file, error)) return false;
-    // A FIFO or a device as the picture's name would block the write or feed a device.
-    struct stat target {};
-    if (::stat(png.c_str(), &target) == 0 && !S_ISREG(target.st_mode)) {
-        error = plate + ": cannot write '" + png + "': it is not a regular file";
-        return false;
-    }
+    std::string error;
+    if (!readPlateInput(plate, file, error)) return {{true, error}};
     std::unique_ptr<PlatePicture> picture;
-    if (!renderPlatePicture(plate, file, options, picture, error)) return false;
-    const bool written = writeSnapshotPng(picture->video, picture->firstRow, picture->rows, png, options.scale);
-    if (!written) error = plate + ": cannot write '" + png + "'";
-    return written;
+    if (!renderPlatePicture(plate, file, options, picture, error)) return {{true, error}};
+    error = writePicturePng(png, picture->video, picture->firstRow, picture->rows, options.scale);
+    if (!error.empty()) return {{true, error}};
+    // Said of a picture that was written: what it shows is not the whole plate.
+    if (std::string damage = damageOf(plate, file); !damage.empty()) return {{false, damage}};
+    return {};
 }
 
 } // namespace quorvan

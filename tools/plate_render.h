@@ -30,9 +30,26 @@ struct PlatePicture {
     uint32_t argb(uint8_t colour) const { return shownArgb(video, colour); }
 };
 
+// One line of what a render says, naming the plate or the output: a plate drawn although it
+// is not sound (not `failure`), or a plate or an output that failed.
+struct RenderNote {
+    bool failure;
+    std::string text;
+};
+using RenderNotes = std::vector<RenderNote>;
+
+// The exit status the notes make: 2 when something failed, else 1 when a plate was drawn
+// although it is not sound, else 0.
+int renderStatus(const RenderNotes& notes);
+
 // The first bytes of a plate file, as the programs read them. False with `error` set to one
 // line naming the file and the reason when it cannot be read or is not a plate file.
 bool readPlateInput(const std::string& plate, InputFile& file, std::string& error);
+
+// "" for a sound plate file; else the line that says how the one the programs draw is not
+// sound: "'BAD.KDR': damaged at offset 812 (cut text record): drawn as far as it goes", or
+// longer than a plate file can be (the viewer draws the first 12,006 bytes).
+std::string damageOf(const std::string& plate, const InputFile& file);
 
 // Runs the program on the plate file's bytes. False with `error` set to one line naming the
 // file (`plate`) and the reason when the program has no picture of them.
@@ -46,8 +63,12 @@ bool renderPlateBytes(const std::string& plate, const std::vector<uint8_t>& byte
                       const std::vector<uint8_t>* userSymbols, const RenderOptions& options, VideoMemory& video,
                       std::string& error);
 
-// Writes the picture of `plate` to `png`. False with `error` set to one line naming the file
-// and the reason when it cannot be read, is not a plate file or a picture cannot be made.
-bool renderPlate(const std::string& plate, const std::string& png, const RenderOptions& options, std::string& error);
+// Writes rows of the video memory as a palette PNG to `png`, whole or not at all. "" or one
+// line naming the file and the reason.
+std::string writePicturePng(const std::string& png, const VideoMemory& video, int firstRow, int rows, int scale = 1);
+
+// Writes the picture of `plate` to `png`: a note when the plate is drawn although it is not
+// sound, and one when it cannot be read, is not a plate file or the picture cannot be written.
+RenderNotes renderPlate(const std::string& plate, const std::string& png, const RenderOptions& options);
 
 } // namespace quorvan

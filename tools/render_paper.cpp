@@ -53,14 +53,14 @@ std::string bookletPageTitle(const std::string& plate, bool withPage, int page) 
     return title;
 }
 
-RenderFailures renderBooklet(const std::vector<std::string>& plates, const std::string& pdf,
-                             const RenderOptions& options, BookletPages pages) {
+RenderNotes renderBooklet(const std::vector<std::string>& plates, const std::string& pdf, const RenderOptions& options,
+                          BookletPages pages) {
     // One page after another: cairo's compression of each page's picture takes longer than
     // the program run that makes it, so making pictures side by side would gain little.
     PdfBooklet booklet;
     booklet.describe(std::filesystem::path(pdf).stem().string(), std::string("plate-tool (Quorvan) ") + QUORVAN_VERSION,
                      sourceDate());
-    RenderFailures failures;
+    RenderNotes failures, damaged;
     for (const std::string& plate : plates) {
         InputFile file;
         std::string error;
@@ -74,20 +74,28 @@ RenderFailures renderBooklet(const std::vector<std::string>& plates, const std::
             // After a failure the files are still rendered, to name every one that fails.
             if (failures.empty()) booklet.addPage(*picture, bookletPageTitle(plate, hasTextPages(file.bytes), page));
         }
-        if (!sound) failures.push_back(error);
+        if (!sound) {
+            failures.push_back({true, error});
+        } else if (std::string damage = damageOf(plate, file); !damage.empty()) {
+            damaged.push_back({false, damage});
+        }
     }
     if (!failures.empty()) return failures;
     std::string bytes, error;
-    if (!booklet.finish(bytes, error) || !writeWholeFile(pdf, bytes, error)) failures.push_back(error);
-    return failures;
+    if (!booklet.finish(bytes, error)) return {{true, error}};
+    if (const OutputResult written = writeOutputFile(pdf, bytes); !written.ok()) return {{true, written.error}};
+    return damaged;
 }
 
-RenderFailures renderSvg(const std::string& plate, const std::string& svg, const RenderOptions& options) {
+RenderNotes renderSvg(const std::string& plate, const std::string& svg, const RenderOptions& options) {
     InputFile file;
     std::unique_ptr<PlatePicture> picture;
     std::string error;
-    if (!readPlateInput(plate, file, error) || !renderPlatePicture(plate, file, options, picture, error)) return {error};
-    if (!writeWholeFile(svg, svgOfPicture(*picture), error)) return {error};
+    if (!readPlateInput(plate, file, error) || !renderPlatePicture(plate, file, options, picture, error))
+        return {{true, error}};
+    if (const OutputResult written = writeOutputFile(svg, svgOfPicture(*picture)); !written.ok())
+        return {{true, written.error}};
+    if (std::string damage = damageOf(plate, file); !damage.empty()) return {{false, damage}};
     return {};
 }
 

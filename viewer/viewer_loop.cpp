@@ -26,7 +26,7 @@ constexpr auto kViewerHelp = makeTextBlock(170, 140, 10,
 
 const uint8_t* const viewerHelpText = kViewerHelp.data();
 
-void viewerEntry(State& s, const char* firstPlate) {
+void viewerEntry(State& s, const char* firstPlate, const char* firstPlateName) {
     // The viewer never decorates a plate: every shared routine runs as it does while the
     // editor displays one.
     s.shared.displayOnly = 1;
@@ -35,9 +35,11 @@ void viewerEntry(State& s, const char* firstPlate) {
     for (;;) {
         setGraphicsMode(s);
         s.machine.dos.setTransferArea(s.editor.findRecord.data());
+        const char* shownName = s.plate.loadName.data();
         if (firstPlate != nullptr) {
             s.plate.loadName.fill(0);
             std::strncpy(s.plate.loadName.data(), firstPlate, s.plate.loadName.size() - 1);
+            if (firstPlateName != nullptr) shownName = firstPlateName;
             firstPlate = nullptr;
         } else {
             if (!runFileSelect(s, viewerHelpText)) break;
@@ -46,18 +48,20 @@ void viewerEntry(State& s, const char* firstPlate) {
         const LoadResult result = loadPlate(s, LoadRule::FirstBytes);
         if (result == LoadResult::NoMagic) break;
         if (result != LoadResult::Loaded) continue; // unreadable: back to the file select
+        s.machine.plateShown(shownName);
         clearScreen(s);
         setPlatePalette(s);
         replayPlate(s);
         runDisplay(s);
+        s.machine.plateShown(nullptr);
     }
     s.machine.setVideoMode(s.shared.savedVideoMode);
 }
 
-int runPlateViewer(Machine& machine, const char* firstPlate) {
+int runPlateViewer(Machine& machine, const char* firstPlate, const char* firstPlateName) {
     auto state = std::make_unique<State>(machine, Program::Viewer);
     try {
-        viewerEntry(*state, firstPlate);
+        viewerEntry(*state, firstPlate, firstPlateName);
     } catch (const QuitRequested&) {
         machine.setVideoMode(state->shared.savedVideoMode);
     }

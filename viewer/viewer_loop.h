@@ -9,9 +9,10 @@ namespace quorvan {
 extern const uint8_t* const viewerHelpText;
 
 // With `firstPlate` (a name the machine's files open), that plate is shown first, as ENTER at
-// the file select would show it; ESC then brings the file select.
-void viewerEntry(State& s, const char* firstPlate = nullptr);
+// the file select would show it; ESC then brings the file select. The machine is told which
+// plate is shown: by `firstPlateName` (the file's own name), or `firstPlate` without one.
+void viewerEntry(State& s, const char* firstPlate = nullptr, const char* firstPlateName = nullptr);
 // The whole program on a machine; a quit request ends it at once. Returns the exit status.
-int runPlateViewer(Machine& machine, const char* firstPlate = nullptr);
+int runPlateViewer(Machine& machine, const char* firstPlate = nullptr, const char* firstPlateName = nullptr);
 
 } // namespace quorvan

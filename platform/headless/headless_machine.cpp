@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/headless/png_snapshot.h"
+#include "platform/quoted_name.h"
 
 namespace quorvan {
 
@@ -24,10 +25,15 @@ void HeadlessMachine::pushEvents(const std::vector<ScriptEvent>& events) {
 void HeadlessMachine::takeDueSnapshots() {
     while (!script_.empty() && std::holds_alternative<SnapshotCommand>(script_.front())) {
         const auto& command = std::get<SnapshotCommand>(script_.front());
-        const bool ok = command.area == SnapshotCommand::Area::ShownWindow
-                            ? writeShownWindowPng(video, command.file)
-                            : writePlatePng(video, command.file);
-        if (!ok) failedSnapshots_.push_back(command.file);
+        const bool window = command.area == SnapshotCommand::Area::ShownWindow;
+        const int firstRow = window ? firstShownRow(video) : 0, rows = window ? kShownRows : kPlateRows;
+        std::string failure;
+        if (snapshotWriter_) {
+            failure = snapshotWriter_(command.file, video, firstRow, rows);
+        } else if (!writeSnapshotPng(video, firstRow, rows, command.file)) {
+            failure = "cannot write " + quotedName(command.file);
+        }
+        if (!failure.empty()) failedSnapshots_.push_back(failure);
         script_.pop_front();
     }
 }

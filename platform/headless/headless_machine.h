@@ -4,6 +4,7 @@
 // a snapshot command is carried out when the program next waits for a key (readKey), never at
 // a poll.
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,11 @@ namespace quorvan {
 
 // Thrown when the program waits for a key and the script has none left.
 struct ScriptEnded {};
+
+// Writes a picture a script asks for: rows `firstRow` to `firstRow + rows - 1` of `video` into
+// `file`. Returns "" or one line saying why the file was not written.
+using SnapshotWriter =
+    std::function<std::string(const std::string& file, const VideoMemory& video, int firstRow, int rows)>;
 
 class HeadlessMachine : public Machine {
 public:
@@ -32,8 +38,14 @@ public:
     // Every display start programmed since the machine was made, in order.
     const std::vector<uint16_t>& displayStartLog() const { return startLog_; }
     void clearDisplayStartLog() { startLog_.clear(); }
-    // Snapshot files that could not be written.
+    // How the pictures of the script are written; by default as plain PNG files.
+    void setSnapshotWriter(SnapshotWriter writer) { snapshotWriter_ = std::move(writer); }
+    // One line for each picture of the script that could not be written, naming it.
     const std::vector<std::string>& failedSnapshots() const { return failedSnapshots_; }
+
+    // The plate the program last said it shows, as a window's title would name it; "" for none.
+    void plateShown(const char* name) override { shownPlate_ = name != nullptr ? name : ""; }
+    const std::string& shownPlate() const { return shownPlate_; }
 
 protected:
     void waitForRetraceEnd() override {}
@@ -45,7 +57,9 @@ private:
 
     std::deque<ScriptEvent> script_;
     std::vector<uint16_t> startLog_;
+    SnapshotWriter snapshotWriter_;
     std::vector<std::string> failedSnapshots_;
+    std::string shownPlate_;
     uint32_t ticks_ = 0;
     uint32_t idlePolls_ = 0;
 };

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "platform/quoted_name.h"
+
 namespace quorvan {
 
 namespace {
@@ -12,7 +14,7 @@ struct Token {
 };
 
 std::string where(const Token& t) {
-    return "'" + t.text + "' at line " + std::to_string(t.line) + ", column " + std::to_string(t.column);
+    return quotedName(t.text) + " at line " + std::to_string(t.line) + ", column " + std::to_string(t.column);
 }
 
 // Splits on whitespace, keeps "quoted strings" (with \" and \\) whole, drops # comments.

@@ -2,11 +2,13 @@
 
 #include <SDL.h>
 
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <thread>
 
 #include "platform/sdl/sdl_keys.h"
+#include "platform/sdl/window_title.h"
 
 namespace quorvan {
 
@@ -33,12 +35,17 @@ bool desktopHasRoomFor(int width, int height) {
 
 } // namespace
 
-SdlMachine::SdlMachine(const std::string& directory, const char* windowTitle)
-    : SdlMachine(std::make_unique<DiskFiles>(directory), windowTitle) {}
+SdlMachine::SdlMachine(const std::string& directory, const char* program, WindowIcon icon)
+    : SdlMachine(std::make_unique<DiskFiles>(directory), program, std::move(icon)) {}
 
-SdlMachine::SdlMachine(std::unique_ptr<DosFiles> files, const char* windowTitle)
-    : Machine(std::move(files)), title_(windowTitle ? windowTitle : ""),
+SdlMachine::SdlMachine(std::unique_ptr<DosFiles> files, const char* program, WindowIcon icon)
+    : Machine(std::move(files)), program_(program ? program : ""), windowTitle_(program_), icon_(std::move(icon)),
       start_(std::chrono::steady_clock::now()) {}
+
+void SdlMachine::plateShown(const char* name) {
+    windowTitle_ = windowTitle(name, program_);
+    if (window_) SDL_SetWindowTitle(window_, windowTitle_.c_str());
+}
 
 SdlMachine::~SdlMachine() {
     closeWindow();
@@ -65,7 +72,7 @@ void SdlMachine::videoModeChanged(uint8_t mode) {
 
 bool SdlMachine::openWindow() {
     auto fail = [this](const char* what) {
-        std::fprintf(stderr, "%s: cannot open the window: %s: %s\n", title_.c_str(), what,
+        std::fprintf(stderr, "%s: cannot open the window: %s: %s\n", program_.c_str(), what,
                      SDL_GetError());
         closeWindow();
         windowFailed_ = true;
@@ -82,6 +89,10 @@ bool SdlMachine::openWindow() {
             SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         }
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");   // nearest neighbour: sharp pixels
+        // X converts the title through the C library's character type, and in the "C" locale
+        // it refuses one beyond ASCII (an en dash, a file name's é), keeping the title before.
+        // UTF-8 characters, and ASCII's rules for everything else.
+        std::setlocale(LC_CTYPE, "C.UTF-8");
         if (SDL_Init(SDL_INIT_VIDEO) != 0) return fail("SDL_Init");
         sdlStarted_ = true;
         // With no display SDL falls back to a window nobody sees, whose keys never come.
@@ -94,9 +105,18 @@ bool SdlMachine::openWindow() {
     }
 
     const int scale = desktopHasRoomFor(kScreenWidth * kScale, kShownRows * kScale) ? kScale : 1;
-    window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+    window_ = SDL_CreateWindow(windowTitle_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                kScreenWidth * scale, kShownRows * scale, SDL_WINDOW_RESIZABLE);
     if (!window_) return fail("SDL_CreateWindow");
+    if (icon_.size > 0) {
+        // SDL copies the picture; a window without its icon still works.
+        SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(icon_.rgba.data(), icon_.size, icon_.size, 32,
+                                                               icon_.size * 4, SDL_PIXELFORMAT_RGBA32);
+        if (icon) {
+            SDL_SetWindowIcon(window_, icon);
+            SDL_FreeSurface(icon);
+        }
+    }
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) return fail("SDL_CreateRenderer");
     // Whole-number scaling, letterboxed in black, whatever size the window is given.
@@ -244,7 +264,7 @@ KeyPress SdlMachine::readKey() {
         while (keys_.empty()) {
             SDL_Event event;
             if (!SDL_WaitEvent(&event)) {
-                std::fprintf(stderr, "%s: waiting for a key failed: %s\n", title_.c_str(),
+                std::fprintf(stderr, "%s: waiting for a key failed: %s\n", program_.c_str(),
                              SDL_GetError());
                 quitRequested_ = true;
             } else {

@@ -18,15 +18,25 @@ union SDL_Event;
 
 namespace quorvan {
 
+// The window's icon: `size` x `size` pixels, row by row, four bytes a pixel (red, green, blue,
+// alpha). None when empty.
+struct WindowIcon {
+    int size = 0;
+    std::vector<uint8_t> rgba;
+};
+
 class SdlMachine : public Machine {
 public:
-    SdlMachine(const std::string& directory, const char* windowTitle);
-    SdlMachine(std::unique_ptr<DosFiles> files, const char* windowTitle);
+    // `program` names the window, and the program in its messages.
+    SdlMachine(const std::string& directory, const char* program, WindowIcon icon = {});
+    SdlMachine(std::unique_ptr<DosFiles> files, const char* program, WindowIcon icon = {});
     ~SdlMachine() override;
 
     bool keyWaiting() override;
     KeyPress readKey() override;
     uint32_t ticks() override;
+    // The window's title: "NAME – program", or the program alone.
+    void plateShown(const char* name) override;
 
     // The window could not be opened: the program ended without showing anything, which its
     // exit status must say.
@@ -48,7 +58,9 @@ private:
     // True when the picture is as it was at the previous call.
     bool pictureStandsStill();
 
-    std::string title_;
+    std::string program_;
+    std::string windowTitle_;
+    WindowIcon icon_;
     std::chrono::steady_clock::time_point start_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;

@@ -58,12 +58,12 @@ std::vector<std::string> filesIn(const std::filesystem::path& dir) {
 struct PlateSnapshot {
     explicit PlateSnapshot(const State& s)
         : bytes(s.plate.bytes.begin(), s.plate.bytes.end()), appendIndex(s.plate.appendIndex),
-          undo(undoEntries(s)), loadedLength(s.plate.loadedLength), unsavedRecords(s.plate.unsavedRecords) {}
+          undo(undoEntries(s)), loadedLength(s.plate.loadedLength), unsaved(plateUnsaved(s)) {}
     Bytes bytes;
     uint16_t appendIndex;
     std::vector<uint16_t> undo;
     uint16_t loadedLength;
-    bool unsavedRecords;
+    bool unsaved;
 };
 
 void expectUnchanged(const PlateSnapshot& before, const State& s) {
@@ -72,7 +72,7 @@ void expectUnchanged(const PlateSnapshot& before, const State& s) {
     EXPECT_EQ(now.appendIndex, before.appendIndex);
     EXPECT_EQ(now.undo, before.undo);
     EXPECT_EQ(now.loadedLength, before.loadedLength);
-    EXPECT_EQ(now.unsavedRecords, before.unsavedRecords);
+    EXPECT_EQ(now.unsaved, before.unsaved);
 }
 
 // A plate with a line (stream 0..10) and a fill (11..16) in colour 2.
@@ -90,7 +90,7 @@ TEST(PlateBuffer, StartsAsAnEmptySidStarPlate) {
     EXPECT_EQ(Bytes(p.bytes.begin(), p.bytes.begin() + 6), (Bytes{'K', 'D', 'R', 0, 0, 0xFF}));
     EXPECT_EQ(p.appendIndex, 0);
     EXPECT_EQ(p.undoCount, 0);
-    EXPECT_FALSE(p.unsavedRecords);
+    EXPECT_FALSE(plateUnsaved(t.s()));
 }
 
 struct AppendCase {
@@ -148,7 +148,7 @@ TEST(PlateRecordLayout, EachAppendWritesItsRecordThenTheEndByte) {
         EXPECT_EQ(s.plate.stream()[size], kEndByte);
         EXPECT_EQ(s.plate.appendIndex, size);
         EXPECT_EQ(undoEntries(s), std::vector<uint16_t>{0});
-        EXPECT_TRUE(s.plate.unsavedRecords);
+        EXPECT_TRUE(plateUnsaved(s));
     }
 }
 
@@ -196,7 +196,7 @@ TEST(TextRecordProtocol, OpenWritesHeaderAndFirstCharacterWithoutEndByte) {
     EXPECT_EQ(s.plate.appendIndex, 22);
     EXPECT_NE(s.plate.stream()[22], kEndByte) << "no end byte while the record is open";
     EXPECT_EQ(undoEntries(s), (std::vector<uint16_t>{0, 11}));
-    EXPECT_TRUE(s.plate.unsavedRecords);
+    EXPECT_TRUE(plateUnsaved(s));
 }
 
 TEST(TextRecordProtocol, CloseFillsTheCountAndWritesTheEndByte) {
@@ -275,7 +275,7 @@ TEST(EmptyPlate, PutsTheEndByteFirstAndKeepsThePlateKind) {
     EXPECT_EQ(s.plate.textRecordStart, 0);
     EXPECT_EQ(s.plate.plateKind(), 2);
     EXPECT_EQ(s.plate.undoCount, 0) << "no undo entry may point past the stream";
-    EXPECT_FALSE(s.plate.unsavedRecords);
+    EXPECT_FALSE(plateUnsaved(s));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -399,7 +399,8 @@ TEST(LoadPlate, ASixByteFileLoadsAsAnEmptyPlate) {
     EXPECT_EQ(s.plate.plateKind(), 1);
     EXPECT_EQ(s.plate.stream()[0], kEndByte);
     EXPECT_EQ(s.plate.undoCount, 0) << "the undo stack goes with the stream it pointed into";
-    EXPECT_FALSE(s.plate.unsavedRecords);
+    s.plate.appendIndex = s.plate.loadedLength; // as the editor goes on
+    EXPECT_FALSE(plateUnsaved(s)) << "the loaded records count as saved";
 }
 
 TEST(LoadPlate, ReplacesHeaderAndStreamWithTheFileBytes) {
@@ -482,7 +483,8 @@ TEST(LoadPlate, ReadingAFileTheRuleAdmitsLeavesThePlateUntilItIsTaken) {
     EXPECT_EQ(std::string(s.plate.bytes.begin(), s.plate.bytes.begin() + file.size()), file);
     EXPECT_EQ(s.plate.loadedLength, 6);
     EXPECT_EQ(s.plate.undoCount, 0);
-    EXPECT_FALSE(s.plate.unsavedRecords);
+    s.plate.appendIndex = s.plate.loadedLength; // as the editor goes on
+    EXPECT_FALSE(plateUnsaved(s)) << "the loaded records count as saved";
 }
 
 TEST(LoadPlate, ARefusedReadLeavesNothingToTake) {
@@ -529,7 +531,7 @@ TEST(SavePlate, WritesHeaderStreamAndEndByte) {
     EXPECT_EQ(saved, expected);
     EXPECT_EQ(saved.size(), s.plate.appendIndex + 6u);
     EXPECT_EQ(filesIn(t.dir.path()), std::vector<std::string>{"NEW.KDR"}) << "no temporary file left";
-    EXPECT_FALSE(s.plate.unsavedRecords);
+    EXPECT_FALSE(plateUnsaved(s));
 }
 
 TEST(SavePlate, TheSmallestSaveIsTwelveBytes) {
@@ -592,7 +594,7 @@ TEST(SavePlate, NeverReplacesAnExistingFile) {
         EXPECT_EQ(s.shared.fileError, 5);
         EXPECT_EQ(readFile(t.dir.file(c.existing)), "keep me");
         EXPECT_EQ(filesIn(t.dir.path()), std::vector<std::string>{c.existing}) << "no temporary file left";
-        EXPECT_TRUE(s.plate.unsavedRecords) << "the records are still not saved";
+        EXPECT_TRUE(plateUnsaved(s)) << "the records are still not saved";
     }
 }
 
@@ -617,7 +619,7 @@ TEST(SavePlate, FileErrorIsOnlyEverSet) {
     EXPECT_EQ(s.shared.fileError, 5) << "a later success does not clear it";
 }
 
-TEST(UnsavedRecords, SetByAppendsClearedBySaveLoadAndEmpty) {
+TEST(UnsavedPlate, WhileTheRecordsDifferFromThoseLastSavedLoadedOrEmptied) {
     struct Case {
         const char* rule;
         std::function<void(TestState&)> clear;
@@ -630,23 +632,41 @@ TEST(UnsavedRecords, SetByAppendsClearedBySaveLoadAndEmpty) {
          }},
         {"load",
          [](TestState& t) {
-             writeFile(t.dir.file("L.KDR"), plateFile(0, {}));
+             writeFile(t.dir.file("L.KDR"), plateFile(0, {0x03, 1, 0, 1, 0, 1}));
              setName(t.s().plate.loadName, "L.KDR");
              ASSERT_EQ(loadPlate(t.s()), LoadResult::Loaded);
+             t.s().plate.appendIndex = t.s().plate.loadedLength; // as LOAD goes on to edit it
          }},
         {"empty", [](TestState& t) { emptyPlate(t.s()); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rule);
         TestState t;
-        EXPECT_FALSE(t.s().plate.unsavedRecords);
+        EXPECT_FALSE(plateUnsaved(t.s()));
         ASSERT_TRUE(appendFill(t.s(), 1, 1));
-        EXPECT_TRUE(t.s().plate.unsavedRecords);
+        EXPECT_TRUE(plateUnsaved(t.s()));
         c.clear(t);
-        EXPECT_FALSE(t.s().plate.unsavedRecords);
+        EXPECT_FALSE(plateUnsaved(t.s()));
         ASSERT_TRUE(openTextRecord(t.s(), 1, 1, 0, 'a'));
-        EXPECT_TRUE(t.s().plate.unsavedRecords) << "a text record is a record too";
+        EXPECT_TRUE(plateUnsaved(t.s())) << "a text record is a record too";
+        removeTextChar(t.s());
+        EXPECT_FALSE(plateUnsaved(t.s())) << "taken back, the plate holds the records it had again";
     }
+}
+
+TEST(UnsavedPlate, ARecordOfOtherBytesAtTheSamePlaceIsADifference) {
+    TestState t;
+    State& s = t.s();
+    ASSERT_TRUE(appendFill(s, 1, 1));
+    setName(s.plate.saveName, "S.KDR");
+    ASSERT_EQ(savePlate(s), SaveResult::Saved);
+    s.plate.appendIndex = 0; // the fill taken away, as undo does
+    EXPECT_TRUE(plateUnsaved(s)) << "fewer records than saved";
+    ASSERT_TRUE(appendFill(s, 1, 2));
+    EXPECT_TRUE(plateUnsaved(s)) << "as many records, one of them another";
+    s.plate.appendIndex = 0;
+    ASSERT_TRUE(appendFill(s, 1, 1));
+    EXPECT_FALSE(plateUnsaved(s)) << "drawn again as it was saved";
 }
 
 } // namespace

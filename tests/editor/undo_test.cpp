@@ -218,10 +218,11 @@ TEST_F(UndoSession, UndoWhileTypingRemovesTheWholeLineOfText) {
 TEST(Undo, WithNothingRecordedNothingHappens) {
     struct Case {
         const char* rule;
-        Bytes records; // loaded records have no undo entries
+        Bytes records; // none of them with an undo entry
     } const cases[] = {
         {"an empty plate", {}},
-        {"a plate just loaded", join({lineRecord(10, 100, 200, 100, 2), fillRecord(300, 300, 4)})},
+        {"records without undo entries, as a damaged plate's are once loaded",
+         join({lineRecord(10, 100, 200, 100, 2), fillRecord(300, 300, 4)})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rule);

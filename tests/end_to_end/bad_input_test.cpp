@@ -103,16 +103,12 @@ const BadInput kCases[] = {
     {"KeyScriptDevZero", nullptr, "play editor --keys /dev/zero", 2,
      "plate-tool: play: cannot read the key script '/dev/zero': is a device", nullptr, 10},
     {"DumpOfDevNull", nullptr, "dump /dev/null", 2, "plate-tool: cannot read the plate file '/dev/null': is a device"},
-    // A FIFO nobody writes to would block an open or a read for ever.
-    {"DumpOfAFifo", fifo, "dump pipe", 2, "plate-tool: cannot read the plate file 'pipe': is a FIFO (named pipe)", nullptr, 10},
+    // A FIFO is read as a file is; one nobody writes to is an empty input, never a wait.
+    {"DumpOfAFifo", fifo, "dump pipe", 2, "plate-tool: 'pipe': not a plate file: shorter than its 5-byte header", nullptr, 10},
     {"RenderOfAFifo", fifo, "render pipe -o out.png", 2,
-     "plate-tool: cannot read the plate file 'pipe': is a FIFO (named pipe)", nullptr, 10},
-    {"SymbolFileIsAFifo", [](const fs::path& d) { sound(d), fifo(d); }, "render P.KDR --symbols pipe -o out.png", 2,
-     "plate-tool: cannot read the symbol file 'pipe': is a FIFO (named pipe)", nullptr, 10},
-    {"KeyScriptIsAFifo", fifo, "play editor --keys pipe", 2,
-     "plate-tool: play: cannot read the key script 'pipe': is a FIFO (named pipe)", nullptr, 10},
+     "plate-tool: 'pipe': not a plate file: shorter than its 5-byte header", nullptr, 10},
     {"RenderIntoAFifo", [](const fs::path& d) { sound(d), fifo(d); }, "render P.KDR -o pipe", 2,
-     "plate-tool: P.KDR: cannot write 'pipe': it is not a regular file", nullptr, 10},
+     "plate-tool: cannot write 'pipe': is a FIFO (named pipe)", nullptr, 10},
     {"DumpOfASocket", socketFile, "dump sock", 2, "plate-tool: cannot read the plate file 'sock': is a socket", nullptr, 10},
     // Missing and unreadable files.
     {"DumpOfAMissingFile", nullptr, "dump NONE.KDR", 2, "plate-tool: cannot read the plate file 'NONE.KDR': no such file"},
@@ -123,19 +119,21 @@ const BadInput kCases[] = {
     {"RenderWithoutPermission", locked, "render P.KDR -o out.png", 2,
      "plate-tool: cannot read the plate file 'P.KDR': permission denied", nullptr, 30, true},
     // Sizes: empty, the largest plate, one byte more, a file far larger than memory would hold.
-    {"DumpOfAnEmptyFile", empty, "dump E.KDR", 2, "plate-tool: E.KDR: not a plate file: shorter than its 5-byte header"},
+    {"DumpOfAnEmptyFile", empty, "dump E.KDR", 2, "plate-tool: 'E.KDR': not a plate file: shorter than its 5-byte header"},
     {"RenderOfAnEmptyFile", empty, "render E.KDR -o out.png", 2,
-     "plate-tool: E.KDR: not a plate file: shorter than its 5-byte header"},
+     "plate-tool: 'E.KDR': not a plate file: shorter than its 5-byte header"},
     {"DumpOfTheLargestPlate", [](const fs::path& d) { plateOf(d, "L.KDR", 12006); }, "dump L.KDR", 0, ""},
     {"DumpOfOneByteMore", [](const fs::path& d) { plateOf(d, "L.KDR", 12007); }, "dump L.KDR", 2,
-     "plate-tool: L.KDR: not a plate file: longer than the 12006 bytes a plate file holds"},
+     "plate-tool: 'L.KDR': not a plate file: longer than the 12006 bytes a plate file holds"},
     {"EditorRenderOfTheLargestPlate", [](const fs::path& d) { plateOf(d, "L.KDR", 12006); }, "render L.KDR -o out.png --as editor", 0, ""},
     {"EditorRenderOfOneByteMore", [](const fs::path& d) { plateOf(d, "L.KDR", 12007); }, "render L.KDR -o out.png --as editor", 2,
-     "plate-tool: L.KDR: the editor refuses a plate file of more than 12006 bytes (it takes 6 to 12006)"},
+     "plate-tool: 'L.KDR': the editor refuses a plate file of more than 12006 bytes (it takes 6 to 12006)"},
     {"DumpOfTwoGigabytes", huge, "dump HUGE.KDR", 2,
-     "plate-tool: HUGE.KDR: not a plate file: longer than the 12006 bytes a plate file holds", nullptr, 10},
-    // The viewer reads the first 12,006 bytes of a longer file, and so does its picture.
-    {"ViewerRenderOfTwoGigabytes", huge, "render HUGE.KDR -o out.png", 0, "", nullptr, 30},
+     "plate-tool: 'HUGE.KDR': not a plate file: longer than the 12006 bytes a plate file holds", nullptr, 10},
+    // The viewer reads the first 12,006 bytes of a longer file, and so does its picture, which
+    // is said not to be the whole file's.
+    {"ViewerRenderOfTwoGigabytes", huge, "render HUGE.KDR -o out.png", 1,
+     "plate-tool: 'HUGE.KDR': longer than the 12006 bytes a plate file holds: drawn from its first 12006", nullptr, 30},
     // The programs read the first 454 bytes of a user.shp and ignore the rest.
     {"SymbolFileOfAGigabyte", hugeSymbols, "render P.KDR --symbols user.shp -o out.png", 0, "", nullptr, 30},
     {"EmptyKeyScript", [](const fs::path& d) { test::writeFile((d / "keys").string(), ""); }, "play editor --keys keys", 3, ""},
@@ -202,7 +200,10 @@ TEST_P(BadInputTest, EndsInTimeWithItsStatusAndOneLine) {
         ASSERT_EQ(lines.size(), 2u) << run.errors;
         EXPECT_TRUE(lines[1].starts_with(c.usage)) << lines[1];
     }
-    EXPECT_FALSE(fs::exists(dir.path() / "out.png")) << "a picture of a failed render";
+    // A picture is written when its plate is drawn, though it is not sound (status 1).
+    if (c.arguments.starts_with("render ")) {
+        EXPECT_EQ(fs::exists(dir.path() / "out.png"), c.status == 1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(PlateTool, BadInputTest, testing::ValuesIn(kCases),

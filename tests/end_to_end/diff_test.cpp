@@ -73,14 +73,15 @@ TEST(Diff, ExitStatusAndMessages) {
         {"the same file", "A.KDR A.KDR", 0, ""},
         {"two files with the same records", "A.KDR A2.KDR", 0, ""},
         {"a fill added", "A.KDR B.KDR", 1, ""},
-        {"not a plate", "A.KDR NOTKDR.KDR", 2, "plate-tool: NOTKDR.KDR: not a plate file: it does not begin with \"KDR\""},
+        {"not a plate", "A.KDR NOTKDR.KDR", 2, "plate-tool: 'NOTKDR.KDR': not a plate file: it does not begin with \"KDR\""},
         {"shorter than a header", "SHORT.KDR A.KDR", 2,
-         "plate-tool: SHORT.KDR: not a plate file: shorter than its 5-byte header"},
-        {"longer than a plate", "A.KDR LONG.KDR", 2, "plate-tool: LONG.KDR: not a plate file: longer than the 12006 bytes a plate file holds"},
+         "plate-tool: 'SHORT.KDR': not a plate file: shorter than its 5-byte header"},
+        {"longer than a plate", "A.KDR LONG.KDR", 2, "plate-tool: 'LONG.KDR': not a plate file: longer than the 12006 bytes a plate file holds"},
         {"a damaged stream", "A.KDR BROKEN.KDR", 2,
-         "plate-tool: BROKEN.KDR is damaged (unknown type byte 9 at 6): compared as far as it goes"},
+         "plate-tool: 'BROKEN.KDR' is damaged (unknown type byte 9 at 6): compared as far as it goes"},
         {"a folder", "FOLDER A.KDR", 2, "plate-tool: cannot read the plate file 'FOLDER': is a folder"},
-        {"a FIFO, never waited on", "PIPE A.KDR", 2, "plate-tool: cannot read the plate file 'PIPE': is a FIFO (named pipe)"},
+        {"a FIFO nobody writes to, never waited on", "PIPE A.KDR", 2,
+         "plate-tool: 'PIPE': not a plate file: shorter than its 5-byte header"},
         {"a device that never ends", "A.KDR /dev/zero", 2,
          "plate-tool: cannot read the plate file '/dev/zero': is a device"},
         {"a missing file", "A.KDR GONE.KDR", 2, "plate-tool: cannot read the plate file 'GONE.KDR': no such file"},
@@ -183,9 +184,10 @@ TEST(Diff, PageAllWritesOnePicturePerPageThatDiffers) {
     writeFile(dir.file("NEW.KDR"), revised.withEnd());
 
     const DiffRun run = diff(dir, "OLD.KDR NEW.KDR -o out/DIFF.png --page all");
-    // No folder "out" yet: the picture cannot be written.
+    // No folder "out" yet: no picture can be written, and the diff stops before it begins.
     EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.errors.find("cannot write 'out/DIFF-p3.png'"), std::string::npos) << run.errors;
+    EXPECT_EQ(run.errors, "plate-tool: cannot write 'out/DIFF.png': no such folder\n");
+    EXPECT_EQ(run.out, "");
 
     const DiffRun paged = diff(dir, "OLD.KDR NEW.KDR -o DIFF.png --page all");
     EXPECT_EQ(paged.status, 1) << paged.errors;

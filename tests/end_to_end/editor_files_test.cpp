@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "editor/main_loop.h"
 #include "end_to_end/editor_run.h"
+#include "end_to_end/plate_bytes.h"
 #include "platform/headless/key_script.h"
 #include "support/plate_tool_run.h"
 #include "support/png_read.h"
@@ -247,19 +249,116 @@ TEST(EditorLoad, TheLoadedPlateIsShownAndEditedInTheDefaultColour) {
     EXPECT_TRUE(test::showsTextCells(r.machine.video, 0, 50, "<GR>"));
     EXPECT_EQ(r.s().shared.drawColour, 1);
     EXPECT_EQ(r.s().plate.appendIndex, 11);
-    EXPECT_EQ(r.s().plate.undoCount, 0) << "the loaded records have no undo entries";
+    EXPECT_EQ(r.s().plate.undoCount, 1) << "the loaded record has its undo entry";
+    EXPECT_EQ(r.s().plate.undoStack[0], 0);
     EXPECT_EQ(r.s().shared.cursorX, 100);
     EXPECT_EQ(r.pixel(100, 100), 15);
 }
 
-TEST(EditorLoad, UndoAfterALoadDoesNothingUntilSomethingNewIsDrawn) {
-    EditorRun before, after;
-    before.write("OLD.KDR", plateFile(2, kOldLine));
-    after.write("OLD.KDR", plateFile(2, kOldLine));
-    before.run("F5 Enter");
-    after.run("F5 Enter F6");
-    EXPECT_EQ(after.records(), kOldLine);
-    EXPECT_TRUE(test::samePictureOutside(after.machine.video, before.machine.video, -1, -1, -1, -1));
+TEST(EditorLoad, UndoRemovesTheLoadedRecordsLastFirst) {
+    const std::string records[] = {kOldLine, test::fillRecord(300, 300, 5), test::textRecord(20, 600, 0, 3, "ATIS")};
+    const std::string all = records[0] + records[1] + records[2];
+    EditorRun r;
+    r.write("OLD.KDR", plateFile(2, all));
+    EXPECT_TRUE(r.run("F5 Enter F6 F6 Esc F6 U Enter F10"));
+    EXPECT_EQ(r.read("U.KDR"), plateFile(2, records[0])) << "the text and the fill are gone";
+    EXPECT_EQ(r.read("OLD.KDR"), plateFile(2, all));
+
+    EditorRun emptied;
+    emptied.write("OLD.KDR", plateFile(2, all));
+    EXPECT_FALSE(emptied.run("F5 Enter F6 F6 F6 F6"));
+    EXPECT_EQ(emptied.s().plate.appendIndex, 0) << "F6 beyond the first record does nothing";
+    EXPECT_EQ(emptied.s().plate.undoCount, 0);
+}
+
+TEST(EditorLoad, UndoReachesTheLast1000LoadedRecords) {
+    // Fills seeded outside the picture: 1200 records that draw nothing.
+    std::string fills;
+    for (int i = 0; i < 1200; ++i) fills += test::fillRecord(700, static_cast<uint16_t>(i), 1);
+    EditorRun r;
+    r.write("MANY.KDR", plateFile(1, fills));
+    EXPECT_FALSE(r.run("F5 Enter F6*1001"));
+    EXPECT_EQ(r.records(), fills.substr(0, 200 * 6)) << "1000 records undone, the 1001st F6 does nothing";
+}
+
+TEST(EditorLoad, ADamagedPlatesRecordsAreNotUndone) {
+    // Undo cuts the stream at a record's start: here it would cut the bytes after the end byte
+    // away with the record.
+    const std::string afterEnd = plateFile(1, kOldLine) + "\x03junk";
+    EditorRun r;
+    r.write("OLD.KDR", afterEnd);
+    EXPECT_FALSE(r.run("F5 Enter F6"));
+    EXPECT_EQ(r.s().plate.undoCount, 0);
+    EXPECT_EQ(r.records(), afterEnd.substr(5, afterEnd.size() - 6));
+}
+
+TEST(EditorLoad, AfterAnUndoThePlateLooksAsALoadOfItWithoutTheRecordShowsIt) {
+    // Undo draws the plate again from the cells of a fresh program, wherever the session was,
+    // and clears the rows below the plate that a loaded record may have drawn in.
+    std::mt19937 random(2024);
+    for (int round = 0; round < 12; ++round) {
+        const std::string plate = test::randomPlate(random);
+        test::PlateBytes randomRecord(0);
+        test::addRandomRecord(randomRecord, random);
+        const struct {
+            const char* rule;
+            std::string record;
+            const char* keys; // after the LOAD
+        } cases[] = {
+            {"a random record, undone in the plate's first region", randomRecord.withoutEnd().substr(5), ""},
+            {"the same, undone in its second region", randomRecord.withoutEnd().substr(5), "F5"},
+            {"a line below the plate's last row", test::lineRecord(0, 752, 639, 752, 4), "F5"},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE("round " + std::to_string(round) + ": " + c.rule);
+            EditorRun undone, loaded;
+            undone.write("P.KDR", plate.substr(0, plate.size() - 1) + c.record + plate.back());
+            loaded.write("P.KDR", plate);
+            EXPECT_FALSE(undone.run("F5 Enter " + std::string(c.keys) + " F6"));
+            EXPECT_FALSE(loaded.run("F5 Enter " + std::string(c.keys)));
+            EXPECT_EQ(undone.records(), loaded.records());
+            EXPECT_TRUE(test::samePictureOutside(undone.machine.video, loaded.machine.video, -1, -1, -1, -1));
+        }
+    }
+}
+
+TEST(EditorUndo, KeepsTheTextPageInView) {
+    // Undo draws the plate as the session shows it: on the page in view, not from page 1.
+    EditorRun before, undone;
+    const std::string keys = "F1 F5 F2 PgUp PgUp \"ABC\" F2";
+    EXPECT_FALSE(before.run(keys));
+    EXPECT_FALSE(undone.run(keys + " s e F6"));
+    EXPECT_EQ(undone.s().shared.currentPage, 3);
+    EXPECT_TRUE(test::showsGlyphs(undone.machine.video, 4, 547, 1, "ABC")) << "the page-3 text";
+    EXPECT_TRUE(test::samePictureOutside(undone.machine.video, before.machine.video, -1, -1, -1, -1));
+}
+
+TEST(EditorReplay, DisplayAndLoadShowAPlateAsAFreshEditorDoesWhateverSessionCameBefore) {
+    // The sessions leave other region bounds and dot phases behind.
+    const struct {
+        const char* rule;
+        const char* keys;
+    } sessions[] = {
+        {"in the text page area of a SID/STAR plate", "F1 F5 Esc"},
+        {"in the lower panels of an approach plate, a dot drawn and undone", "F3 F5 F5 s e F6 Esc"},
+        {"in the header strip of an airport plate", "F2 F5 Esc"},
+        {"on page 3 of the text page area of a SID/STAR plate", "F1 F5 F2 PgUp PgUp Esc"},
+    };
+    std::mt19937 random(77);
+    for (int round = 0; round < 8; ++round) {
+        const std::string plate = test::randomPlate(random);
+        for (const char* choice : {"F4", "F5"}) {
+            for (const auto& session : sessions) {
+                SCOPED_TRACE("round " + std::to_string(round) + ", " + choice + " " + session.rule);
+                EditorRun fresh, after;
+                fresh.write("P.KDR", plate);
+                after.write("P.KDR", plate);
+                EXPECT_FALSE(fresh.run(std::string(choice) + " Enter"));
+                EXPECT_FALSE(after.run(std::string(session.keys) + " " + choice + " Enter"));
+                EXPECT_TRUE(test::samePictureOutside(after.machine.video, fresh.machine.video, -1, -1, -1, -1));
+            }
+        }
+    }
 }
 
 TEST(EditorLoad, DrawingAfterALoadIsSavedAfterTheLoadedRecordsWithTheLoadedKind) {
@@ -297,6 +396,7 @@ TEST(EditorDisplay, ThePlateIsShownWithoutTheEditorsItemsAndEmptiedAfterEsc) {
     EXPECT_TRUE(test::allPixels(shown.machine.video, 10, 30, 50, 30, 4));
     EXPECT_EQ(shown.pixel(320, 545), 1) << "the frame";
     EXPECT_TRUE(test::allPixels(shown.machine.video, 0, 0, 639, 15, 0)) << "no tag, no status items";
+    EXPECT_EQ(shown.s().plate.undoCount, 0) << "nothing to undo in a display";
 
     EditorRun left;
     left.write("OLD.KDR", plateFile(0, kOldLine));
@@ -305,6 +405,30 @@ TEST(EditorDisplay, ThePlateIsShownWithoutTheEditorsItemsAndEmptiedAfterEsc) {
     EXPECT_EQ(left.s().plate.appendIndex, 0);
     EXPECT_EQ(left.s().plate.stream()[0], kEndByte);
     EXPECT_EQ(left.s().shared.displayOnly, 0);
+}
+
+TEST(EditorTitle, TheMachineIsToldWhichPlateIsLoadedShownOrSaved) {
+    const struct {
+        const char* rule;
+        const char* keys;
+        const char* shown;
+    } cases[] = {
+        {"the main menu", "", ""},
+        {"a LOAD", "F5 Enter", "OLD.KDR"},
+        {"back in the main menu, the plate is still there", "F5 Enter Esc", "OLD.KDR"},
+        {"saved under another name", "F5 Enter Esc F6 n e w Enter", "NEW.KDR"},
+        {"a save refused", "F5 Enter Esc F6 o l d Enter", "OLD.KDR"},
+        {"a new plate", "F5 Enter Esc F1", ""},
+        {"a DISPLAY", "F4 Enter", "OLD.KDR"},
+        {"a DISPLAY ended: the plate is emptied", "F4 Enter Esc", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        EditorRun r;
+        r.write("OLD.KDR", plateFile(2, kOldLine));
+        EXPECT_FALSE(r.run(c.keys));
+        EXPECT_EQ(r.machine.shownPlate(), c.shown);
+    }
 }
 
 struct RefusedFile {
@@ -369,6 +493,7 @@ struct QuitCase {
 TEST(EditorQuitRequest, UnsavedDrawingIsKeptUnderAFreeName) {
     using namespace test;
     const std::string old = plateFile(0, kOldLine);
+    const std::string two = plateFile(0, kOldLine + fillRecord(300, 300, 5));
     const QuitCase cases[] = {
         {"drawing in the session", {}, "F1 s e", {{"UNSAVED1.KDR", plateFile(0, kDot)}}},
         {"drawing, back in the menu", {}, "F1 s e Esc", {{"UNSAVED1.KDR", plateFile(0, kDot)}}},
@@ -381,6 +506,10 @@ TEST(EditorQuitRequest, UnsavedDrawingIsKeptUnderAFreeName) {
         {"loaded and not changed", {{"L.KDR", old}}, "F5 Enter Right", {{"L.KDR", old}}},
         {"loaded and drawn on", {{"L.KDR", old}}, "F5 Enter s e",
          {{"L.KDR", old}, {"UNSAVED1.KDR", plateFile(0, kOldLine + kDot)}}},
+        {"a loaded record undone", {{"L.KDR", two}}, "F5 Enter F6",
+         {{"L.KDR", two}, {"UNSAVED1.KDR", plateFile(0, kOldLine)}}},
+        {"loaded, drawn on and undone back to the file", {{"L.KDR", old}}, "F5 Enter s e F6", {{"L.KDR", old}}},
+        {"every loaded record undone", {{"L.KDR", old}}, "F5 Enter F6", {{"L.KDR", old}}},
         {"a plate emptied by a DISPLAY", {{"L.KDR", old}}, "F1 s e Esc F4 Enter Esc",
          {{"L.KDR", old}, {"UNSAVED1.KDR", plateFile(0, kDot)}}},
         {"a plate emptied by a START row", {}, "F1 s e Esc F2", {{"UNSAVED1.KDR", plateFile(0, kDot)}}},
@@ -450,6 +579,7 @@ VideoMemory shownWindow(const std::string& png) {
 TEST(EditorPlateReplaced, DrawingNeverSavedIsKeptFirstAsTheFirstFreeUnsavedName) {
     using namespace test;
     const std::string old = plateFile(1, kOldLine); // an airport plate
+    const std::string two = plateFile(1, kOldLine + fillRecord(300, 300, 5));
     const std::string noMagic("XYZ\0\0\xFF", 6);
     const std::string tooShort("KDR\0\0", 5);
     const std::string tooLong = plateFile(0, textRecord(4, 21, 5, 1, std::string(11991, 'A')));
@@ -476,6 +606,8 @@ TEST(EditorPlateReplaced, DrawingNeverSavedIsKeptFirstAsTheFirstFreeUnsavedName)
          {{"L.KDR", old}, {"UNSAVED1.KDR", plateFile(1, kOldLine + kDot)}}, keptAs(1), ""},
         {"a loaded plate drawn on, then another LOAD", {{"L.KDR", old}}, "F5 Enter s e Esc F5 Enter Esc F10",
          {{"L.KDR", old}, {"UNSAVED1.KDR", plateFile(1, kOldLine + kDot)}}, keptAs(1), ""},
+        {"a loaded record undone, then F1", {{"L.KDR", two}}, "F5 Enter F6 Esc F1 Esc F10",
+         {{"L.KDR", two}, {"UNSAVED1.KDR", old}}, keptAs(1), ""},
         {"typed text", {{"L.KDR", old}}, "F1 F2 \"AB\" Esc F4 Enter Esc F10",
          {{"L.KDR", old}, {"UNSAVED1.KDR", plateFile(0, textRecord(4, 21, 0, 1, "AB"))}}, keptAs(1), ""},
         {"drawing in a RESERVED row, then F1", {}, "F7 s e Esc F1 Esc F10",
@@ -496,6 +628,8 @@ TEST(EditorPlateReplaced, DrawingNeverSavedIsKeptFirstAsTheFirstFreeUnsavedName)
         {"everything drawn was undone", {}, "F1 s e F6 Esc F2 Esc F10", {}, "", ""},
         {"a loaded plate not changed", {{"L.KDR", old}}, "F5 Enter Esc F1 Esc F4 Enter Esc F10", {{"L.KDR", old}}, "",
          ""},
+        {"a loaded plate drawn on and undone back to the file, then another LOAD", {{"L.KDR", old}},
+         "F5 Enter s e F6 Esc F5 Enter Esc F10", {{"L.KDR", old}}, "", ""},
         {"LOAD of a file without the magic", {{"B.KDR", noMagic}}, "F1 s e Esc F5 Enter F6 K Enter F10",
          {{"B.KDR", noMagic}, {"K.KDR", dot}}, "", ""},
         {"DISPLAY of a file without the magic", {{"B.KDR", noMagic}}, "F1 s e Esc F4 Enter F6 K Enter F10",

@@ -106,6 +106,7 @@ struct BadPlateCase {
     const char* name;    // made in the scratch folder by `make`
     std::string bytes;   // its content, for a regular file
     const char* reason;  // in the one line on standard error
+    const char* shown = nullptr; // the name as that line shows it, when it differs
 };
 
 const BadPlateCase kBadPlates[] = {
@@ -116,12 +117,17 @@ const BadPlateCase kBadPlates[] = {
     {"one byte too long", "long.kdr", "KDR" + std::string(12004, '\xFF'), "not a plate file: longer than 12,006 bytes"},
     {"a directory", "folder.kdr", "", "it is a directory"},
     {"a named pipe", "pipe.kdr", "", "it is not a regular file"},
+    // The line stays one line, and a terminal is sent no escape.
+    {"a name with a newline", "missing\nplate.kdr", "", "cannot open it: No such file or directory",
+     "'missing\\nplate.kdr'"},
+    {"a name with an escape", "\x1b[2J.kdr", "just some notes\n", "not a plate file: it does not begin with \"KDR\"",
+     "'\\x1b[2J.kdr'"},
 };
 
 void make(const TemporaryDirectory& dir, const BadPlateCase& c) {
     const std::string path = dir.file(c.name);
     const std::string name = c.name;
-    if (name == "missing.kdr") return;
+    if (name.starts_with("missing")) return;
     if (name == "folder.kdr") {
         fs::create_directory(path);
     } else if (name == "pipe.kdr") {
@@ -165,10 +171,37 @@ TEST(GivenPlate, AFileThatIsNoPlateIsRefusedInOneLineBeforeAnythingOpens) {
             const int raw = std::system(command.c_str());
             ASSERT_TRUE(WIFEXITED(raw));
             EXPECT_EQ(WEXITSTATUS(raw), 2);
-            const std::string expected = std::string(runner.program) + ": '" + c.name + "': " + c.reason + "\n";
+            const std::string shown = c.shown != nullptr ? c.shown : "'" + std::string(c.name) + "'";
+            const std::string expected = std::string(runner.program) + ": " + shown + ": " + c.reason + "\n";
             EXPECT_EQ(test::readFile(errors), expected);
             EXPECT_EQ(test::readFile(out), "");
         }
+    }
+}
+
+// --dir names a folder that cannot be opened: one line, the name quoted as every name is.
+TEST(GivenPlate, AFolderThatCannotBeOpenedIsNamedInOneLine) {
+    const struct {
+        const char* program;
+        std::string command;
+    } runs[] = {
+        {"plate-viewer", quoted(QUORVAN_PLATE_VIEWER) + " --dir "},
+        {"plate-editor", quoted(QUORVAN_PLATE_EDITOR) + " --dir "},
+        {"plate-tool: play", quoted(QUORVAN_PLATE_TOOL) + " play editor --keys-text F10 --dir "},
+    };
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.program);
+        TemporaryDirectory dir;
+        const std::string errors = dir.file("stderr.txt");
+        const std::string command = "cd " + quoted(dir.path().string()) +
+                                    " && env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen-none " +
+                                    r.command + quoted("no\nsuch\x1b[2J") + " >/dev/null 2>" + quoted(errors) +
+                                    " </dev/null";
+        const int raw = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(raw));
+        EXPECT_EQ(WEXITSTATUS(raw), 2);
+        EXPECT_EQ(test::readFile(errors),
+                  std::string(r.program) + ": cannot open the directory 'no\\nsuch\\x1b[2J'\n");
     }
 }
 

@@ -155,12 +155,14 @@ TEST(Booklet, APageForEachPictureAndEachTextPageHoldingTextInTheOrderGiven) {
         const char* rule;
         std::string arguments;
         std::vector<std::string> titles;
+        std::string errors = ""; // a damaged plate is drawn as far as it goes, and said so: status 1
     } cases[] = {
         {"airport, SID/STAR with pages 1, 3 and 5, approach", "APT.KDR SID013.KDR APR.KDR",
          {"APT.KDR", "SID013.KDR page 1", "SID013.KDR page 3", "SID013.KDR page 5", "APR.KDR"}},
         {"page 1 always, though it holds no text", "SID4.KDR", {"SID4.KDR page 1", "SID4.KDR page 4"}},
         {"no page text at all", "SIDNONE.KDR", {"SIDNONE.KDR page 1"}},
-        {"no characters, a cut record", "SIDODD.KDR", {"SIDODD.KDR page 1"}},
+        {"no characters, a cut record", "SIDODD.KDR", {"SIDODD.KDR page 1"},
+         "plate-tool: 'SIDODD.KDR': damaged at offset 15 (cut text record): drawn as far as it goes\n"},
         {"--page all", "SID4.KDR APT.KDR --page all",
          {"SID4.KDR page 1", "SID4.KDR page 2", "SID4.KDR page 3", "SID4.KDR page 4", "SID4.KDR page 5",
           "APT.KDR"}},
@@ -172,8 +174,8 @@ TEST(Booklet, APageForEachPictureAndEachTextPageHoldingTextInTheOrderGiven) {
         SCOPED_TRACE(c.rule);
         fs::remove(dir.path() / "out.pdf");
         const ToolRun r = plateTool(dir, "render " + c.arguments + " -o out.pdf");
-        ASSERT_EQ(r.status, 0) << r.errors;
-        EXPECT_EQ(r.errors, "");
+        ASSERT_EQ(r.status, c.errors.empty() ? 0 : 1) << r.errors;
+        EXPECT_EQ(r.errors, c.errors);
         EXPECT_EQ(pdfPageCount(dir, "out.pdf"), static_cast<int>(c.titles.size()));
 #ifdef QUORVAN_HAVE_POPPLER_CPP
         std::vector<std::string> outline, labels;
@@ -275,9 +277,9 @@ TEST(Booklet, APlateThatCannotBeRenderedMeansNoBookletAndEachBadFileNamedOnce) {
     test::writeFile(dir.file("out.pdf"), "kept");
     const ToolRun r = plateTool(dir, "render A.KDR BAD.KDR MISSING.KDR SHORT.KDR A.KDR -o out.pdf");
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.errors, "plate-tool: BAD.KDR: not a plate file: it does not begin with \"KDR\"\n"
+    EXPECT_EQ(r.errors, "plate-tool: 'BAD.KDR': not a plate file: it does not begin with \"KDR\"\n"
                         "plate-tool: cannot read the plate file 'MISSING.KDR': no such file\n"
-                        "plate-tool: SHORT.KDR: not a plate file: shorter than its 5-byte header\n");
+                        "plate-tool: 'SHORT.KDR': not a plate file: shorter than its 5-byte header\n");
     EXPECT_EQ(test::readFile(dir.file("out.pdf")), "kept") << "the file named by -o is left as it was";
     // Nothing is left beside it either.
     int files = 0;
@@ -343,8 +345,8 @@ TEST(Booklet, AnOutputThatCannotBeWrittenIsOneLineAndStatusTwo) {
         {"nowhere/out.pdf", "no such folder"},
         {"nowhere/out.svg", "no such folder"},
         // Neither waited on nor replaced.
-        {"fifo.pdf", "it is not a regular file"},
-        {"fifo.svg", "it is not a regular file"},
+        {"fifo.pdf", "is a FIFO (named pipe)"},
+        {"fifo.svg", "is a FIFO (named pipe)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.out);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <random>
 #include <string>
 
 #include "graphics/plate_font.h"
@@ -152,6 +153,34 @@ inline int inkOf(const std::string& text) {
         for (int row = 0; row < 7; ++row)
             for (int k = 0; k < 5; ++k) n += glyphInk(static_cast<uint8_t>(c), row, k);
     return n;
+}
+
+// One random record onto `p`: an ellipse with a clip rectangle of its own (which bounds the
+// fills after it), a fill, a solid or dotted line (which goes on from the dot phase of the line
+// before), a symbol, or text of page 0 to 3.
+inline void addRandomRecord(PlateBytes& p, std::mt19937& random) {
+    auto pick = [&](int lo, int hi) { return static_cast<uint16_t>(std::uniform_int_distribution<int>(lo, hi)(random)); };
+    const auto colour = static_cast<uint8_t>(pick(1, 14));
+    switch (pick(0, 5)) {
+    case 0: p.line(pick(0, 639), pick(0, 750), pick(0, 639), pick(0, 750), colour, static_cast<uint8_t>(pick(0, 1))); break;
+    case 1: {
+        const uint16_t left = pick(0, 600), top = pick(0, 700);
+        p.ellipse(pick(20, 620), pick(30, 720), pick(2, 150), pick(2, 150), pick(left + 1, 639), pick(top + 1, 750), left,
+                  top, colour);
+        break;
+    }
+    case 2:
+    case 3: p.fill(pick(1, 638), pick(20, 749), colour); break;
+    case 4: p.symbol(pick(8, 630), pick(24, 740), pick(0, 23), colour); break;
+    default: p.text(pick(0, 600), pick(20, 740), pick(0, 3), colour, "RWY 27"); break;
+    }
+}
+
+// A plate of a random kind holding 4 to 24 random records.
+inline std::string randomPlate(std::mt19937& random) {
+    PlateBytes p(static_cast<uint16_t>(std::uniform_int_distribution<int>(0, 2)(random)));
+    for (int n = std::uniform_int_distribution<int>(4, 24)(random); n > 0; --n) addRandomRecord(p, random);
+    return p.withEnd();
 }
 
 } // namespace quorvan::test

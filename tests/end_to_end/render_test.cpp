@@ -265,15 +265,16 @@ TEST(Render, AFileThatIsNotAPlateGetsStatusTwoAMessageAndNoPicture) {
 }
 
 // The editor refuses a 5-byte plate and one longer than 12,006 bytes with " -READ ERR- ", so it
-// has no picture of them; the viewer shows what it reads of them.
+// has no picture of them; the viewer shows what it reads of them, and the render says that
+// the picture is not of a sound plate (status 1).
 TEST(Render, PlatesTheEditorRefusesHaveNoEditorPicture) {
     const struct {
         const char* rule;
         std::string bytes;
         int editorStatus, viewerStatus;
     } cases[] = {
-        {"header only", std::string("KDR\0\0", 5), 2, 0},
-        {"12,007 bytes", std::string("KDR\0\0", 5) + std::string(12002, '\xFF'), 2, 0},
+        {"header only", std::string("KDR\0\0", 5), 2, 1},
+        {"12,007 bytes", std::string("KDR\0\0", 5) + std::string(12002, '\xFF'), 2, 1},
         {"12,006 bytes", std::string("KDR\0\0", 5) + std::string(12001, '\xFF'), 0, 0},
     };
     for (const auto& c : cases) {

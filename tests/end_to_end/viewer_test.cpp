@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "document/given_plate.h"
 #include "end_to_end/plate_bytes.h"
 #include "platform/headless/headless_machine.h"
 #include "platform/headless/key_script.h"
@@ -32,14 +34,18 @@ using test::TemporaryDirectory;
 class RecordingMachine : public HeadlessMachine {
 public:
     RecordingMachine(const std::string& dir, std::vector<ScriptEvent> script) : HeadlessMachine(dir, std::move(script)) {}
+    RecordingMachine(std::unique_ptr<DosFiles> files, std::vector<ScriptEvent> script)
+        : HeadlessMachine(std::move(files), std::move(script)) {}
 
     KeyPress readKey() override {
         waits.push_back(std::make_unique<VideoMemory>(video));
+        shownPlates.push_back(shownPlate());
         if (beforeKey) beforeKey(static_cast<int>(waits.size()) - 1);
         return HeadlessMachine::readKey();
     }
 
     std::vector<std::unique_ptr<VideoMemory>> waits;
+    std::vector<std::string> shownPlates; // the plate the machine was told of, at each wait
     std::function<void(int)> beforeKey;
 };
 
@@ -465,22 +471,27 @@ TEST_F(Viewer, TheViewStateRunsOnFromPlateToPlate) {
     EXPECT_EQ(r.wait(7).displayStart, 6080);
 }
 
-TEST_F(Viewer, AFillIsBoundedByTheRegionOfTheLastEllipseShownEvenOnAnEarlierPlate) {
+TEST_F(Viewer, AFillIsBoundedByTheRegionOfAnEllipseOfItsOwnPlateOnly) {
     const std::string ellipsePlate = PlateBytes(1).ellipse(50, 50, 5, 5, 638, 400, 1, 20, 3).withEnd();
     const std::string fillPlate = PlateBytes(1).fill(300, 300, 2).withEnd();
+    const std::string ellipseAndFillPlate =
+        PlateBytes(1).ellipse(50, 50, 5, 5, 638, 400, 1, 20, 3).fill(300, 300, 2).withEnd();
     const struct {
         const char* rule;
-        bool ellipseFirst;
+        const std::string& first;
+        const std::string& second;
         int lastFilledRow;
     } cases[] = {
-        {"without an ellipse the bounds are 20 to 544", false, 544},
-        {"after a plate with an ellipse clipped to rows 20 to 400", true, 400},
+        {"without an ellipse the bounds are 20 to 544", simplePlate(1), fillPlate, 544},
+        {"an ellipse clipped to rows 20 to 400 on the plate shown before does not bound it", ellipsePlate, fillPlate,
+         544},
+        {"one earlier on the same plate does", simplePlate(1), ellipseAndFillPlate, 400},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rule);
         freshDirectory();
-        put("A.KDR", c.ellipseFirst ? ellipsePlate : simplePlate(1));
-        put("B.KDR", fillPlate);
+        put("A.KDR", c.first);
+        put("B.KDR", c.second);
         const ViewerRun r = run("Enter Esc Space Enter");
         ASSERT_EQ(r.waitCount(), 5u);
         const PixelAt at = r.at(4);
@@ -490,6 +501,59 @@ TEST_F(Viewer, AFillIsBoundedByTheRegionOfTheLastEllipseShownEvenOnAnEarlierPlat
         EXPECT_EQ(at(1, 300), 2);
         EXPECT_EQ(at(638, 300), 2);
     }
+}
+
+TEST_F(Viewer, ADottedLineStartsOnItsFirstPixelWhateverWasDrawnBefore) {
+    // The phase flips at every pixel of every line, dotted or not: the dot on the plate shown
+    // before flips it once, and each plate starts from the phase of a fresh viewer all the same.
+    const std::string dotted = PlateBytes(1).line(100, 300, 109, 300, 2, 1).withEnd();
+    put("A.KDR", PlateBytes(0).line(50, 50, 50, 50, 2).withEnd());
+    put("B.KDR", dotted);
+    const ViewerRun r = run("Enter Esc Space Enter");
+    ASSERT_EQ(r.waitCount(), 5u);
+    const PixelAt at = r.at(4);
+    for (int x = 100; x <= 109; ++x) EXPECT_EQ(at(x, 300), x % 2 == 0 ? 2 : 0) << "x " << x;
+}
+
+TEST_F(Viewer, APlateShowsThePictureItShowsInAFreshViewerWhateverWasShownBefore) {
+    std::mt19937 random(24);
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        freshDirectory();
+        put("A.KDR", test::randomPlate(random));
+        put("B.KDR", test::randomPlate(random));
+        const ViewerRun first = run("Space Enter");           // B alone
+        const ViewerRun after = run("Enter Esc Space Enter"); // A, then B
+        ASSERT_EQ(first.waitCount(), 3u);
+        ASSERT_EQ(after.waitCount(), 5u);
+        const auto& want = first.wait(2).pixels;
+        const auto& got = after.wait(4).pixels;
+        size_t differ = 0;
+        for (size_t i = 0; i < want.size(); ++i) differ += want[i] != got[i];
+        EXPECT_EQ(differ, 0u) << "pixels of B shown after A that differ from B shown first";
+    }
+}
+
+TEST_F(Viewer, TheMachineIsToldWhichPlateIsShownAndWhenNoneIs) {
+    put("A.KDR", simplePlate(1));
+    put("b.kdr", simplePlate(2));
+    const ViewerRun r = run("Enter Down Esc Space Enter Esc");
+    EXPECT_EQ(r.machine->shownPlates,
+              (std::vector<std::string>{"", "A.KDR", "A.KDR", "", "", "b.kdr", ""}))
+        << "at the file select, showing A.KDR, scrolled, the file select, b.kdr in the box, showing b.kdr, the file "
+           "select";
+}
+
+TEST_F(Viewer, AGivenPlateIsShownUnderItsOwnName) {
+    const std::string path = dir->file("approach ils rwy 27 \xC3\xA9.kdr");
+    put("approach ils rwy 27 \xC3\xA9.kdr", simplePlate(2));
+    auto files = std::make_unique<DiskFiles>(dir->path().string());
+    ASSERT_EQ(files->admitHostFile(kGivenPlateName, path), "");
+    RecordingMachine machine(std::move(files), {});
+    machine.setVideoMode(kTextMode);
+    State state(machine, Program::Viewer);
+    EXPECT_THROW(viewerEntry(state, kGivenPlateName, "approach ils rwy 27 \xC3\xA9.kdr"), ScriptEnded);
+    EXPECT_EQ(machine.shownPlates, std::vector<std::string>{"approach ils rwy 27 \xC3\xA9.kdr"});
 }
 
 // ---------------------------------------------------------------------------------------------

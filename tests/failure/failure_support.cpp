@@ -1,7 +1,6 @@
 #include "failure_support.h"
 
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -60,42 +59,6 @@ int runEditor(ProbeMachine& machine, std::string& errors) {
     const Bytes text = readWhole(capture.path);
     errors.assign(text.begin(), text.end());
     return status;
-}
-
-std::string inChild(const std::function<std::string()>& child) {
-    int channel[2];
-    if (pipe(channel) != 0) return "pipe failed";
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid < 0) return "fork failed";
-    if (pid == 0) {
-        close(channel[0]);
-        std::string result;
-        try {
-            result = child();
-        } catch (const std::exception& e) {
-            result = std::string("exception: ") + e.what();
-        } catch (...) {
-            result = "unknown exception";
-        }
-        size_t done = 0;
-        while (done < result.size()) {
-            const ssize_t n = write(channel[1], result.data() + done, result.size() - done);
-            if (n <= 0) break;
-            done += static_cast<size_t>(n);
-        }
-        _exit(0);
-    }
-    close(channel[1]);
-    std::string result;
-    char buffer[4096];
-    for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) > 0;) result.append(buffer, static_cast<size_t>(n));
-    close(channel[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        result += " (the child ended with status " + std::to_string(status) + ")";
-    return result;
 }
 
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 // What the failure tests share: the editor on a scripted machine whose keys can do something
-// to the world before they are handed over (delete a file, raise a limit, ask to quit), runs in
-// a child process, standard error captured, and expected plate files built from records.
+// to the world before they are handed over (delete a file, ask to quit), standard error
+// captured, and expected plate files built from records.
 #include <sys/types.h>
 
 #include <cstdint>
@@ -41,10 +41,6 @@ private:
 // Runs the editor on the machine in this process; its standard error goes to `errors`.
 // Returns the exit status of runPlateEditor.
 int runEditor(ProbeMachine& machine, std::string& errors);
-
-// Runs `child` in a forked process and returns what it returned (an empty string when all
-// went well), or a description of how the child died.
-std::string inChild(const std::function<std::string()>& child);
 
 // A plate file: magic, kind, the records, the end byte.
 Bytes plateFile(uint16_t kind, const std::vector<Bytes>& records);

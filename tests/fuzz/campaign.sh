@@ -23,7 +23,7 @@ shift
 seconds=$(awk -v h="$hours" 'BEGIN {s = int(h * 3600 + 0.5); print s < 1 ? 1 : s}')
 build=${QUORVAN_FUZZ_BUILD:-$root/build/fuzz}
 work=${QUORVAN_FUZZ_WORK:-$root/build/fuzz-campaign}
-cores=${QUORVAN_FUZZ_CORES:-$(nproc 2>/dev/null || echo 2)}
+cores=${QUORVAN_FUZZ_CORES:-$(nproc)}
 export QUORVAN_FUZZ_BUILD=$build QUORVAN_FUZZ_WORK=$work
 
 targets=("$@")

@@ -3,7 +3,7 @@
 # (-fprofile-instr-generate -fcoverage-mapping) runs every input under tests/fuzz/corpus/ and
 # tests/fuzz/regressions/ through the fuzz targets' entries (the fuzz_regression_tests program
 # calls the same functions as the fuzzers), then prints line and branch coverage per source
-# file of document/, graphics/, editor/, title/, viewer/ and tools/, and writes an HTML report.
+# file of the rooms below (`rooms`), and writes an HTML report.
 #
 #   tests/fuzz/coverage.sh
 # Environment:
@@ -13,6 +13,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 build=${QUORVAN_COVERAGE_BUILD:-$root/build/coverage}
+rooms=(state graphics document screens editor title viewer tools)
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -le 4 ] || jobs=4
 profdata=$(command -v llvm-profdata || ls /usr/bin/llvm-profdata-* 2>/dev/null | tail -1)
@@ -36,7 +37,7 @@ LLVM_PROFILE_FILE="$build/profiles/inputs-%p.profraw" "$program" >"$build/run.tx
 "$profdata" merge -sparse "$build"/profiles/inputs-*.profraw -o "$build/inputs.profdata"
 
 sources=()
-for d in document graphics editor title viewer tools; do sources+=("$root/$d"); done
+for d in "${rooms[@]}"; do sources+=("$root/$d"); done
 "$cov" report "$program" -instr-profile="$build/inputs.profdata" "${sources[@]}" >"$build/report.txt"
 rm -rf "$build/html"
 "$cov" show "$program" -instr-profile="$build/inputs.profdata" -format=html -show-branches=count \
@@ -51,7 +52,7 @@ awk -v root="$root/" 'NR > 2 && $1 != "TOTAL" && NF >= 13 && $1 !~ /^-/ {
     $1 == "TOTAL" { printf "%-44s lines %7s of %5d   branches %7s of %5d\n", "total", $10, $8, $13, $11 }' \
     "$build/report.txt"
 # Source files the fuzz entries do not link at all (program mains, the window, build tools).
-for d in document graphics editor title viewer tools; do
+for d in "${rooms[@]}"; do
     find "$root/$d" -name '*.cpp' | sort | while read -r f; do
         awk -v f="${f#"$root/"}" -v r="$root/" '{sub(r, "", $1)} $1 == f {found = 1} END {exit !found}' "$build/report.txt" || printf '%-44s not linked into the fuzz entries\n' "${f#"$root/"}"
     done

@@ -44,9 +44,4 @@ std::string runTitleRoundTrip(const uint8_t* data, size_t size);
 // request.
 std::string runEditingSession(const uint8_t* data, size_t size);
 
-// The session's check of the plate after each key, which walks again only what a key can have
-// changed, against the walk of the whole undo stack, over `steps` random plates in turn, sound
-// and damaged. Empty when the two always agree and each found both kinds; else what differed.
-std::string comparePlateChecks(uint32_t seed, int steps);
-
 } // namespace quorvan::fuzz

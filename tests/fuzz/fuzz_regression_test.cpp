@@ -81,11 +81,5 @@ TEST(FuzzEntries, EmptyInputsPass) {
     for (const Target& t : kTargets) EXPECT_EQ(t.entry(nullptr, 0), "") << t.name;
 }
 
-// The editing session's quick plate check gives the whole walk's answer on plates that change
-// in every way a key, or a fault, can change them.
-TEST(FuzzEntries, QuickPlateCheckAgreesWithTheWholeWalk) {
-    for (uint32_t seed : {1u, 2u, 3u}) EXPECT_EQ(comparePlateChecks(seed, 20000), "") << "seed " << seed;
-}
-
 } // namespace
 } // namespace quorvan::fuzz

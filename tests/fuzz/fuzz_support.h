@@ -1,28 +1,23 @@
 #pragma once
-// Helpers of the fuzz entries: a scratch directory per process, whole-file reads and writes,
-// and an independent walk of a record stream written from the plate file format.
+// Helpers of the fuzz entries: a whole-file read, and an independent walk of a record stream
+// written from the plate file format.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "state/state.h"
-
 namespace quorvan::fuzz {
 
 using Bytes = std::vector<uint8_t>;
 
-// A directory of this process under $QUORVAN_FUZZ_SCRATCH, /dev/shm or the temporary directory,
-// created empty on the first call for each name and removed when the process ends normally.
-std::filesystem::path scratchDirectory(const std::string& name);
-// Removes everything inside `dir`.
-void emptyDirectory(const std::filesystem::path& dir);
-
-void writeBytes(const std::filesystem::path& path, const uint8_t* data, size_t size);
-inline void writeBytes(const std::filesystem::path& path, const Bytes& b) { writeBytes(path, b.data(), b.size()); }
 // False when the file cannot be read.
 bool readBytes(const std::filesystem::path& path, Bytes& out);
+
+// Whether the bytes start with the plate files' magic, "KDR".
+inline bool hasMagic(const uint8_t* data, size_t size) {
+    return size >= 3 && data[0] == 'K' && data[1] == 'D' && data[2] == 'R';
+}
 
 // Where a walk of the stream (positions from the first byte after the header) ends, following
 // the file format: at the end byte, at a type byte other than 0 to 4, before a record whose
@@ -37,10 +32,6 @@ StreamWalk walkStream(const uint8_t* stream, size_t limit);
 size_t recordSizeAt(const uint8_t* stream, size_t limit, size_t at);
 
 inline uint16_t wordAt(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-
-// Every cell of `from` into `to`, as a fresh State of the same program has them when `from`
-// is one: a state reset in place, without a new allocation.
-void copyCells(State& to, const State& from);
 
 // Appends a failure line to `failures`.
 void fail(std::string& failures, const std::string& what);

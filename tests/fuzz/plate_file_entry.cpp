@@ -30,22 +30,22 @@ Bytes userSymbolFile() {
     return b;
 }
 
-// One program's state on a machine over a folder kept in memory, reset in place for every input.
+// One program on a machine over a folder kept in memory. The machine is kept from input to
+// input; each input gets a fresh state, and the mode set before its replay clears the picture.
 struct ProgramOnFolder {
-    ProgramOnFolder(std::shared_ptr<MemoryFolder> f, Program program)
-        : folder(std::move(f)), machine(std::make_unique<MemoryFiles>(folder)),
-          fresh(std::make_unique<State>(machine, program)), state(std::make_unique<State>(machine, program)) {}
+    ProgramOnFolder(std::shared_ptr<MemoryFolder> f, Program p)
+        : program(p), folder(std::move(f)), machine(std::make_unique<MemoryFiles>(folder)) {}
+    Program program;
     std::shared_ptr<MemoryFolder> folder;
     HeadlessMachine machine;
-    std::unique_ptr<State> fresh, state;
+    std::unique_ptr<State> state;
     // The state as the program starts it; the mode set waits for a plate to draw (see replayLoaded).
     State& start() {
-        copyCells(*state, *fresh);
+        state = std::make_unique<State>(machine, program);
         machine.clearDisplayStartLog(); // else it grows with every scroll of every input
         return *state;
     }
     const auto& pixels() const { return machine.video.pixels; }
-    void setGraphicsMode() { machine.setVideoMode(kGraphicsMode); }
 };
 
 // Whether the two programs' pictures are the same.
@@ -76,10 +76,6 @@ std::vector<KeyPress> displayKeys() {
 void setLoadName(State& s) {
     s.plate.loadName.fill(0);
     std::memcpy(s.plate.loadName.data(), kPlateName, std::strlen(kPlateName));
-}
-
-bool hasMagic(const uint8_t* data, size_t size) {
-    return size >= 3 && data[0] == 'K' && data[1] == 'D' && data[2] == 'R';
 }
 
 // What a load must answer, from the sizes and the magic.
@@ -134,9 +130,8 @@ void checkReplayStop(const State& s, const StreamWalk& walk, const char* who, st
 // after the load. Without a file select nothing draws in between, so that clear would find the
 // rows the mode set has just blanked: the mode set alone gives the same picture, once a plate is
 // loaded, and no picture is made for a plate the program does not draw.
-void replayLoaded(ProgramOnFolder& p, std::string& failures) {
-    (void)failures;
-    p.setGraphicsMode();
+void replayLoaded(ProgramOnFolder& p) {
+    p.machine.setVideoMode(kGraphicsMode);
     setPlatePalette(*p.state);
     replayPlate(*p.state);
 }
@@ -177,7 +172,7 @@ struct Input {
     const uint8_t* data;
     size_t size;
     StreamWalk walk;
-    void placeIn(MemoryFolder& folder) const { folder.putFile(kPlateName, data, size); }
+    void placeIn(MemoryFolder& folder) const { folder.putFile(kPlateName, Bytes(data, data + size)); }
 };
 
 // The editor's DISPLAY: load and replay (the display keys are the caller's). True when loaded.
@@ -186,7 +181,7 @@ bool editorDisplay(ProgramOnFolder& p, const Input& in, std::string& failures) {
     loadUserSymbols(s);
     s.shared.displayOnly = 1;
     if (!loadAndCheck(s, in.data, in.size, LoadRule::WholePlate, "editor display", failures)) return false;
-    replayLoaded(p, failures);
+    replayLoaded(p);
     checkReplayStop(s, in.walk, "editor display", failures);
     return true;
 }
@@ -199,7 +194,7 @@ bool viewerDisplay(ProgramOnFolder& p, const Input& in, bool withUserSymbols, co
     if (withUserSymbols && s.symbols.symbolCount != kBuiltInSymbols + kMaxUserSymbols) fail(failures, "viewer: user.shp not taken");
     if (!withUserSymbols && s.symbols.symbolCount != kBuiltInSymbols) fail(failures, "viewer: user symbols without a user.shp");
     if (!loadAndCheck(s, in.data, in.size, LoadRule::FirstBytes, who, failures)) return false;
-    replayLoaded(p, failures);
+    replayLoaded(p);
     checkReplayStop(s, in.walk, who, failures);
     return true;
 }
@@ -207,9 +202,8 @@ bool viewerDisplay(ProgramOnFolder& p, const Input& in, bool withUserSymbols, co
 } // namespace
 
 // The plate entries check, together, the editor's DISPLAY (beside a user.shp) and LOAD and the
-// viewer with and without a user.shp. Each stays fast: those that compare two programs'
-// pictures replay the plate twice, those that walk the pages with the display keys or LOAD's
-// page walk replay it once.
+// viewer with and without a user.shp: those that compare two programs' pictures replay the
+// plate twice, those that walk the pages with the display keys or LOAD's page walk once.
 
 std::string runPlateFile(const uint8_t* data, size_t size) {
     static const auto symbolsFolder = folderWithUserSymbols();
@@ -286,7 +280,7 @@ std::string runPlateFileLoad(const uint8_t* data, size_t size) {
     loadUserSymbols(s);
     s.symbols.currentSymbol = 5;
     if (loadAndCheck(s, data, size, LoadRule::WholePlate, "editor load", failures)) {
-        replayLoaded(load, failures);
+        replayLoaded(load);
         checkReplayStop(s, in.walk, "editor load", failures);
         s.plate.appendIndex = s.plate.loadedLength;
         if (s.plate.appendIndex > kMaxStreamLength) fail(failures, "editor load: appendIndex past 12000");

@@ -6,7 +6,7 @@
 #                  plate_file_keys plate_file_viewer_keys plate_file_load plate_dump
 #                  user_symbols_editor user_symbols_viewer title_decoder title_round_trip
 #                  editing_session
-#                  (default: every target built)
+#                  (default: every target)
 # Environment:
 #   QUORVAN_FUZZ_BUILD  build directory               (default: build/fuzz)
 #   QUORVAN_FUZZ_WORK   corpora grown and findings    (default: build/fuzz-work)
@@ -24,30 +24,17 @@ shift || true
 build=${QUORVAN_FUZZ_BUILD:-$root/build/fuzz}
 work=${QUORVAN_FUZZ_WORK:-$root/build/fuzz-work}
 forks=${QUORVAN_FUZZ_FORKS:-1}
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=$(nproc)
 
-# The whole build is instrumented. The top-level CMakeLists.txt adds the flags itself when it
-# knows QUORVAN_FUZZ; otherwise they are given here.
-instrument=(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=vptr -fno-sanitize-recover=undefined
-            -fno-omit-frame-pointer)
-flags=()
-if ! grep -q 'QUORVAN_FUZZ' "$root/CMakeLists.txt"; then
-    flags=("-DCMAKE_CXX_FLAGS=${instrument[*]}" "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined")
-fi
-generator=()
-command -v ninja >/dev/null && generator=(-G Ninja)
 # Tools that run during the build (the title picture's encoder) are instrumented too.
 export ASAN_OPTIONS=detect_leaks=0
-cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DQUORVAN_FUZZ=ON -DQUORVAN_BENCH=OFF "${flags[@]}" >/dev/null
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQUORVAN_FUZZ=ON -DQUORVAN_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$jobs" --target fuzzers
 
 targets=("$@")
-if [ ${#targets[@]} -eq 0 ]; then
-    for t in plate_file plate_file_viewer plate_file_keys plate_file_viewer_keys plate_file_load plate_dump user_symbols_editor user_symbols_viewer title_decoder title_round_trip editing_session; do
-        [ -x "$build/tests/fuzz/fuzz_$t" ] && targets+=("$t")
-    done
-fi
+[ ${#targets[@]} -gt 0 ] || targets=(plate_file plate_file_viewer plate_file_keys plate_file_viewer_keys plate_file_load
+    plate_dump user_symbols_editor user_symbols_viewer title_decoder title_round_trip editing_session)
 
 max_len() {
     case $1 in
@@ -76,16 +63,9 @@ dictionary() {
     esac
 }
 
-# Scratch folders of the fuzzing processes; those of processes that did not end normally go too.
-scratch_base=/dev/shm
-[ -d "$scratch_base" ] && [ -w "$scratch_base" ] || scratch_base=${TMPDIR:-/tmp}
-QUORVAN_FUZZ_SCRATCH=$(mktemp -d "$scratch_base/quorvan-fuzz-run-XXXXXX")
-export QUORVAN_FUZZ_SCRATCH
-trap 'rm -rf "$QUORVAN_FUZZ_SCRATCH"' EXIT
-
 # Every error is still detected; only the stacks of where a block was allocated and freed are
-# left out of a report (collecting them at every allocation is a fifth of the dump's time): run
-# the finding again under the fuzz_<target> program for them.
+# left out of a report, since collecting them at every allocation slows every input: run the
+# finding again under its fuzz_<target> program for them.
 export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=1:allocator_may_return_null=1:malloc_context_size=0
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 pids=()

@@ -2,7 +2,7 @@
 # desktop-file-utils; skipped without it).
 # PART=exec: their Exec line, read as a desktop environment reads it: without a file it makes
 # ~/Plates and starts the program with --dir ~/Plates; with a file (%f) it starts the program
-# on that file alone.
+# on that file alone. And the keys that tie an entry to its program and file type.
 #   cmake -DPART=validate|exec -DSOURCE_DIR=... -DSCRATCH=... -P check_desktop_entries.cmake
 cmake_minimum_required(VERSION 3.25)
 set(entries "${SOURCE_DIR}/packaging/quorvan-plate-editor.desktop=plate-editor"
@@ -90,6 +90,12 @@ foreach(pair IN LISTS entries)
   file(STRINGS "${entry}" try_exec REGEX "^TryExec=")
   if(NOT try_exec STREQUAL "TryExec=${program}")
     string(APPEND failures "${name}: TryExec should be ${program}\n")
+  endif()
+  # The class SDL gives the window on X: the program's name (a run under Xvfb with xprop shows
+  # WM_CLASS "plate-viewer", "plate-viewer"), so that a dock puts the window with its entry.
+  file(STRINGS "${entry}" wm_class REGEX "^StartupWMClass=")
+  if(NOT wm_class STREQUAL "StartupWMClass=${program}")
+    string(APPEND failures "${name}: StartupWMClass should be ${program} (is [${wm_class}])\n")
   endif()
 endforeach()
 

@@ -1,9 +1,10 @@
 # The file type of plate files and the thumbnailer, as a desktop finds them: in a scratch
-# XDG_DATA_HOME holding packaging/quorvan-mime.xml (after update-mime-database) and the desktop
-# entries, xdg-mime (through gio, as on a GNOME desktop) names the type of a sample plate, of
-# the same plate under a long lower-case name and under no extension, and not of a text file
-# named .KDR; both desktop entries are offered for the type; the .thumbnailer entry's command
-# makes a PNG. Skipped without update-mime-database (shared-mime-info), xdg-mime (xdg-utils)
+# XDG_DATA_HOME holding packaging/quorvan-mime.xml (after update-mime-database), the desktop
+# entries and packaging/quorvan-mimeapps.list as applications/mimeapps.list, xdg-mime (through
+# gio, as on a GNOME desktop) names the type of a sample plate, of the same plate under a long
+# lower-case name and under no extension, and not of a text file named .KDR; both desktop
+# entries are offered for the type, the viewer as its default (what a double-click opens); the
+# .thumbnailer entry's command makes a PNG. Skipped without update-mime-database (shared-mime-info), xdg-mime (xdg-utils)
 # or gio (libglib2.0-bin).
 #   cmake -DSOURCE_DIR=... -DSCRATCH=... -DPLATE_TOOL=... -DPROGRAM_DIR=... -P check_file_type.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -24,6 +25,7 @@ file(COPY_FILE "${SOURCE_DIR}/packaging/quorvan-mime.xml" "${data}/mime/packages
 foreach(entry quorvan-plate-editor quorvan-plate-viewer)
   file(COPY_FILE "${SOURCE_DIR}/packaging/${entry}.desktop" "${data}/applications/${entry}.desktop")
 endforeach()
+file(COPY_FILE "${SOURCE_DIR}/packaging/quorvan-mimeapps.list" "${data}/applications/mimeapps.list")
 execute_process(COMMAND "${update_mime_database}" "${data}/mime" RESULT_VARIABLE status ERROR_VARIABLE errors)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "update-mime-database ended with status ${status}: ${errors}")
@@ -39,8 +41,9 @@ file(COPY_FILE "${SOURCE_DIR}/samples/BRWILS27.KDR" "${files}/branwell ils runwa
 file(COPY_FILE "${SOURCE_DIR}/samples/BRWAPT.KDR" "${files}/airport-diagram")
 file(WRITE "${files}/NOTES.KDR" "Notes for the next plate, not a plate.\n")
 # The programs on PATH: a desktop offers no entry whose TryExec program is missing.
-set(environment "XDG_DATA_HOME=${data}" "XDG_DATA_DIRS=/usr/share" "XDG_CURRENT_DESKTOP=GNOME"
-    "PATH=${PROGRAM_DIR}:$ENV{PATH}")
+# No settings of the user's or the machine's own.
+set(environment "XDG_DATA_HOME=${data}" "XDG_DATA_DIRS=/usr/share" "XDG_CONFIG_HOME=${SCRATCH}/config"
+    "XDG_CONFIG_DIRS=${SCRATCH}/config-dirs" "XDG_CURRENT_DESKTOP=GNOME" "PATH=${PROGRAM_DIR}:$ENV{PATH}")
 
 foreach(case "BRWILS27.KDR=application/x-quorvan-plate"
              "branwell ils runway 27.kdr=application/x-quorvan-plate"
@@ -58,10 +61,18 @@ endforeach()
 execute_process(COMMAND "${CMAKE_COMMAND}" -E env ${environment} "${gio}" mime application/x-quorvan-plate
                 OUTPUT_VARIABLE offered ERROR_QUIET)
 foreach(entry quorvan-plate-editor quorvan-plate-viewer)
-  if(NOT offered MATCHES "${entry}\\.desktop")
+  if(NOT offered MATCHES "Registered applications:[^:]*${entry}\\.desktop")
     string(APPEND failures "gio mime does not offer ${entry}.desktop for plate files:\n${offered}\n")
   endif()
 endforeach()
+if(NOT offered MATCHES "^Default application for [^\n]*: quorvan-plate-viewer\\.desktop\n")
+  string(APPEND failures "gio mime does not name the viewer the default for plate files:\n${offered}\n")
+endif()
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env ${environment} "${xdg_mime}" query default application/x-quorvan-plate
+                OUTPUT_VARIABLE default OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT default STREQUAL "quorvan-plate-viewer.desktop")
+  string(APPEND failures "xdg-mime query default application/x-quorvan-plate answers [${default}]\n")
+endif()
 
 # The thumbnailer entry: its command with the size, input and output a file manager gives.
 file(STRINGS "${SOURCE_DIR}/packaging/quorvan-plate.thumbnailer" exec REGEX "^Exec=")

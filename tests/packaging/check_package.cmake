@@ -5,8 +5,10 @@
 # PART=depends: the package's Depends names exactly the packages of the shared libraries that
 # the programs link (objdump, Debian package binutils, and dpkg-shlibdeps, dpkg-dev; skipped
 # without them, and in sanitizer builds, whose programs also link the sanitizer runtimes).
+# PART=lint: lintian, Debian's package checker, finds no error and no warning (skipped without
+# lintian and in sanitizer builds).
 # All need dpkg-deb (Debian package dpkg) and are skipped without it.
-#   cmake -DPART=build|install|depends -DCPACK=... -DBINARY_DIR=... -DSCRATCH=... -DVERSION=...
+#   cmake -DPART=build|install|depends|lint -DCPACK=... -DBINARY_DIR=... -DSCRATCH=... -DVERSION=...
 #         -DDEPENDS=... [-DSANITIZE=ON] -P check_package.cmake
 cmake_minimum_required(VERSION 3.25)
 set(failures "")
@@ -42,11 +44,20 @@ file(GLOB debs "${SCRATCH}/package/*.deb")
 if(NOT debs OR NOT IS_DIRECTORY "${root}")
   message(FATAL_ERROR "no unpacked package in ${SCRATCH}: the test packaging.deb_build makes it")
 endif()
-if(PART STREQUAL "depends")
+if(PART STREQUAL "depends" OR PART STREQUAL "lint")
   if(SANITIZE)
     message(STATUS "SKIPPED: a sanitizer build links the sanitizer runtimes, which a release package does not")
     return()
   endif()
+endif()
+if(PART STREQUAL "lint")
+  find_program(LINTIAN lintian)
+  if(NOT LINTIAN)
+    message(STATUS "SKIPPED: lintian is missing (Debian package lintian)")
+    return()
+  endif()
+endif()
+if(PART STREQUAL "depends")
   find_program(SHLIBDEPS dpkg-shlibdeps)
   find_program(OBJDUMP objdump)
   if(NOT SHLIBDEPS OR NOT OBJDUMP)
@@ -71,19 +82,29 @@ if(PART STREQUAL "install")
     string(APPEND failures "the packaged plate-tool could not render the packaged BRWAPT.KDR: ${errors}\n")
   endif()
   set(files
-      usr/share/man/man1/plate-editor.1 usr/share/man/man1/plate-viewer.1 usr/share/man/man1/plate-tool.1
+      usr/share/man/man1/plate-editor.1.gz usr/share/man/man1/plate-viewer.1.gz usr/share/man/man1/plate-tool.1.gz
       usr/share/applications/quorvan-plate-editor.desktop usr/share/applications/quorvan-plate-viewer.desktop
-      usr/share/icons/hicolor/48x48/apps/quorvan.png usr/share/icons/hicolor/64x64/apps/quorvan.png
-      usr/share/icons/hicolor/128x128/apps/quorvan.png usr/share/icons/hicolor/256x256/apps/quorvan.png
+      usr/share/applications/mimeapps.list
+      usr/share/doc/quorvan/copyright usr/share/doc/quorvan/changelog.gz
       usr/share/doc/quorvan/guide.md usr/share/doc/quorvan/images/brwapt.png
       usr/share/quorvan/samples/BRWSID.KDR usr/share/quorvan/samples/BRWAPT.KDR
       usr/share/quorvan/samples/BRWILS27.KDR usr/share/mime/packages/quorvan.xml
       usr/share/thumbnailers/quorvan-plate.thumbnailer)
+  foreach(size 48 64 128 256)
+    list(APPEND files usr/share/icons/hicolor/${size}x${size}/apps/quorvan.png
+                      usr/share/icons/hicolor/${size}x${size}/mimetypes/application-x-quorvan-plate.png)
+  endforeach()
   foreach(file IN LISTS files)
     if(NOT EXISTS "${root}/${file}")
       string(APPEND failures "the package has no /${file}\n")
     endif()
   endforeach()
+  # The changelog's last entry is of this version.
+  file(READ "${root}/usr/share/doc/quorvan/changelog.gz" compressed LIMIT 2 HEX)
+  execute_process(COMMAND gzip -dc "${root}/usr/share/doc/quorvan/changelog.gz" OUTPUT_VARIABLE changelog)
+  if(NOT compressed STREQUAL "1f8b" OR NOT changelog MATCHES "^quorvan \\(${VERSION}\\) ")
+    string(APPEND failures "the changelog does not begin with the entry of quorvan ${VERSION}\n")
+  endif()
   execute_process(COMMAND "${DPKG_DEB}" -f "${debs}" Package Version OUTPUT_VARIABLE fields)
   if(NOT fields STREQUAL "Package: quorvan\nVersion: ${VERSION}\n")
     string(APPEND failures "package fields: [${fields}]\n")
@@ -129,8 +150,16 @@ elseif(PART STREQUAL "depends")
       string(APPEND failures "dpkg-shlibdeps finds the packages [${found}]; Depends names [${depends}]\n")
     endif()
   endif()
+elseif(PART STREQUAL "lint")
+  execute_process(COMMAND "${LINTIAN}" "${debs}" RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+  # Every line of lintian's says something found: E: an error, W: a warning, and the rest
+  # (I: and others) is shown only when asked for.
+  string(REGEX MATCHALL "(^|\n)[EW]: [^\n]*" findings "${output}")
+  if(findings OR NOT status EQUAL 0)
+    string(APPEND failures "lintian ended with status ${status}:\n${output}${errors}\n")
+  endif()
 else()
-  message(FATAL_ERROR "give -DPART=build, install or depends")
+  message(FATAL_ERROR "give -DPART=build, install, depends or lint")
 endif()
 
 if(failures)

@@ -106,6 +106,9 @@ TEST(KeyScript, ErrorsNameTheTokenAndItsPlace) {
         {"a string whose last quote is escaped", "\"ab\\\"", "\"ab", 1, 1},
         {"snap without a file name", "F1 snap", "snap", 1, 4},
         {"shot without a file name", "F1\nshot   # comment", "shot", 2, 1},
+        // The message stays one line, and shows a terminal's escape rather than sending it.
+        {"an unterminated string over two lines", "F1 \"abc\ndef", "\"abc\\ndef", 1, 4},
+        {"an escape in a key name", "F1 \x1b[2J", "\\x1b[2J", 1, 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.rule) + ": " + c.script);
@@ -114,6 +117,7 @@ TEST(KeyScript, ErrorsNameTheTokenAndItsPlace) {
         EXPECT_NE(parsed.error.find(c.token), std::string::npos) << parsed.error;
         EXPECT_NE(parsed.error.find("line " + std::to_string(c.line)), std::string::npos) << parsed.error;
         EXPECT_NE(parsed.error.find("column " + std::to_string(c.column)), std::string::npos) << parsed.error;
+        for (const char ch : parsed.error) EXPECT_FALSE(static_cast<unsigned char>(ch) < 0x20) << parsed.error;
     }
 }
 

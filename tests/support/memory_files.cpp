@@ -9,31 +9,17 @@ void MemoryFolder::putFile(const std::string& name, std::vector<uint8_t> bytes) 
     Entry& e = entries[name];
     e.directory = false;
     e.bytes = std::move(bytes);
-    ++changes;
-}
-
-void MemoryFolder::putFile(const std::string& name, const uint8_t* data, size_t size) {
-    Entry& e = entries[name];
-    e.directory = false;
-    e.bytes.assign(data, data + size);
-    ++changes;
 }
 
 void MemoryFolder::putDirectory(const std::string& name) {
     Entry& e = entries[name];
     e.directory = true;
     e.bytes.clear();
-    ++changes;
 }
 
-void MemoryFolder::remove(const std::string& name) {
-    if (entries.erase(name) != 0) ++changes;
-}
+void MemoryFolder::remove(const std::string& name) { entries.erase(name); }
 
-void MemoryFolder::clear() {
-    if (!entries.empty()) ++changes;
-    entries.clear();
-}
+void MemoryFolder::clear() { entries.clear(); }
 
 const std::vector<uint8_t>* MemoryFolder::file(const std::string& name) const {
     auto found = entries.find(name);
@@ -75,15 +61,6 @@ uint16_t MemoryFiles::keepFile(OpenFile&& f) {
     return static_cast<uint16_t>(kFirstFileHandle + files_.size() - 1);
 }
 
-// The first closed slot, keeping its buffer, or a new one; `handle` is its handle.
-MemoryFiles::OpenFile& MemoryFiles::freeSlot(uint16_t& handle) {
-    size_t i = 0;
-    while (i < files_.size() && files_[i].open) ++i;
-    if (i == files_.size()) files_.emplace_back();
-    handle = static_cast<uint16_t>(kFirstFileHandle + i);
-    return files_[i];
-}
-
 bool MemoryFiles::createNewFile(const std::string& upperName, uint16_t& handle) {
     if (folder_->entries.count(upperName) != 0) return false;
     OpenFile f;
@@ -97,13 +74,9 @@ bool MemoryFiles::createNewFile(const std::string& upperName, uint16_t& handle) 
 bool MemoryFiles::openFile(const char* name, uint16_t& handle) {
     const std::vector<uint8_t>* bytes = folder_->file(name);
     if (bytes == nullptr) return false;
-    // Into a closed slot's buffer: a harness opens the same files thousands of times a second.
-    OpenFile& f = freeSlot(handle);
-    f.open = true;
-    f.created = false;
-    f.finalName.clear();
-    f.bytes.assign(bytes->begin(), bytes->end());
-    f.position = 0;
+    OpenFile f;
+    f.bytes = *bytes;
+    handle = keepFile(std::move(f));
     return true;
 }
 

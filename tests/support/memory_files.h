@@ -18,14 +18,10 @@ struct MemoryFolder {
         std::vector<uint8_t> bytes;
     };
     std::map<std::string, Entry> entries;
-    // Counts every change of a name or of a file's bytes, whoever made it.
-    uint64_t changes = 0;
     // Created files not yet given their name (or discarded).
     int pending = 0;
 
     void putFile(const std::string& name, std::vector<uint8_t> bytes);
-    // The same, into the buffer the name already holds where it is large enough.
-    void putFile(const std::string& name, const uint8_t* data, size_t size);
     void putDirectory(const std::string& name);
     void remove(const std::string& name);
     void clear();
@@ -62,7 +58,6 @@ private:
         size_t position = 0;
     };
     OpenFile* fileFor(uint16_t handle);
-    OpenFile& freeSlot(uint16_t& handle);
     uint16_t keepFile(OpenFile&& f);
 
     std::shared_ptr<MemoryFolder> folder_;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -50,7 +51,6 @@ TEST(InputFile, WhatIsNotARegularFileIsNamedSoAndNothingIsKept) {
         std::string path, error;
     } cases[] = {
         {dir.file("folder"), "is a folder"},
-        {dir.file("pipe"), "is a FIFO (named pipe)"},
         {"/dev/zero", "is a device"},
         {dir.file("none"), "no such file"},
         {dir.file("plain") + "/x", "a part of the path is not a folder"},
@@ -66,10 +66,30 @@ TEST(InputFile, WhatIsNotARegularFileIsNamedSoAndNothingIsKept) {
     }
 }
 
+// Pipes and FIFOs are read as files are, with the same bound; a FIFO nobody writes to is an
+// empty input at once, and standard input is "-".
+TEST(InputFile, PipesAndFifosAreReadAndAFifoWithoutAWriterIsEmpty) {
+    TemporaryDirectory dir;
+    ASSERT_EQ(mkfifo(dir.file("pipe").c_str(), 0600), 0);
+    const InputFile empty = readInputFile(dir.file("pipe"), 100, "plate file");
+    EXPECT_TRUE(empty.ok()) << empty.error;
+    EXPECT_TRUE(empty.bytes.empty());
+
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const std::string data(150, 'x');
+    ASSERT_EQ(write(fds[1], data.data(), data.size()), static_cast<ssize_t>(data.size()));
+    close(fds[1]);
+    const InputFile piped = readInputFile("/dev/fd/" + std::to_string(fds[0]), 100, "plate file");
+    close(fds[0]);
+    EXPECT_TRUE(piped.ok()) << piped.error;
+    EXPECT_EQ(piped.bytes.size(), 100u);
+    EXPECT_TRUE(piped.longer) << "the bound holds for a pipe too";
+}
+
 TEST(InputFile, AMessageStaysOneLineWhateverTheName) {
-    EXPECT_EQ(quotedFileName("a\nb\tc\x7f"), "'a?b?c?'");
     const InputFile file = readInputFile("no\nsuch", 10, "plate file");
-    EXPECT_EQ(file.error, "cannot read the plate file 'no?such': no such file");
+    EXPECT_EQ(file.error, "cannot read the plate file 'no\\nsuch': no such file");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "tools/plate_diff.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <memory>
@@ -171,26 +172,28 @@ TEST(PlateDiff, BytesWithoutTheMagicAreTrouble) {
 TEST(PlateDiff, JsonHoldsTheSameEdits) {
     std::string out, trouble;
     EXPECT_EQ(diffPlateRecords(plate(0, "LT"), plate(1, "U"), true, out, trouble), DiffStatus::Differ);
-    EXPECT_EQ(out,
-              "{\"old\": {\"kind\": 0, \"kindName\": \"SID/STAR\", \"fileBytes\": 37, \"records\": 2, "
-              "\"end\": {\"position\": 31, \"bytesAfter\": 0}},\n"
-              " \"new\": {\"kind\": 1, \"kindName\": \"airport\", \"fileBytes\": 26, \"records\": 1, "
-              "\"end\": {\"position\": 20, \"bytesAfter\": 0}},\n"
-              " \"same\": false, \"kindChanged\": true, \"edits\": [\n"
-              "  {\"op\": \"removed\", \"record\": {\"position\": 0, \"type\": \"line\", \"x1\": 10, \"y1\": 20, "
-              "\"x2\": 300, \"y2\": 400, \"colour\": 4, \"style\": 0}},\n"
-              "  {\"op\": \"textChanged\", \"old\": {\"position\": 11, \"type\": \"text\", \"x\": 4, \"y\": 547, "
-              "\"count\": 10, \"page\": 1, \"colour\": 3, \"chars\": \"TWR 118.65\"}, \"new\": {\"position\": 0, "
-              "\"type\": \"text\", \"x\": 4, \"y\": 547, \"count\": 10, \"page\": 1, \"colour\": 3, \"chars\": "
-              "\"TWR 118.70\"}}\n"
-              "], \"removed\": 1, \"added\": 0, \"textChanged\": 1, \"unchanged\": 0}\n");
+    EXPECT_EQ(nlohmann::json::parse(out), nlohmann::json::parse(R"({
+        "old": {"kind": 0, "kindName": "SID/STAR", "fileBytes": 37, "records": 2,
+                "end": {"position": 31, "bytesAfter": 0}},
+        "new": {"kind": 1, "kindName": "airport", "fileBytes": 26, "records": 1,
+                "end": {"position": 20, "bytesAfter": 0}},
+        "same": false, "kindChanged": true, "edits": [
+          {"op": "removed", "record": {"position": 0, "type": "line", "x1": 10, "y1": 20,
+                                       "x2": 300, "y2": 400, "colour": 4, "style": 0}},
+          {"op": "textChanged",
+           "old": {"position": 11, "type": "text", "x": 4, "y": 547, "count": 10, "page": 1, "colour": 3,
+                   "chars": "TWR 118.65"},
+           "new": {"position": 0, "type": "text", "x": 4, "y": 547, "count": 10, "page": 1, "colour": 3,
+                   "chars": "TWR 118.70"}}],
+        "removed": 1, "added": 0, "textChanged": 1, "unchanged": 0})"));
+    EXPECT_EQ(out.find("\n    {\"op\""), out.find("\"edits\": [") + 10) << "one edit a line: " << out;
 
     EXPECT_EQ(diffPlateRecords(plate(0, "F"), plate(0, "F"), true, out, trouble), DiffStatus::Same);
-    EXPECT_NE(out.find("\"same\": true, \"kindChanged\": false, \"edits\": [\n  {\"op\": \"same\", \"count\": 1}\n]"),
-              std::string::npos)
-        << out;
+    auto same = nlohmann::json::parse(out);
+    EXPECT_EQ(same["same"], true);
+    EXPECT_EQ(same["edits"], nlohmann::json::parse(R"([{"op": "same", "count": 1}])"));
     EXPECT_EQ(diffPlateRecords(plate(0, ""), plate(0, ""), true, out, trouble), DiffStatus::Same);
-    EXPECT_NE(out.find("\"edits\": [], \"removed\": 0"), std::string::npos) << out;
+    EXPECT_EQ(nlohmann::json::parse(out)["edits"], nlohmann::json::array());
 }
 
 // Two full plates of different records compare quickly: nothing in common at all is the

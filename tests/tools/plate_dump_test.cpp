@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <string>
 #include <vector>
 
@@ -9,6 +11,8 @@ namespace quorvan {
 namespace {
 
 std::vector<uint8_t> bytes(const std::string& s) { return {s.begin(), s.end()}; }
+
+constexpr DumpOptions kText{}, kJson{true, true};
 
 // "KDR", kind, then the stream as given.
 std::vector<uint8_t> plate(uint16_t kind, const std::vector<uint8_t>& stream) {
@@ -28,7 +32,7 @@ const std::vector<uint8_t> kSoundStream = {
 
 TEST(PlateDump, ListsEveryRecordWithItsPositionAndFields) {
     std::string out;
-    EXPECT_EQ(dumpPlate(plate(0, kSoundStream), false, out), DumpStatus::Sound);
+    EXPECT_EQ(dumpPlate(plate(0, kSoundStream), kText, out), DumpStatus::Sound);
     EXPECT_EQ(out,
               "magic KDR, kind 0 (SID/STAR), 37 bytes\n"
               "     0  line x1 10 y1 20 x2 300 y2 400 colour 4 style 0\n"
@@ -39,11 +43,36 @@ TEST(PlateDump, ListsEveryRecordWithItsPositionAndFields) {
 
 TEST(PlateDump, JsonHoldsTheSame) {
     std::string out;
-    EXPECT_EQ(dumpPlate(plate(2, kSoundStream), true, out), DumpStatus::Sound);
-    EXPECT_NE(out.find("\"kind\": 2, \"kindName\": \"approach\""), std::string::npos) << out;
-    EXPECT_NE(out.find("{\"position\": 11, \"type\": \"fill\", \"x\": 20, \"y\": 21, \"colour\": 5}"), std::string::npos) << out;
-    EXPECT_NE(out.find("\"chars\": \"A\\u0001\""), std::string::npos) << out;
-    EXPECT_NE(out.find("\"end\": {\"position\": 29, \"bytesAfter\": 2}"), std::string::npos) << out;
+    EXPECT_EQ(dumpPlate(plate(2, kSoundStream), kJson, out), DumpStatus::Sound);
+    const auto j = nlohmann::json::parse(out);
+    EXPECT_EQ(j["kind"], 2);
+    EXPECT_EQ(j["kindName"], "approach");
+    EXPECT_EQ(j["fileBytes"], 37);
+    ASSERT_EQ(j["records"].size(), 3u);
+    EXPECT_EQ(j["records"][1], nlohmann::json::parse(R"({"position": 11, "type": "fill", "x": 20, "y": 21, "colour": 5})"));
+    EXPECT_EQ(j["records"][2]["chars"], "A\x01");
+    EXPECT_EQ(j["end"], nlohmann::json::parse(R"({"position": 29, "bytesAfter": 2})"));
+    EXPECT_NE(out.find("\"chars\":\"A\\u0001\""), std::string::npos) << "codes outside ASCII as \\u escapes: " << out;
+}
+
+// Without the offsets no line holds a stream position or the file's size, so that removing a
+// record changes its own line only.
+TEST(PlateDump, WithoutOffsets) {
+    std::string out;
+    EXPECT_EQ(dumpPlate(plate(0, kSoundStream), DumpOptions{false, false}, out), DumpStatus::Sound);
+    EXPECT_EQ(out,
+              "magic KDR, kind 0 (SID/STAR)\n"
+              "line x1 10 y1 20 x2 300 y2 400 colour 4 style 0\n"
+              "fill x 20 y 21 colour 5\n"
+              "text x 4 y 547 count 2 page 3 colour 14 \"A\\u0001\"\n"
+              "end byte, 2 bytes after it\n");
+    EXPECT_EQ(dumpPlate(plate(1, {3, 1, 0, 2, 0, 5, 7, 0xFF}), DumpOptions{false, false}, out), DumpStatus::Damaged);
+    EXPECT_TRUE(out.ends_with("\nunknown type byte 7\n")) << out;
+    EXPECT_EQ(dumpPlate(plate(0, kSoundStream), DumpOptions{true, false}, out), DumpStatus::Sound);
+    const auto j = nlohmann::json::parse(out);
+    EXPECT_FALSE(j.contains("fileBytes"));
+    EXPECT_FALSE(j["records"][0].contains("position"));
+    EXPECT_FALSE(j["end"].contains("position"));
 }
 
 struct DamagedCase {
@@ -62,29 +91,29 @@ TEST(PlateDump, DamagedPlatesAreDumpedAsFarAsTheyGo) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rule);
         std::string out;
-        EXPECT_EQ(dumpPlate(plate(1, c.stream), false, out), DumpStatus::Damaged);
+        EXPECT_EQ(dumpPlate(plate(1, c.stream), kText, out), DumpStatus::Damaged);
         EXPECT_TRUE(out.ends_with(c.stop)) << out;
     }
 }
 
 TEST(PlateDump, UnknownKindIsNamedSo) {
     std::string out;
-    EXPECT_EQ(dumpPlate(plate(7, {0xFF}), false, out), DumpStatus::Sound);
+    EXPECT_EQ(dumpPlate(plate(7, {0xFF}), kText, out), DumpStatus::Sound);
     EXPECT_EQ(out, "magic KDR, kind 7 (unknown), 6 bytes\nend byte at 0, 0 bytes after it\n");
 }
 
 TEST(PlateDump, LongerThanAPlateBufferIsDamaged) {
     std::vector<uint8_t> stream(12002, 0xFF); // 12,007 bytes with the header
     std::string out;
-    EXPECT_EQ(dumpPlate(plate(0, stream), false, out), DumpStatus::Damaged);
+    EXPECT_EQ(dumpPlate(plate(0, stream), kText, out), DumpStatus::Damaged);
     EXPECT_NE(out.find("longer than the 12006 bytes"), std::string::npos);
 }
 
 TEST(PlateDump, FilesThatAreNotPlates) {
     std::string out;
-    EXPECT_EQ(dumpPlate(bytes("KDR\x01"), false, out), DumpStatus::NotAPlate);
+    EXPECT_EQ(dumpPlate(bytes("KDR\x01"), kText, out), DumpStatus::NotAPlate);
     EXPECT_EQ(out, "not a plate file: shorter than its 5-byte header");
-    EXPECT_EQ(dumpPlate(bytes("GIF87a"), true, out), DumpStatus::NotAPlate);
+    EXPECT_EQ(dumpPlate(bytes("GIF87a"), kJson, out), DumpStatus::NotAPlate);
     EXPECT_EQ(out, "not a plate file: it does not begin with \"KDR\"");
 }
 

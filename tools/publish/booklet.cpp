@@ -6,7 +6,9 @@
 
 #include "platform/headless/png_chunks.h"
 #include "platform/version.h"
+#include "platform/quoted_name.h"
 #include "tools/input_file.h"
+#include "tools/output_file.h"
 #include "tools/publish/escape.h"
 
 namespace quorvan {
@@ -46,17 +48,11 @@ std::string roman(int n) {
 // cross-reference table at the end.
 class PdfWriter {
 public:
-    explicit PdfWriter(const std::string& path) : file_(std::fopen(path.c_str(), "wb")) {
+    explicit PdfWriter(OutputStream& out) : out_(out) {
         // A binary comment tells tools the file holds bytes beyond ASCII.
-        if (file_) write("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n");
+        write("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n");
     }
-    ~PdfWriter() {
-        if (file_) std::fclose(file_);
-    }
-    PdfWriter(const PdfWriter&) = delete;
-    PdfWriter& operator=(const PdfWriter&) = delete;
 
-    bool opened() const { return file_ != nullptr; }
     int reserve() {
         offsets_.push_back(-1);
         return static_cast<int>(offsets_.size());
@@ -72,8 +68,8 @@ public:
         write(data);
         write("\nendstream\nendobj\n");
     }
-    // The cross-reference table and the trailer; false when any write failed.
-    bool finish(int catalog, int info) {
+    // The cross-reference table and the trailer.
+    void finish(int catalog, int info) {
         const long start = offset_;
         std::string table = "xref\n0 " + std::to_string(offsets_.size() + 1) + "\n0000000000 65535 f \n";
         char entry[32];
@@ -84,21 +80,17 @@ public:
         write(table);
         write("trailer\n<</Size " + std::to_string(offsets_.size() + 1) + " /Root " + std::to_string(catalog) +
               " 0 R /Info " + std::to_string(info) + " 0 R>>\nstartxref\n" + std::to_string(start) + "\n%%EOF\n");
-        const bool closed = file_ && std::fclose(file_) == 0;
-        file_ = nullptr;
-        return !failed_ && closed;
     }
 
 private:
+    // A failed write is the output writer's to report; the offsets go on as if it had not.
     void write(std::string_view bytes) {
-        if (!file_ || failed_) return;
-        failed_ = std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size();
+        out_.write(bytes);
         offset_ += static_cast<long>(bytes.size());
     }
 
-    FILE* file_;
+    OutputStream& out_;
     long offset_ = 0;
-    bool failed_ = false;
     std::vector<long> offsets_;
 };
 
@@ -202,14 +194,12 @@ std::optional<PaperSize> paperNamed(const std::string& name) {
     return std::nullopt;
 }
 
-std::string writeBooklet(const std::string& path, const BookletDescription& description,
-                         const std::vector<BookletAirport>& airports) {
-    for (const BookletAirport& a : airports)
-        for (const BookletPlate& p : a.plates)
-            if (p.pictures.empty()) return "no picture of " + quotedFileName(p.file);
+namespace {
+
+std::string makeBooklet(OutputStream& out, const BookletDescription& description,
+                        const std::vector<BookletAirport>& airports) {
     const Layout l = layoutFor(description.paper);
-    PdfWriter pdf(path);
-    if (!pdf.opened()) return "cannot write " + quotedFileName(path);
+    PdfWriter pdf(out);
 
     // The plan: contents rows, then the plate pages, numbered from 1.
     struct Row {
@@ -300,7 +290,7 @@ std::string writeBooklet(const std::string& path, const BookletDescription& desc
                 PaletteImageData image;
                 const std::string wrong = readPaletteImageData(
                     std::string_view(reinterpret_cast<const char*>(png.bytes.data()), png.bytes.size()), image);
-                if (!wrong.empty()) return quotedFileName(p.pictures[k]) + ": " + wrong;
+                if (!wrong.empty()) return quotedName(p.pictures[k]) + ": " + wrong;
                 std::vector<std::array<uint8_t, 3>> colours = image.palette;
                 if (description.colours) colours.assign(description.colours->begin(), description.colours->end());
                 const std::string palette = paletteHex(colours);
@@ -358,8 +348,18 @@ std::string writeBooklet(const std::string& path, const BookletDescription& desc
     pdf.object(info, "<</Title " + pdfTextString(description.title) + " /Subject " + pdfTextString(description.subject) +
                          " /Creator " + pdfTextString(std::string("plate-tool (Quorvan) ") + QUORVAN_VERSION) +
                          " /CreationDate (" + description.created + ")>>");
-    if (!pdf.finish(catalog, info)) return "cannot write " + quotedFileName(path);
+    pdf.finish(catalog, info);
     return "";
+}
+
+} // namespace
+
+std::string writeBooklet(const std::string& path, const BookletDescription& description,
+                         const std::vector<BookletAirport>& airports) {
+    for (const BookletAirport& a : airports)
+        for (const BookletPlate& p : a.plates)
+            if (p.pictures.empty()) return "no picture of " + quotedName(p.file);
+    return writeOutputFile(path, [&](OutputStream& out) { return makeBooklet(out, description, airports); }).error;
 }
 
 } // namespace quorvan

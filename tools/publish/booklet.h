@@ -50,8 +50,8 @@ struct BookletDescription {
     std::optional<std::array<std::array<uint8_t, 3>, 16>> colours;
 };
 
-// Writes the booklet to `path`. "" or the reason it could not be made, as a phrase naming the
-// picture or the file.
+// Writes the booklet to `path`, whole or not at all (tools/output_file.h). "" or the reason it
+// could not be made, as a line naming the picture or the file.
 std::string writeBooklet(const std::string& path, const BookletDescription& description,
                          const std::vector<BookletAirport>& airports);
 

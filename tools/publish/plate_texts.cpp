@@ -66,15 +66,9 @@ std::string readingOf(const uint8_t* chars, size_t count) {
 std::vector<PlateText> textsOf(const std::vector<uint8_t>& plateFile) {
     std::vector<PlateText> texts;
     for (const DumpRecord& r : walkPlate(plateFile).records) {
-        if (plateFile[kHeaderSize + r.position] != static_cast<uint8_t>(RecordType::Text)) continue;
-        const uint8_t* record = plateFile.data() + kHeaderSize + r.position;
-        auto word = [record](int at) { return static_cast<uint16_t>(record[at] | record[at + 1] << 8); };
-        PlateText t;
-        t.x = word(1);
-        t.y = word(3);
-        t.page = word(7);
-        t.reading = readingOf(record + kTextRecordHeaderSize, word(5));
-        texts.push_back(std::move(t));
+        if (r.type != RecordType::Text) continue;
+        // Its fields in the record's order: x, y, count, page, colour.
+        texts.push_back({r.fields[0].value, r.fields[1].value, r.fields[3].value, readingOf(r.chars.data(), r.chars.size())});
     }
     return texts;
 }

@@ -25,6 +25,7 @@
 #include "document/plate_buffer.h"
 #include "platform/headless/png_snapshot.h"
 #include "platform/version.h"
+#include "platform/quoted_name.h"
 #include "tools/input_file.h"
 #include "tools/plate_diff.h"
 #include "tools/plate_dump.h"
@@ -89,7 +90,7 @@ bool isPlateName(const std::string& name) { return name.size() > 4 && lowerCase(
 bool plateNamesIn(const std::string& folder, std::vector<std::string>& names, std::string& error) {
     DIR* dir = opendir(folder.c_str());
     if (dir == nullptr) {
-        error = "cannot read the folder " + quotedFileName(folder) + ": " + (errno == ENOENT ? "no such folder" : errno == ENOTDIR ? "not a folder" : std::string(std::strerror(errno)));
+        error = "cannot read the folder " + quotedName(folder) + ": " + (errno == ENOENT ? "no such folder" : errno == ENOTDIR ? "not a folder" : std::string(std::strerror(errno)));
         return false;
     }
     while (const dirent* entry = readdir(dir))
@@ -179,7 +180,7 @@ ReadFile readPlateFile(const std::string& path, const std::string& name) {
     } else if (b.size() < kHeaderSize + 1u) {
         r.reason = "a header without records, nothing to draw";
     }
-    if (!r.reason.empty()) r.problem = quotedFileName(name) + ": " + r.reason;
+    if (!r.reason.empty()) r.problem = quotedName(name) + ": " + r.reason;
     return r;
 }
 
@@ -188,14 +189,17 @@ std::vector<uint8_t> drawnBytes(const std::vector<uint8_t>& bytes) {
     return std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min(bytes.size(), kPlateFileMost)));
 }
 
-// What the site shows of a plate file's bytes.
-void describePlate(SetPlate& p, const std::vector<uint8_t>& bytes) {
-    const std::vector<uint8_t> drawn = drawnBytes(bytes);
+// What the site shows of a plate file's bytes; `damaged` gets render's line for a damaged one.
+void describePlate(SetPlate& p, const std::vector<uint8_t>& bytes, std::string& damaged) {
+    InputFile drawnFile;
+    drawnFile.bytes = drawnBytes(bytes);
+    drawnFile.longer = bytes.size() > kPlateFileMost;
+    const std::vector<uint8_t>& drawn = drawnFile.bytes;
     p.sha256 = hexOf(sha256Of(bytes.data(), bytes.size()));
     p.kind = static_cast<uint16_t>(drawn[3] | drawn[4] << 8);
-    const PlateWalk walk = walkPlate(drawn);
-    if (bytes.size() > kPlateFileMost) p.damage = "longer than the 12,006 bytes a plate file holds";
-    else if (walk.damaged) p.damage = walk.stop;
+    // As render says it: "'NAME': damaged at offset 812 (cut text record): drawn as far as it goes".
+    damaged = damageOf(p.file, drawnFile);
+    if (!damaged.empty()) p.damage = damaged.substr(quotedName(p.file).size() + 2);
     const std::vector<PlateText> texts = textsOf(drawn);
     p.names = namesOf(texts);
     p.pictured = {1};
@@ -292,7 +296,8 @@ bool readPrevious(const std::string& folder, unsigned jobs, std::map<std::string
         const ReadFile r = readPlateFile(path, names[i]);
         if (!r.problem.empty()) return;
         SetPlate p;
-        describePlate(p, r.input.bytes);
+        std::string damaged;
+        describePlate(p, r.input.bytes, damaged);
         read[i] = {p.sha256, path, p.names.ident.empty() ? "Other plates" : p.names.airport + " (" + p.names.ident + ")",
                    p.names.procedure};
         sound[i] = true;
@@ -300,6 +305,31 @@ bool readPrevious(const std::string& folder, unsigned jobs, std::map<std::string
     for (size_t i = 0; i < names.size(); ++i)
         if (sound[i]) plates[names[i]] = read[i];
     return true;
+}
+
+// A picture's PNG, made in memory (the site's files are written as they are: the site goes in
+// place whole); empty when it cannot be made.
+std::string palettePng(const VideoMemory& video, int rows) {
+    std::string png;
+    const std::string failed = encodeSnapshotPng(video, 0, rows, 1, [&png](const uint8_t* data, size_t size) {
+        png.append(reinterpret_cast<const char*>(data), size);
+        return true;
+    });
+    return failed.empty() ? png : "";
+}
+
+std::string rgbaPng(const RgbaPicture& picture) {
+    std::string png;
+    const std::string failed =
+        encodeRgbaPng(picture.rgba.data(), picture.width, picture.height, [&png](const uint8_t* data, size_t size) {
+            png.append(reinterpret_cast<const char*>(data), size);
+            return true;
+        });
+    return failed.empty() ? png : "";
+}
+
+bool writePicture(const SiteFolder& site, const std::string& path, const std::string& png) {
+    return !png.empty() && writeSiteFile(site.file(path), png);
 }
 
 // The plate's pictures and its copy, into the new site. "" or why not.
@@ -314,18 +344,18 @@ std::string renderPlateFiles(const SetPlate& p, const std::vector<uint8_t>& byte
         RenderOptions options;
         options.page = page;
         std::string error;
-        if (!renderPlateBytes(quotedFileName(p.file), drawn, nullptr, options, *video, error)) return error;
-        if (!writePlatePng(*video, site.file(picturePath(p, page)))) return "cannot write " + picturePath(p, page);
+        if (!renderPlateBytes(quotedName(p.file), drawn, nullptr, options, *video, error)) return error;
+        if (!writePicture(site, picturePath(p, page), palettePng(*video, kPlateRows))) return "cannot write " + picturePath(p, page);
         paths.push_back(picturePath(p, page));
         if (page != 1) continue;
         auto small = std::make_unique<VideoMemory>(*video);
         showIn(*small, palette);
         const RgbaPicture thumb = scalePlateRows(*small, kThumbnailWidth, kThumbnailHeight);
-        if (!writeRgbaPng(thumb.rgba.data(), thumb.width, thumb.height, site.file(thumbnailPath(p))))
-            return "cannot write " + thumbnailPath(p);
+        if (!writePicture(site, thumbnailPath(p), rgbaPng(thumb))) return "cannot write " + thumbnailPath(p);
         paths.push_back(thumbnailPath(p));
         showOnPaper(*video);
-        if (!writePlatePng(*video, site.file(paperPicturePath(p)))) return "cannot write " + paperPicturePath(p);
+        if (!writePicture(site, paperPicturePath(p), palettePng(*video, kPlateRows)))
+            return "cannot write " + paperPicturePath(p);
         paths.push_back(paperPicturePath(p));
     }
     return "";
@@ -342,13 +372,13 @@ std::string renderChange(const SetPlate& p, const std::vector<uint8_t>& before, 
         RenderOptions options;
         options.page = page;
         std::string error;
-        if (!renderPlateBytes("the previous " + quotedFileName(p.file), o, nullptr, options, *oldPicture, error) ||
-            !renderPlateBytes(quotedFileName(p.file), n, nullptr, options, *newPicture, error))
+        if (!renderPlateBytes("the previous " + quotedName(p.file), o, nullptr, options, *oldPicture, error) ||
+            !renderPlateBytes(quotedName(p.file), n, nullptr, options, *newPicture, error))
             return error;
         if (!platePicturesDiffer(*oldPicture, *newPicture)) continue;
         composeDiffPicture(*oldPicture, *newPicture, paged ? page : 0, *diff);
         showIn(*diff, palette);
-        if (!writeSnapshotPng(*diff, 0, kDiffPictureRows, site.file(diffPicturePath(p, page))))
+        if (!writePicture(site, diffPicturePath(p, page), palettePng(*diff, kDiffPictureRows)))
             return "cannot write " + diffPicturePath(p, page);
         change.diffPages.push_back(page);
     }
@@ -397,12 +427,12 @@ int publishSet(const PublishOptions& options, const std::function<void(const std
     struct stat there {};
     nlohmann::json oldIndex;
     if (::stat(options.site.c_str(), &there) == 0) {
-        if (!S_ISDIR(there.st_mode)) return say(quotedFileName(options.site) + " is not a folder"), 2;
+        if (!S_ISDIR(there.st_mode)) return say(quotedName(options.site) + " is not a folder"), 2;
         oldIndex = publishedIndex(options.site);
         std::error_code unreadable;
         const bool empty = fs::is_empty(options.site, unreadable);
         if (oldIndex.is_null() && (unreadable || !empty)) {
-            say(quotedFileName(options.site) + " holds files but no published set (its index.json): give a new or an "
+            say(quotedName(options.site) + " holds files but no published set (its index.json): give a new or an "
                 "empty folder, or a set published before");
             return 2;
         }
@@ -411,8 +441,8 @@ int publishSet(const PublishOptions& options, const std::function<void(const std
         if (!e1 && !e2) {
             const auto [a, b] = std::mismatch(site.begin(), site.end(), plates.begin(), plates.end());
             if (a == site.end()) {
-                say("the plates " + quotedFileName(options.plates) + " are inside the site's folder " +
-                    quotedFileName(options.site) + ", which a publish replaces");
+                say("the plates " + quotedName(options.plates) + " are inside the site's folder " +
+                    quotedName(options.site) + ", which a publish replaces");
                 return 2;
             }
             (void)b;
@@ -439,14 +469,15 @@ int publishSet(const PublishOptions& options, const std::function<void(const std
     // Every plate file read and described, side by side.
     std::vector<SetPlate> read(names.size());
     std::vector<ReadFile> files(names.size());
+    std::vector<std::string> damageLines(names.size());
     forEach(names.size(), options.jobs, [&](size_t i) {
         read[i].file = names[i];
         files[i] = readPlateFile(options.plates + "/" + names[i], names[i]);
-        if (files[i].problem.empty()) describePlate(read[i], files[i].input.bytes);
+        if (files[i].problem.empty()) describePlate(read[i], files[i].input.bytes, damageLines[i]);
         files[i].input.bytes = {}; // read again when its pages are made: the set is held by its index alone
     }, [&](size_t i, const std::string& why) {
         files[i].reason = "cannot be read: " + why;
-        files[i].problem = quotedFileName(names[i]) + ": " + files[i].reason;
+        files[i].problem = quotedName(names[i]) + ": " + files[i].reason;
     });
 
     std::vector<SetPlate> sound, damaged;
@@ -456,7 +487,7 @@ int publishSet(const PublishOptions& options, const std::function<void(const std
             if (!files[i].skip) set.unread.push_back({names[i], files[i].reason});
             status = 1;
         } else if (!read[i].damage.empty()) {
-            say(quotedFileName(names[i]) + ": damaged (" + read[i].damage + "): drawn as far as it goes");
+            say(damageLines[i]);
             damaged.push_back(std::move(read[i]));
             status = 1;
         } else {
@@ -527,7 +558,7 @@ int publishSet(const PublishOptions& options, const std::function<void(const std
     SiteFolder site(options.site);
     if (!site.ok()) return say(site.error()), 2;
     for (const char* folder : {"plates", "search", "booklets", "changes", "viewer"})
-        if (::mkdir(site.file(folder).c_str(), 0777) != 0) return say("cannot make " + quotedFileName(site.file(folder))), 2;
+        if (::mkdir(site.file(folder).c_str(), 0777) != 0) return say("cannot make " + quotedName(site.file(folder))), 2;
 
     // Each plate's pictures (taken from the site before where its bytes are the same), its
     // page and, for a changed plate, the pictures of what changed.
@@ -543,7 +574,7 @@ int publishSet(const PublishOptions& options, const std::function<void(const std
             return;
         }
         if (hexOf(sha256Of(input.bytes.data(), input.bytes.size())) != p.sha256) {
-            failures[i] = quotedFileName(p.file) + ": changed while the set was being published";
+            failures[i] = quotedName(p.file) + ": changed while the set was being published";
             return;
         }
         bool taken = false;
@@ -563,7 +594,7 @@ int publishSet(const PublishOptions& options, const std::function<void(const std
             }
         }
         std::string records;
-        dumpPlate(input.bytes, false, records);
+        dumpPlate(input.bytes, DumpOptions{}, records);
         if (!writeSiteFile(site.file(platePagePath(p)), platePage(set, i, records))) {
             failures[i] = "cannot write " + platePagePath(p);
             return;
@@ -571,7 +602,7 @@ int publishSet(const PublishOptions& options, const std::function<void(const std
         if (p.change == Change::Changed) {
             const InputFile before = readInputFile(previous.at(p.file).path, kLargestPlateFile, "previous plate file");
             if (!before.ok() || before.bytes.size() < kHeaderSize + 1u) {
-                failures[i] = before.ok() ? "the previous " + quotedFileName(p.file) + " is no plate file" : before.error;
+                failures[i] = before.ok() ? "the previous " + quotedName(p.file) + " is no plate file" : before.error;
                 return;
             }
             changes[i].plate = i;
@@ -579,7 +610,7 @@ int publishSet(const PublishOptions& options, const std::function<void(const std
             if (!problem.empty()) failures[i] = problem;
             changed[i] = true;
         }
-    }, [&](size_t i, const std::string& why) { failures[i] = quotedFileName(set.plates[i].file) + ": " + why; });
+    }, [&](size_t i, const std::string& why) { failures[i] = quotedName(set.plates[i].file) + ": " + why; });
     for (const std::string& failure : failures)
         if (!failure.empty()) return say(failure + ": no site made"), 2;
     for (size_t i = 0; i < set.plates.size(); ++i)
@@ -681,7 +712,7 @@ int publishSet(const PublishOptions& options, const std::function<void(const std
     for (const SiteAsset& asset : siteAssets())
         written.emplace_back(asset.name, std::string(reinterpret_cast<const char*>(asset.bytes), asset.size));
     for (const auto& [name, bytes] : written)
-        if (!writeSiteFile(site.file(name), bytes)) return say("cannot write " + quotedFileName(site.file(name)) + ": no site made"), 2;
+        if (!writeSiteFile(site.file(name), bytes)) return say("cannot write " + quotedName(site.file(name)) + ": no site made"), 2;
     if (set.viewer)
         for (const std::string& name : kWebEditionFiles)
             if (!linkOrCopy(options.webEdition + "/" + name, site.file("viewer/" + name)))

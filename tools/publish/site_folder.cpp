@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/quoted_name.h"
 #include "tools/input_file.h"
 
 namespace quorvan {
@@ -31,7 +32,7 @@ SiteFolder::SiteFolder(const std::string& site) : site_(site) {
     const fs::path parent = target.has_parent_path() ? target.parent_path() : fs::path(".");
     std::string pattern = (parent / ("." + target.filename().string() + ".publish-XXXXXX")).string();
     if (mkdtemp(pattern.data()) == nullptr) {
-        error_ = "cannot make a folder beside " + quotedFileName(site) + ": " + reasonFor(errno);
+        error_ = "cannot make a folder beside " + quotedName(site) + ": " + reasonFor(errno);
         return;
     }
     // mkdtemp makes the folder for its owner alone; a site is for everyone to read.
@@ -47,16 +48,23 @@ SiteFolder::~SiteFolder() {
 }
 
 std::string SiteFolder::putInPlace() {
+    // Every file of the new site on the disk before its name is: a crash then leaves the old
+    // site or the whole new one.
+    const int folder = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool synced = folder >= 0 && ::syncfs(folder) == 0;
+    const int syncError = errno;
+    if (folder >= 0) ::close(folder);
+    if (!synced) return "cannot write the new site beside " + quotedName(site_) + ": " + reasonFor(syncError);
     struct stat there {};
     if (::lstat(site_.c_str(), &there) == 0) {
-        if (!S_ISDIR(there.st_mode)) return quotedFileName(site_) + " is not a folder";
+        if (!S_ISDIR(there.st_mode)) return quotedName(site_) + " is not a folder";
         if (renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, site_.c_str(), RENAME_EXCHANGE) != 0)
-            return "cannot put the new site in place of " + quotedFileName(site_) + ": " + reasonFor(errno);
+            return "cannot put the new site in place of " + quotedName(site_) + ": " + reasonFor(errno);
         // The old site is where the new one was made: it goes with this folder.
         std::error_code ignored;
         fs::remove_all(path_, ignored);
     } else if (std::rename(path_.c_str(), site_.c_str()) != 0) {
-        return "cannot name the new site " + quotedFileName(site_) + ": " + reasonFor(errno);
+        return "cannot name the new site " + quotedName(site_) + ": " + reasonFor(errno);
     }
     path_.clear();
     return "";

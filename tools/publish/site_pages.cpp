@@ -135,8 +135,7 @@ std::string indexPage(const SetModel& set) {
         main += "<section id=\"unread\">\n<h2>Plates that could not be read</h2>\n<ul class=\"unread\">\n";
         for (size_t i : set.damaged) {
             const SetPlate& p = set.plates[i];
-            main += "<li><a href=\"" + link("", platePagePath(p)) + "\">" + h(p.file) + "</a>: " + h(p.damage) +
-                    " (drawn as far as it goes)</li>\n";
+            main += "<li><a href=\"" + link("", platePagePath(p)) + "\">" + h(p.file) + "</a>: " + h(p.damage) + "</li>\n";
         }
         for (const UnreadFile& u : set.unread) main += "<li>" + h(u.file) + ": " + h(u.reason) + "</li>\n";
         main += "</ul>\n</section>\n";
@@ -164,8 +163,7 @@ std::string platePage(const SetModel& set, size_t index, const std::string& reco
     main += "</nav>\n<h1>" + h(title) + mark(p) + "</h1>\n<p class=\"about\">" + h(airport) + " · " + kindName(p.kind) +
             " · <span class=\"file\">" + h(p.file) + "</span> · effective " + h(set.effective) + "</p>\n";
     if (!p.damage.empty())
-        main += "<p class=\"warning\">This plate file is damaged (" + h(p.damage) +
-                "): it is drawn as far as it goes, as the viewer shows it.</p>\n";
+        main += "<p class=\"warning\">This plate file is not sound: " + h(p.damage) + ", as the viewer shows it.</p>\n";
     // The picture, with its palette and zoom; both pictures load, so that printing, which
     // takes the paper one, works without a script and offline.
     const std::string alt = "The plate " + title + ", " + airport;

@@ -1,0 +1,467 @@
+#include "tools/plate_assemble.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cctype>
+#include <optional>
+
+#include "document/plate_buffer.h"
+#include "tools/plate_dump.h"
+
+namespace quorvan {
+
+namespace {
+
+// A wrong text: where, and what was expected there.
+struct Wrong {
+    size_t line, column; // from 1
+    std::string what;
+};
+
+std::string describe(const Wrong& w) {
+    return "line " + std::to_string(w.line) + ", column " + std::to_string(w.column) + ": " + w.what;
+}
+
+// The bytes of a plate as they are put together: its kind, then its records.
+class PlateBytes {
+public:
+    explicit PlateBytes(uint16_t kind) : bytes_{'K', 'D', 'R', static_cast<uint8_t>(kind), static_cast<uint8_t>(kind >> 8)} {}
+    void byte(uint8_t v) { bytes_.push_back(v); }
+    void word(uint16_t v) {
+        byte(static_cast<uint8_t>(v));
+        byte(static_cast<uint8_t>(v >> 8));
+    }
+    void chars(const std::vector<uint8_t>& c) { bytes_.insert(bytes_.end(), c.begin(), c.end()); }
+    // The end byte; an error when the plate would not fit a plate file.
+    std::optional<std::string> finish(std::vector<uint8_t>& out) {
+        byte(kEndByte);
+        if (bytes_.size() > static_cast<size_t>(kPlateBufferSize))
+            return "the plate would be " + std::to_string(bytes_.size()) + " bytes, more than the " +
+                   std::to_string(kPlateBufferSize) + " a plate file holds";
+        out = std::move(bytes_);
+        return std::nullopt;
+    }
+
+private:
+    std::vector<uint8_t> bytes_;
+};
+
+std::optional<RecordType> typeNamed(std::string_view name) {
+    for (uint8_t t = 0; t <= static_cast<uint8_t>(RecordType::Text); ++t)
+        if (name == recordTypeName(static_cast<RecordType>(t))) return static_cast<RecordType>(t);
+    return std::nullopt;
+}
+
+// The largest value of field `i` of a record of this layout.
+unsigned largest(const RecordLayout& layout, size_t i) { return i < layout.words ? 65535 : 255; }
+
+// ---- The text form ----------------------------------------------------------------------
+
+// One line of the text, read from left to right.
+class Line {
+public:
+    Line(std::string_view text, size_t number) : text_(text), number_(number) {}
+
+    bool atEnd() {
+        skipSpaces();
+        return at_ >= text_.size();
+    }
+    Wrong wrong(std::string what) const { return {number_, at_ + 1, std::move(what)}; }
+    // What stands at the cursor, for a message.
+    std::string here() const {
+        if (at_ >= text_.size()) return "the end of the line";
+        size_t end = at_;
+        while (end < text_.size() && end - at_ < 20 && text_[end] != ' ') ++end;
+        return "\"" + std::string(text_.substr(at_, end - at_)) + "\"";
+    }
+    bool startsWith(std::string_view s) {
+        skipSpaces();
+        return text_.substr(at_).starts_with(s);
+    }
+    // The literal, or an error naming it.
+    std::optional<Wrong> expect(std::string_view literal) {
+        skipSpaces();
+        if (!text_.substr(at_).starts_with(literal)) return wrong("expected \"" + std::string(literal) + "\", not " + here());
+        at_ += literal.size();
+        return std::nullopt;
+    }
+    bool take(std::string_view literal) {
+        skipSpaces();
+        if (!text_.substr(at_).starts_with(literal)) return false;
+        at_ += literal.size();
+        return true;
+    }
+    std::string_view word() {
+        skipSpaces();
+        const size_t from = at_;
+        while (at_ < text_.size() && std::isalpha(static_cast<unsigned char>(text_[at_]))) ++at_;
+        return text_.substr(from, at_ - from);
+    }
+    bool atDigit() {
+        skipSpaces();
+        return at_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[at_]));
+    }
+    // A whole number from 0 to `most`, or an error that names `what`.
+    std::optional<Wrong> number(unsigned most, const std::string& what, unsigned& value) {
+        skipSpaces();
+        if (!atDigit()) return wrong("expected " + what + ", a number from 0 to " + std::to_string(most) + ", not " + here());
+        const Line start = *this;
+        uint64_t v = 0;
+        while (at_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[at_]))) {
+            v = std::min<uint64_t>(v * 10 + static_cast<uint64_t>(text_[at_] - '0'), uint64_t{1} << 32);
+            ++at_;
+        }
+        if (v > most) return start.wrong(what + " takes 0 to " + std::to_string(most) + ", not " + std::to_string(v));
+        value = static_cast<unsigned>(v);
+        return std::nullopt;
+    }
+    // A quoted text of codes 0 to 255, as dump writes it: \" \\ and \u00XX.
+    std::optional<Wrong> quoted(std::vector<uint8_t>& chars) {
+        if (auto w = expect("\"")) return w;
+        for (;;) {
+            if (at_ >= text_.size()) return wrong("the text has no closing quote");
+            const char c = text_[at_];
+            if (c == '"') {
+                ++at_;
+                return std::nullopt;
+            }
+            if (c != '\\') {
+                chars.push_back(static_cast<uint8_t>(c));
+                ++at_;
+                continue;
+            }
+            const Line escape = *this;
+            ++at_;
+            if (at_ < text_.size() && (text_[at_] == '"' || text_[at_] == '\\')) {
+                chars.push_back(static_cast<uint8_t>(text_[at_++]));
+                continue;
+            }
+            if (at_ + 4 < text_.size() && text_[at_] == 'u') {
+                unsigned code = 0;
+                bool hex = true;
+                for (size_t k = 1; k <= 4 && hex; ++k) {
+                    const int digit = hexDigit(text_[at_ + k]);
+                    hex = digit >= 0;
+                    code = code * 16 + static_cast<unsigned>(digit);
+                }
+                if (hex && code <= 0xFF) {
+                    chars.push_back(static_cast<uint8_t>(code));
+                    at_ += 5;
+                    continue;
+                }
+            }
+            return escape.wrong("expected \\\", \\\\ or \\u00XX (a code up to 00ff) after the backslash");
+        }
+    }
+
+    // Up to and past `c`, or to the end of the line.
+    void skipPast(char c) {
+        while (at_ < text_.size() && text_[at_] != c) ++at_;
+        if (at_ < text_.size()) ++at_;
+    }
+
+private:
+    static int hexDigit(char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    }
+    void skipSpaces() {
+        while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\r')) ++at_;
+    }
+    std::string_view text_;
+    size_t number_;
+    size_t at_ = 0;
+};
+
+// "magic KDR, kind 0 (SID/STAR), 3316 bytes": the kind; the name and the size are dump's notes.
+std::optional<Wrong> readHeader(Line& line, uint16_t& kind) {
+    if (auto w = line.expect("magic KDR")) return w;
+    if (auto w = line.expect(",")) return w;
+    if (auto w = line.expect("kind")) return w;
+    unsigned value = 0;
+    if (auto w = line.number(65535, "the plate kind", value)) return w;
+    kind = static_cast<uint16_t>(value);
+    if (line.take("(")) line.skipPast(')'); // the kind's name, a note
+    if (line.take(",")) {
+        if (auto w = line.number(kPlateBufferSize, "the file's size", value)) return w;
+        if (auto w = line.expect("bytes")) return w;
+    }
+    if (!line.atEnd()) return line.wrong("expected the end of the header line, not " + line.here());
+    return std::nullopt;
+}
+
+// One record line: its fields into `plate`.
+std::optional<Wrong> readRecord(Line& line, RecordType type, PlateBytes& plate) {
+    const RecordLayout& layout = recordLayout(type);
+    plate.byte(static_cast<uint8_t>(type));
+    unsigned count = 0;
+    Line countAt = line;
+    std::vector<unsigned> values;
+    for (size_t i = 0; i < layout.count; ++i) {
+        if (auto w = line.expect(layout.fields[i])) return w;
+        if (std::string_view(layout.fields[i]) == "count") {
+            line.atDigit(); // past the spaces: the message points at the number
+            countAt = line;
+        }
+        unsigned v = 0;
+        if (auto w = line.number(largest(layout, i), layout.fields[i], v)) return w;
+        values.push_back(v);
+        if (std::string_view(layout.fields[i]) == "count") count = v;
+    }
+    std::vector<uint8_t> chars;
+    if (type == RecordType::Text) {
+        if (auto w = line.quoted(chars)) return w;
+        if (chars.size() != count)
+            return countAt.wrong("count " + std::to_string(count) + ", but the text in quotes holds " +
+                                 std::to_string(chars.size()) + (chars.size() == 1 ? " character" : " characters"));
+    }
+    if (!line.atEnd()) return line.wrong("expected the end of the record, not " + line.here());
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (i < layout.words) plate.word(static_cast<uint16_t>(values[i]));
+        else plate.byte(static_cast<uint8_t>(values[i]));
+    }
+    plate.chars(chars);
+    return std::nullopt;
+}
+
+// "end byte at 3310, 0 bytes after it", or without the position.
+std::optional<Wrong> readEnd(Line& line) {
+    if (auto w = line.expect("end byte")) return w;
+    unsigned value = 0;
+    if (line.take("at"))
+        if (auto w = line.number(kPlateBufferSize, "the end byte's position", value)) return w;
+    if (line.take(",")) {
+        const Line after = line;
+        if (auto w = line.number(kPlateBufferSize, "the bytes after the end byte", value)) return w;
+        if (value != 0)
+            return after.wrong(std::to_string(value) + " bytes after the end byte: the text does not hold them, so "
+                               "this plate cannot be made again from it");
+        if (auto w = line.expect("bytes after it")) return w;
+    }
+    if (!line.atEnd()) return line.wrong("expected the end of the line, not " + line.here());
+    return std::nullopt;
+}
+
+// The last line of a damaged plate's dump.
+bool damagedStop(Line line) {
+    return line.startsWith("end of file") || line.startsWith("unknown type byte") || line.startsWith("longer than the");
+}
+
+Assembled assembleText(std::string_view text) {
+    enum class Part { Header, Records, AfterEnd } part = Part::Header;
+    std::optional<PlateBytes> plate;
+    size_t number = 0;
+    for (size_t from = 0; from <= text.size();) {
+        size_t to = text.find('\n', from);
+        if (to == std::string_view::npos) to = text.size();
+        const std::string_view raw = text.substr(from, to - from);
+        from = to + 1;
+        ++number;
+        Line line(raw, number);
+        if (line.atEnd() || line.startsWith("#")) continue;
+        auto fail = [](const Wrong& w) { return Assembled{{}, describe(w)}; };
+        switch (part) {
+        case Part::Header: {
+            uint16_t kind = 0;
+            if (auto w = readHeader(line, kind)) return fail(*w);
+            plate.emplace(kind);
+            part = Part::Records;
+            break;
+        }
+        case Part::Records: {
+            if (line.startsWith("end byte")) {
+                if (auto w = readEnd(line)) return fail(*w);
+                part = Part::AfterEnd;
+                break;
+            }
+            if (damagedStop(line) || raw.find("cut off by the end of file") != std::string_view::npos)
+                return fail(line.wrong("the dump of a damaged plate: only a plate whose records end at its end byte "
+                                       "can be made again from its text"));
+            unsigned position = 0;
+            if (line.atDigit())
+                if (auto w = line.number(65535, "the record's stream position", position)) return fail(*w);
+            const Line typeAt = line;
+            const std::string_view name = line.word();
+            const auto type = typeNamed(name);
+            if (!type)
+                return fail(typeAt.wrong("expected a record (line, ellipse, symbol, fill or text) or \"end byte\", not " +
+                                         typeAt.here()));
+            if (auto w = readRecord(line, *type, *plate)) return fail(*w);
+            break;
+        }
+        case Part::AfterEnd:
+            if (damagedStop(line)) return fail(line.wrong("a plate longer than a plate file holds cannot be made again"));
+            return fail(line.wrong("nothing may follow the end byte's line, not " + line.here()));
+        }
+    }
+    if (part == Part::Header) return {{}, "the text is empty: expected \"magic KDR, kind N\""};
+    if (part == Part::Records)
+        return {{}, "line " + std::to_string(number) + ": the text ends before the end byte's line (\"end byte, 0 bytes after it\")"};
+    Assembled done;
+    if (auto error = plate->finish(done.bytes)) done.error = *error;
+    return done;
+}
+
+// ---- The JSON form ----------------------------------------------------------------------
+
+using nlohmann::json;
+
+// Line and column (from 1) of a byte offset of the text.
+Wrong wrongAt(std::string_view text, size_t offset, std::string what) {
+    size_t line = 1, column = 1;
+    for (size_t i = 0; i < offset && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    return {line, column, std::move(what)};
+}
+
+// Where each element of the top object's "records" array begins, so that a message can name
+// its line: the text scanned for strings and brackets.
+std::vector<size_t> recordOffsets(std::string_view text) {
+    std::vector<size_t> offsets;
+    int depth = 0;
+    bool inString = false, escaped = false, inRecords = false;
+    std::string lastKey, current;
+    int recordsDepth = -1;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') inString = false;
+            else current += c;
+            continue;
+        }
+        switch (c) {
+        case '"':
+            inString = true;
+            current.clear();
+            break;
+        case ':':
+            lastKey = current;
+            break;
+        case '[':
+            ++depth;
+            if (depth == 2 && lastKey == "records") {
+                inRecords = true;
+                recordsDepth = depth;
+            }
+            break;
+        case '{':
+            ++depth;
+            if (inRecords && depth == recordsDepth + 1) offsets.push_back(i);
+            break;
+        case ']':
+        case '}':
+            if (inRecords && depth == recordsDepth && c == ']') inRecords = false;
+            --depth;
+            break;
+        default: break;
+        }
+    }
+    return offsets;
+}
+
+// A JSON string of code points 0 to 255 as those codes.
+std::optional<std::string> codesOf(const std::string& utf8, std::vector<uint8_t>& chars) {
+    for (size_t i = 0; i < utf8.size();) {
+        const auto b = static_cast<uint8_t>(utf8[i]);
+        if (b < 0x80) {
+            chars.push_back(b);
+            ++i;
+        } else if ((b & 0xE0) == 0xC0 && i + 1 < utf8.size()) {
+            const unsigned code = (b & 0x1Fu) << 6 | (static_cast<uint8_t>(utf8[i + 1]) & 0x3Fu);
+            if (code > 0xFF) return "a character above U+00FF: the plate font's codes are 0 to 255";
+            chars.push_back(static_cast<uint8_t>(code));
+            i += 2;
+        } else {
+            return "a character above U+00FF: the plate font's codes are 0 to 255";
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> readJsonRecord(const json& r, PlateBytes& plate) {
+    if (!r.is_object()) return "a record must be an object";
+    if (!r.contains("type") || !r["type"].is_string()) return "expected \"type\": \"line\", \"ellipse\", \"symbol\", \"fill\" or \"text\"";
+    const auto type = typeNamed(r["type"].get<std::string>());
+    if (!type) return "unknown record type \"" + r["type"].get<std::string>() + "\"";
+    const RecordLayout& layout = recordLayout(*type);
+    for (const auto& [key, value] : r.items()) {
+        bool known = key == "type" || key == "position" || (key == "chars" && *type == RecordType::Text);
+        for (size_t i = 0; i < layout.count; ++i) known = known || key == layout.fields[i];
+        if (!known) return "a " + std::string(layout.name) + " record has no member \"" + key + "\"";
+    }
+    std::vector<unsigned> values;
+    for (size_t i = 0; i < layout.count; ++i) {
+        const char* field = layout.fields[i];
+        if (!r.contains(field)) return "the " + std::string(layout.name) + " record lacks \"" + field + "\"";
+        const json& v = r[field];
+        if (!v.is_number_unsigned() || v.get<uint64_t>() > largest(layout, i))
+            return "\"" + std::string(field) + "\" takes a whole number from 0 to " + std::to_string(largest(layout, i));
+        values.push_back(v.get<unsigned>());
+    }
+    std::vector<uint8_t> chars;
+    if (*type == RecordType::Text) {
+        if (!r.contains("chars") || !r["chars"].is_string()) return "the text record lacks \"chars\"";
+        if (auto error = codesOf(r["chars"].get<std::string>(), chars)) return *error;
+        if (chars.size() != values[2])
+            return "\"count\" is " + std::to_string(values[2]) + ", but \"chars\" holds " + std::to_string(chars.size());
+    }
+    plate.byte(static_cast<uint8_t>(*type));
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (i < layout.words) plate.word(static_cast<uint16_t>(values[i]));
+        else plate.byte(static_cast<uint8_t>(values[i]));
+    }
+    plate.chars(chars);
+    return std::nullopt;
+}
+
+Assembled assembleJson(std::string_view text) {
+    json document;
+    try {
+        document = json::parse(text);
+    } catch (const json::parse_error& e) {
+        std::string what = e.what();
+        const size_t colon = what.rfind(": ");
+        what = colon == std::string::npos ? "not JSON" : "not JSON: " + what.substr(colon + 2);
+        return {{}, describe(wrongAt(text, e.byte == 0 ? 0 : e.byte - 1, what))};
+    }
+    auto fail = [&](const std::string& what) { return Assembled{{}, describe(wrongAt(text, 0, what))}; };
+    if (!document.is_object()) return fail("expected a JSON object, as dump --json writes");
+    if (document.value("magic", "") != "KDR") return fail("expected \"magic\": \"KDR\"");
+    if (!document.contains("kind") || !document["kind"].is_number_unsigned() || document["kind"].get<uint64_t>() > 65535)
+        return fail("expected \"kind\", a whole number from 0 to 65535");
+    if (document.contains("stopped") || document.value("tooLong", false))
+        return fail("the dump of a damaged plate: only a plate whose records end at its end byte can be made again");
+    if (!document.contains("end") || !document["end"].is_object()) return fail("expected \"end\", the end byte");
+    if (document["end"].value("bytesAfter", 0) != 0)
+        return fail("bytes after the end byte: the text does not hold them, so this plate cannot be made again from it");
+    if (!document.contains("records") || !document["records"].is_array()) return fail("expected \"records\", an array");
+    PlateBytes plate(document["kind"].get<uint16_t>());
+    const std::vector<size_t> offsets = recordOffsets(text);
+    const json& records = document["records"];
+    for (size_t i = 0; i < records.size(); ++i)
+        if (auto error = readJsonRecord(records[i], plate))
+            return {{}, describe(wrongAt(text, i < offsets.size() ? offsets[i] : 0, "record " + std::to_string(i + 1) + ": " + *error))};
+    Assembled done;
+    if (auto error = plate.finish(done.bytes)) done.error = *error;
+    return done;
+}
+
+} // namespace
+
+Assembled assemblePlate(std::string_view text) {
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    if (first != std::string_view::npos && text[first] == '{') return assembleJson(text);
+    return assembleText(text);
+}
+
+} // namespace quorvan
