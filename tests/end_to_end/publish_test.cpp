@@ -133,7 +133,7 @@ TEST(Publish, WrongArgumentsAreRefusedInOneLineWithTheUsageAndNoSite) {
         }
         EXPECT_FALSE(fs::exists(dir.path() / "site"));
     }
-    EXPECT_TRUE(fs::exists(dir.path() / "site0/plates/BRWAPT.KDR"));
+    EXPECT_TRUE(fs::exists(dir.path() / "site0/plates/QBRW/BRWAPT.KDR"));
     EXPECT_EQ(readFile(dir.file("busy/notes.txt")), "the chart maker's notes");
     EXPECT_EQ(readFile(dir.file("a-file")), "not a folder");
     EXPECT_TRUE(fs::exists(dir.path() / "plates" / "BRWAPT.KDR"));
@@ -173,11 +173,12 @@ TEST(Publish, PlatesThatCannotBeReadAreListedAndFilesThatAreNoPlatesSkipped) {
     EXPECT_EQ(index.find("NOTES.KDR"), std::string::npos);
     EXPECT_EQ(index.find("README"), std::string::npos);
     // The damaged plate's page shows what the viewer draws of it, and says so.
-    EXPECT_NE(readFile(dir.file("site/plates/CUT.html")).find("This plate file is not sound: damaged at offset 1999"), std::string::npos);
+    EXPECT_NE(readFile(dir.file("site/plates/damaged/CUT.html")).find("This plate file is not sound: damaged at offset 1999"), std::string::npos);
     const ToolRun render = plateTool(dir, "render plates/CUT.KDR -o cut.png");
-    EXPECT_EQ(readFile(dir.file("site/plates/CUT.png")), readFile(dir.file("cut.png")));
+    EXPECT_EQ(readFile(dir.file("site/plates/damaged/CUT.png")), readFile(dir.file("cut.png")));
     // The sound plates are all there.
-    for (const char* page : {"BRWAPT.html", "BRWILS27.html", "BRWSID.html"}) EXPECT_TRUE(fs::exists(dir.path() / "site/plates" / page));
+    for (const char* page : {"BRWAPT.html", "BRWILS27.html", "BRWSID.html"})
+        EXPECT_TRUE(fs::exists(dir.path() / "site/plates/QBRW" / page));
 }
 
 TEST(Publish, TheSamePlatesGiveTheSameSiteToTheByte) {
@@ -219,18 +220,21 @@ TEST(Publish, PublishingAgainDrawsOnlyTheChangedPlatesAndLeavesOutWhatNoLongerBe
     const ToolRun r = publish(dir, "plates -o site");
     ASSERT_EQ(r.status, 0) << r.errors;
     const auto after = filesOf(site);
-    for (const char* unchanged : {"plates/BRWILS27.png", "plates/BRWILS27-paper.png", "plates/BRWILS27-thumb.png",
-                                  "plates/BRWSID.png", "plates/BRWSID-p3.png", "plates/BRWSID.KDR"})
+    for (const char* unchanged :
+         {"plates/QBRW/BRWILS27.png", "plates/QBRW/BRWILS27-paper.png", "plates/QBRW/BRWILS27-thumb.png",
+          "plates/QBRW/BRWSID.png", "plates/QBRW/BRWSID-p3.png", "plates/QBRW/BRWSID.KDR", "plates/QBRW/BRWSID.html"})
         EXPECT_EQ(inodeOf(site / unchanged), before.at(unchanged)) << unchanged << ": taken as it was, not drawn again";
-    for (const char* changed : {"plates/BRWAPT.png", "plates/BRWAPT-thumb.png", "plates/BRWAPT.KDR",
+    for (const char* changed : {"plates/QBRW/BRWAPT.png", "plates/QBRW/BRWAPT-thumb.png", "plates/QBRW/BRWAPT.KDR",
                                 "booklets/QBRW.pdf", "booklets/whole-set.pdf"})
         EXPECT_NE(inodeOf(site / changed), before.at(changed)) << changed << ": made again";
-    EXPECT_EQ(readFile((site / "plates/BRWAPT.KDR").string()), apt);
-    for (const char* gone : {"plates/OTHER.html", "plates/OTHER.png", "plates/OTHER.KDR", "booklets/other-plates.pdf",
+    EXPECT_EQ(readFile((site / "plates/QBRW/BRWAPT.KDR").string()), apt);
+    for (const char* gone : {"plates/other/OTHER.html", "plates/other/OTHER.png", "plates/other/OTHER.KDR",
+                             "booklets/other-plates.pdf",
                              "stray.txt"})
         EXPECT_FALSE(after.count(gone)) << gone;
-    EXPECT_TRUE(after.count("plates/NEW.html"));
-    EXPECT_TRUE(after.count("plates/NEW.png"));
+    EXPECT_TRUE(after.count("plates/QELS/NEW.html"));
+    EXPECT_TRUE(after.count("plates/QELS/NEW.png"));
+    EXPECT_FALSE(fs::exists(site / "plates/other")) << "no other plates now";
     // What it gives is what a publish into a new folder gives.
     ASSERT_EQ(publish(dir, "plates -o fresh").status, 0);
     EXPECT_EQ(filesOf(dir.path() / "fresh"), after);
@@ -405,7 +409,7 @@ TEST(Publish, TheThumbnailsAreThoseOfTheThumbnailer) {
         for (const char* name : {"BRWAPT", "BRWSID"}) {
             ASSERT_EQ(plateTool(dir, std::string("thumbnail -s 128 --palette ") + palette + " plates/" + name +
                                          ".KDR thumb.png").status, 0);
-            EXPECT_EQ(readFile(dir.file(std::string("site/plates/") + name + "-thumb.png")), readFile(dir.file("thumb.png")));
+            EXPECT_EQ(readFile(dir.file(std::string("site/plates/QBRW/") + name + "-thumb.png")), readFile(dir.file("thumb.png")));
         }
     }
 }

@@ -246,12 +246,12 @@ class SiteTest(unittest.TestCase):
     def test_the_search_finds_a_frequency_a_fix_and_an_airport(self):
         server = self.serve()
         driver = self.open_browser()
-        driver.get(server.base + 'plates/BRWSID.html')
+        driver.get(server.base + 'plates/QBRW/BRWSID.html')
         cases = [('121.85', {'BRWAPT'}, True), ('PELKO', {'BRWILS27'}, False), ('pelk', {'BRWILS27'}, False),
                  ('qbrw', {'BRWAPT', 'BRWSID', 'BRWILS27'}, False), ('tovak2', {'BRWSID'}, False),
                  ('RWY 27 PELKO', {'BRWILS27'}, False), ('no such fix', set(), False)]
         for query, wanted, among in cases:
-            found = {re.sub(r'.*/plates/|\.html$', '', h) for h in self.search(driver, query)}
+            found = {re.sub(r'.*/|\.html$', '', h) for h in self.search(driver, query)}
             if among:
                 self.assertTrue(wanted <= found, (query, found))
             else:
@@ -267,12 +267,12 @@ class SiteTest(unittest.TestCase):
         server = self.serve()
         driver = self.open_browser()
         for name in ('BRWAPT', 'BRWILS27', 'BRWSID'):
-            driver.get(server.base + 'plates/%s.html' % name)
+            driver.get(server.base + 'plates/QBRW/%s.html' % name)
             plate = os.path.join(SAMPLES, name + '.KDR')
             self.assertEqual(self.image_rgb(driver, '.chart img.screen'), render_rgb(plate), name)
             self.assertEqual(self.image_rgb(driver, '.chart img.paper'), render_rgb(plate, '--palette', 'paper'), name)
         # Shown at a whole zoom, each pixel of the plate is a square of the screen's.
-        driver.get(server.base + 'plates/BRWAPT.html')
+        driver.get(server.base + 'plates/QBRW/BRWAPT.html')
         self.wait_until(driver, "return document.querySelector('.chart').dataset.zoom === '1';")
         (width, height), want = render_rgb(os.path.join(SAMPLES, 'BRWAPT.KDR'))
         png = driver.find_element(By.CSS_SELECTOR, '.chart img.screen').screenshot_as_png
@@ -287,7 +287,7 @@ class SiteTest(unittest.TestCase):
     def test_zoom_and_pan(self):
         server = self.serve()
         driver = self.open_browser()
-        driver.get(server.base + 'plates/BRWILS27.html')
+        driver.get(server.base + 'plates/QBRW/BRWILS27.html')
         chart = driver.find_element(By.CLASS_NAME, 'chart')
         img = driver.find_element(By.CSS_SELECTOR, '.chart img.screen')
         self.wait_until(driver, "return document.querySelector('.chart').dataset.zoom === '1';")
@@ -314,25 +314,25 @@ class SiteTest(unittest.TestCase):
     def test_the_paper_switch_changes_the_colours_and_is_remembered(self):
         server = self.serve()
         driver = self.open_browser()
-        driver.get(server.base + 'plates/BRWAPT.html')
+        driver.get(server.base + 'plates/QBRW/BRWAPT.html')
         shown = "return [...document.querySelectorAll('.chart img')].filter(i => getComputedStyle(i).display !== 'none').map(i => i.className).join();"
         self.assertEqual(driver.execute_script(shown), 'screen')
         driver.find_element(By.CSS_SELECTOR, 'input[name="palette"][value="paper"]').click()
         self.assertEqual(driver.execute_script(shown), 'paper')
-        driver.get(server.base + 'plates/BRWSID.html')
+        driver.get(server.base + 'plates/QBRW/BRWSID.html')
         self.assertEqual(driver.execute_script(shown), 'paper', 'the choice is kept')
         driver.find_element(By.CSS_SELECTOR, 'input[name="palette"][value="screen"]').click()
         self.assertEqual(driver.execute_script(shown), 'screen')
         # Without the script the switch still works.
         plain = self.open_browser(javascript=False)
-        plain.get(server.base + 'plates/BRWAPT.html')
+        plain.get(server.base + 'plates/QBRW/BRWAPT.html')
         plain.find_element(By.CSS_SELECTOR, 'input[name="palette"][value="paper"]').click()
         self.assertEqual(plain.execute_script(shown), 'paper')
 
     def test_printing_a_plate_page_prints_the_plate_alone_in_paper_on_one_page(self):
         server = self.serve()
         driver = self.open_browser()
-        driver.get(server.base + 'plates/BRWILS27.html')
+        driver.get(server.base + 'plates/QBRW/BRWILS27.html')
         self.image_rgb(driver, '.chart img.paper')
         pdf = base64.b64decode(driver.execute_cdp_cmd('Page.printToPDF', {'printBackground': True})['data'])
         with tempfile.TemporaryDirectory() as d:
@@ -355,7 +355,7 @@ class SiteTest(unittest.TestCase):
         driver = self.open_browser()
         driver.get(server.base + 'index.html')
         self.wait_until(driver, 'return navigator.serviceWorker.controller !== null || (location.reload(), false);', 30)
-        driver.get(server.base + 'plates/BRWSID.html')
+        driver.get(server.base + 'plates/QBRW/BRWSID.html')
         self.image_rgb(driver, '.chart img.paper')
         driver.execute_cdp_cmd('Network.enable', {})
         driver.execute_cdp_cmd('Network.setCacheDisabled', {'cacheDisabled': True})
@@ -366,8 +366,8 @@ class SiteTest(unittest.TestCase):
         driver.get(server.base + 'index.html')
         self.assertEqual(driver.find_element(By.CSS_SELECTOR, '#a-QBRW h2').text, 'BRANWELL (QBRW)')
         found = self.search(driver, 'PELKO')
-        self.assertEqual([re.sub(r'.*/plates/', '', h) for h in found], ['BRWILS27.html'])
-        driver.get(server.base + 'plates/BRWSID.html')
+        self.assertEqual([re.sub(r'.*/', '', h) for h in found], ['BRWILS27.html'])
+        driver.get(server.base + 'plates/QBRW/BRWSID.html')
         self.assertEqual(driver.find_element(By.TAG_NAME, 'h1').text, 'TOVAK2 DEPARTURE')
         self.image_rgb(driver, '.chart img.screen')
 
@@ -428,7 +428,7 @@ class SiteTest(unittest.TestCase):
             self.skipTest('plate-tool found no web edition beside it (configure with -DQUORVAN_WEB_PAGE=build/web)')
         server = self.serve()
         driver = self.open_browser()
-        driver.get(server.base + 'plates/BRWILS27.html')
+        driver.get(server.base + 'plates/QBRW/BRWILS27.html')
         driver.find_element(By.LINK_TEXT, 'Open in the viewer').click()
         self.wait_until(driver, "return typeof Module !== 'undefined' && Module.quorvanWaitingForKey && Module.quorvanWaitingForKey();", 60)
         data = driver.execute_script("""
@@ -479,7 +479,7 @@ class SiteTest(unittest.TestCase):
         for name in ('BRWAPT', 'BRWILS27', 'BRWSID'):
             total = 0
             for part in ('%s.html', '%s.png', '%s-paper.png'):
-                with open(os.path.join(self.site, 'plates', part % name), 'rb') as f:
+                with open(os.path.join(self.site, 'plates', 'QBRW', part % name), 'rb') as f:
                     data = f.read()
                 total += len(gzip.compress(data, 9)) if part.endswith('.html') else len(data)
             self.assertLessEqual(total, 60 * 1024, name)

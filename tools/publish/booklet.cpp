@@ -10,6 +10,7 @@
 #include "tools/input_file.h"
 #include "tools/output_file.h"
 #include "tools/publish/escape.h"
+#include "tools/publish/site_folder.h"
 
 namespace quorvan {
 
@@ -80,16 +81,24 @@ public:
         write(table);
         write("trailer\n<</Size " + std::to_string(offsets_.size() + 1) + " /Root " + std::to_string(catalog) +
               " 0 R /Info " + std::to_string(info) + " 0 R>>\nstartxref\n" + std::to_string(start) + "\n%%EOF\n");
+        out_.write(buffer_);
+        buffer_.clear();
     }
 
 private:
-    // A failed write is the output writer's to report; the offsets go on as if it had not.
+    // Gathered into writes of a quarter of a megabyte: a booklet of a whole set is some 20
+    // small pieces a page. A failed write is the output writer's to report.
     void write(std::string_view bytes) {
-        out_.write(bytes);
+        buffer_.append(bytes);
         offset_ += static_cast<long>(bytes.size());
+        if (buffer_.size() >= 256 * 1024) {
+            out_.write(buffer_);
+            buffer_.clear();
+        }
     }
 
     OutputStream& out_;
+    std::string buffer_;
     long offset_ = 0;
     std::vector<long> offsets_;
 };
@@ -277,6 +286,7 @@ std::string makeBooklet(OutputStream& out, const BookletDescription& description
 
     // The plate pages: header, picture, footer.
     std::map<std::string, int> colourSpaces; // by palette
+    std::string png;
     std::vector<OutlineItem> outline{{"Contents", pageIds[0], {}}};
     int plateNumber = 0;
     for (const BookletAirport& a : airports) {
@@ -285,11 +295,9 @@ std::string makeBooklet(OutputStream& out, const BookletDescription& description
             OutlineItem plateItem{p.procedure + " (" + p.file + ")",
                                   pageIds[static_cast<size_t>(contentsPages + plateNumber)], {}};
             for (size_t k = 0; k < p.pictures.size(); ++k) {
-                const InputFile png = readInputFile(p.pictures[k], 16 * 1024 * 1024, "picture");
-                if (!png.ok()) return png.error;
+                if (!readSiteFile(p.pictures[k], png)) return "cannot read " + quotedName(p.pictures[k]);
                 PaletteImageData image;
-                const std::string wrong = readPaletteImageData(
-                    std::string_view(reinterpret_cast<const char*>(png.bytes.data()), png.bytes.size()), image);
+                const std::string wrong = readPaletteImageData(png, image);
                 if (!wrong.empty()) return quotedName(p.pictures[k]) + ": " + wrong;
                 std::vector<std::array<uint8_t, 3>> colours = image.palette;
                 if (description.colours) colours.assign(description.colours->begin(), description.colours->end());

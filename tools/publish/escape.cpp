@@ -31,18 +31,50 @@ bool isNoncharacter(char32_t c) { return (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0x
 // Controls (C0, DEL, C1) and noncharacters, which neither HTML nor XML documents may hold.
 bool isForbidden(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F) || isNoncharacter(c); }
 
+// The code point that starts at text[i], and how many bytes it takes: U+FFFD and 1 for a byte
+// that is not part of well-formed UTF-8.
+char32_t codePointAt(std::string_view text, size_t i, size_t& length) {
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char c = s[i];
+    // The sequence's length, the least code it may stand for, and the lead byte's bits.
+    size_t n = 0;
+    char32_t least = 0, code = 0;
+    if (c < 0x80) {
+        n = 1, code = c;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+        n = 2, least = 0x80, code = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3, least = 0x800, code = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4, least = 0x10000, code = c & 0x07;
+    }
+    bool sound = n > 0 && i + n <= text.size();
+    for (size_t k = 1; sound && k < n; ++k) {
+        sound = (s[i + k] & 0xC0) == 0x80;
+        code = code << 6 | (s[i + k] & 0x3F);
+    }
+    sound = sound && code >= least && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
+    length = sound ? n : 1;
+    return sound ? code : kReplacement;
+}
+
 // The five characters of markup as references; the forbidden as U+FFFD.
 std::string markupText(std::string_view text) {
     std::string out;
-    out.reserve(text.size());
-    for (char32_t c : codePointsOf(text)) {
+    out.reserve(text.size() + text.size() / 8);
+    for (size_t i = 0, length = 0; i < text.size(); i += length) {
+        const char32_t c = codePointAt(text, i, length);
         switch (c) {
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;
         case '>': out += "&gt;"; break;
         case '"': out += "&quot;"; break;
         case '\'': out += "&#39;"; break;
-        default: appendUtf8(out, isForbidden(c) ? kReplacement : c);
+        default:
+            // Well-formed characters as they stand; U+FFFD for the forbidden and the bytes
+            // that are no character.
+            if (isForbidden(c) || c == kReplacement) appendUtf8(out, kReplacement);
+            else out.append(text, i, length);
         }
     }
     return out;
@@ -78,31 +110,7 @@ int winAnsiCode(char32_t c) {
 std::u32string codePointsOf(std::string_view text) {
     std::u32string out;
     out.reserve(text.size());
-    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-    const size_t n = text.size();
-    for (size_t i = 0; i < n;) {
-        const unsigned char c = s[i];
-        // The sequence's length, the least code it may stand for, and the lead byte's bits.
-        size_t length = 0;
-        char32_t least = 0, code = 0;
-        if (c < 0x80) {
-            length = 1, code = c;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            length = 2, least = 0x80, code = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3, least = 0x800, code = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4, least = 0x10000, code = c & 0x07;
-        }
-        bool sound = length > 0 && i + length <= n;
-        for (size_t k = 1; sound && k < length; ++k) {
-            sound = (s[i + k] & 0xC0) == 0x80;
-            code = code << 6 | (s[i + k] & 0x3F);
-        }
-        sound = sound && code >= least && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
-        out += sound ? code : kReplacement;
-        i += sound ? length : 1;
-    }
+    for (size_t i = 0, length = 0; i < text.size(); i += length) out += codePointAt(text, i, length);
     return out;
 }
 

@@ -527,6 +527,7 @@ int publishSet(const PublishOptions& options, const std::function<void(const std
     assignSlugs(set.plates);
     for (size_t i = 0; i < set.plates.size(); ++i) {
         SetPlate& p = set.plates[i];
+        p.folder = !p.damage.empty() ? "damaged" : p.airport < 0 ? "other" : set.airports[static_cast<size_t>(p.airport)].ident;
         if (!p.damage.empty()) set.damaged.push_back(i);
         else if (p.airport < 0) set.others.push_back(i);
         else set.airports[static_cast<size_t>(p.airport)].plates.push_back(i);
@@ -557,7 +558,9 @@ int publishSet(const PublishOptions& options, const std::function<void(const std
 
     SiteFolder site(options.site);
     if (!site.ok()) return say(site.error()), 2;
-    for (const char* folder : {"plates", "search", "booklets", "changes", "viewer"})
+    std::set<std::string> folders = {"plates", "search", "booklets", "changes", "viewer"};
+    for (const SetPlate& p : set.plates) folders.insert(plateFolderPath(p));
+    for (const std::string& folder : folders)
         if (::mkdir(site.file(folder).c_str(), 0777) != 0) return say("cannot make " + quotedName(site.file(folder))), 2;
 
     // Each plate's pictures (taken from the site before where its bytes are the same), its
@@ -595,7 +598,17 @@ int publishSet(const PublishOptions& options, const std::function<void(const std
         }
         std::string records;
         dumpPlate(input.bytes, DumpOptions{}, records);
-        if (!writeSiteFile(site.file(platePagePath(p)), platePage(set, i, records))) {
+        const std::string page = platePage(set, i, records);
+        // The page as it was, when it is the same to the byte: no new file to write and sync.
+        bool same = false;
+        if (taken) {
+            const InputFile before = readInputFile(options.site + "/" + platePagePath(p), page.size(), "page");
+            same = before.ok() && !before.longer && before.bytes.size() == page.size() &&
+                   std::equal(before.bytes.begin(), before.bytes.end(), page.begin(),
+                              [](uint8_t a, char b) { return a == static_cast<uint8_t>(b); }) &&
+                   linkOrCopy(options.site + "/" + platePagePath(p), site.file(platePagePath(p)));
+        }
+        if (!same && !writeSiteFile(site.file(platePagePath(p)), page)) {
             failures[i] = "cannot write " + platePagePath(p);
             return;
         }
@@ -669,7 +682,9 @@ int publishSet(const PublishOptions& options, const std::function<void(const std
     }
     std::vector<BookletKey> keys(booklets.size());
     std::vector<std::string> bookletFailures(booklets.size());
-    forEach(booklets.size(), options.jobs, [&](size_t k) {
+    // The booklets are made while the pages and the search are (the booklet of the whole set
+    // is one long write); `made` waits for them.
+    for (size_t k = 0; k < booklets.size(); ++k) {
         Booklet& b = booklets[k];
         b.description.setTitle = set.title;
         b.description.effective = set.effective;
@@ -677,13 +692,38 @@ int publishSet(const PublishOptions& options, const std::function<void(const std
         b.description.paper = options.paper;
         b.description.colours = colours;
         keys[k] = {b.path, bookletKey(b.description, b.airports, b.plates)};
+    }
+    auto makeBooklet = [&](size_t k) {
+        const Booklet& b = booklets[k];
+        // The booklet made before, when the same plates went into it the same way.
         const auto was = old.booklets.find(b.path);
-        if (was != old.booklets.end() && was->second == keys[k].key && linkOrCopy(options.site + "/" + b.path, site.file(b.path)))
+        if (was != old.booklets.end() && was->second == keys[k].key &&
+            linkOrCopy(options.site + "/" + b.path, site.file(b.path)))
             return;
         bookletFailures[k] = writeBooklet(site.file(b.path), b.description, b.airports);
-    }, [&](size_t k, const std::string& why) { bookletFailures[k] = booklets[k].path + ": " + why; });
-    for (const std::string& failure : bookletFailures)
-        if (!failure.empty()) return say(failure + ": no site made"), 2;
+    };
+    auto makeBooklets = [&] {
+        forEach(booklets.size(), options.jobs, makeBooklet,
+                [&](size_t k, const std::string& why) { bookletFailures[k] = booklets[k].path + ": " + why; });
+    };
+    // Joined however this function is left.
+    struct Joined {
+        std::thread thread;
+        ~Joined() {
+            if (thread.joinable()) thread.join();
+        }
+    } bookletMaker;
+    try {
+        bookletMaker.thread = std::thread(makeBooklets);
+    } catch (const std::system_error&) {
+        makeBooklets();
+    }
+    auto made = [&] {
+        if (bookletMaker.thread.joinable()) bookletMaker.thread.join();
+        for (const std::string& failure : bookletFailures)
+            if (!failure.empty()) return say(failure + ": no site made"), false;
+        return true;
+    };
 
     // The pages of the set, its index for machines, its search and its static files.
     std::vector<std::pair<std::string, std::string>> written = {
@@ -711,12 +751,16 @@ int publishSet(const PublishOptions& options, const std::function<void(const std
     }
     for (const SiteAsset& asset : siteAssets())
         written.emplace_back(asset.name, std::string(reinterpret_cast<const char*>(asset.bytes), asset.size));
+    std::string unwritten;
     for (const auto& [name, bytes] : written)
-        if (!writeSiteFile(site.file(name), bytes)) return say("cannot write " + quotedName(site.file(name)) + ": no site made"), 2;
+        if (unwritten.empty() && !writeSiteFile(site.file(name), bytes))
+            unwritten = "cannot write " + quotedName(site.file(name)) + ": no site made";
     if (set.viewer)
         for (const std::string& name : kWebEditionFiles)
-            if (!linkOrCopy(options.webEdition + "/" + name, site.file("viewer/" + name)))
-                return say("cannot copy the web edition's " + name + ": no site made"), 2;
+            if (unwritten.empty() && !linkOrCopy(options.webEdition + "/" + name, site.file("viewer/" + name)))
+                unwritten = "cannot copy the web edition's " + name + ": no site made";
+    if (!made()) return 2;
+    if (!unwritten.empty()) return say(unwritten), 2;
 
     // What a first visit keeps for offline use, and what the button keeps.
     std::vector<std::string> shell = {"./", "index.html", "search.html", "style.css", "site.js", "manifest.webmanifest",
@@ -740,7 +784,7 @@ int publishSet(const PublishOptions& options, const std::function<void(const std
                        offlineJson(set, shell, std::vector<std::string>(everything.begin(), everything.end()))))
         return say("cannot write offline.json: no site made"), 2;
 
-    const std::string placed = site.putInPlace();
+    const std::string placed = site.putInPlace(options.jobs);
     if (!placed.empty()) return say(placed), 2;
     return status;
 }

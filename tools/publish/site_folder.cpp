@@ -7,7 +7,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "platform/quoted_name.h"
 #include "tools/input_file.h"
@@ -47,7 +52,45 @@ SiteFolder::~SiteFolder() {
     if (!path_.empty()) fs::remove_all(path_, ignored);
 }
 
-std::string SiteFolder::putInPlace() {
+namespace {
+
+// Removes each of `paths` with all it holds, `jobs` at a time.
+void removeAll(const std::vector<fs::path>& paths, unsigned jobs) {
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        std::error_code ignored;
+        for (size_t i = next++; i < paths.size(); i = next++) fs::remove_all(paths[i], ignored);
+    };
+    std::vector<std::thread> threads;
+    try {
+        for (unsigned t = 1; t < std::min<size_t>(jobs, paths.size()); ++t) threads.emplace_back(work);
+    } catch (const std::system_error&) {
+        // The threads there are share the work.
+    }
+    work();
+    for (auto& thread : threads) thread.join();
+}
+
+// Removes a site: the folders of its folders side by side (the plates' folders, where most of
+// its files are), then what is left.
+void removeSite(const fs::path& top, unsigned jobs) {
+    std::vector<fs::path> inner;
+    std::error_code failed;
+    for (const auto& entry : fs::directory_iterator(top, failed))
+        if (entry.is_directory(failed) && !entry.is_symlink(failed))
+            for (const auto& below : fs::directory_iterator(entry.path(), failed))
+                if (below.is_directory(failed) && !below.is_symlink(failed)) inner.push_back(below.path());
+    removeAll(inner, jobs);
+    std::vector<fs::path> outer;
+    for (const auto& entry : fs::directory_iterator(top, failed)) outer.push_back(entry.path());
+    removeAll(outer, jobs);
+    std::error_code ignored;
+    fs::remove_all(top, ignored);
+}
+
+} // namespace
+
+std::string SiteFolder::putInPlace(unsigned jobs) {
     // Every file of the new site on the disk before its name is: a crash then leaves the old
     // site or the whole new one.
     const int folder = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -61,8 +104,7 @@ std::string SiteFolder::putInPlace() {
         if (renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, site_.c_str(), RENAME_EXCHANGE) != 0)
             return "cannot put the new site in place of " + quotedName(site_) + ": " + reasonFor(errno);
         // The old site is where the new one was made: it goes with this folder.
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
+        removeSite(path_, jobs);
     } else if (std::rename(path_.c_str(), site_.c_str()) != 0) {
         return "cannot name the new site " + quotedName(site_) + ": " + reasonFor(errno);
     }
@@ -74,6 +116,22 @@ bool linkOrCopy(const std::string& from, const std::string& to) {
     if (::link(from.c_str(), to.c_str()) == 0) return true;
     std::error_code failed;
     return fs::copy_file(from, to, fs::copy_options::overwrite_existing, failed);
+}
+
+bool readSiteFile(const std::string& path, std::string& bytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info {};
+    bool read = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (read) bytes.resize(static_cast<size_t>(info.st_size));
+    for (size_t have = 0; read && have < bytes.size();) {
+        const ssize_t n = ::read(fd, bytes.data() + have, bytes.size() - have);
+        if (n < 0 && errno == EINTR) continue;
+        read = n > 0;
+        have += read ? static_cast<size_t>(n) : 0;
+    }
+    ::close(fd);
+    return read;
 }
 
 bool writeSiteFile(const std::string& path, std::string_view bytes) {

@@ -19,10 +19,10 @@ public:
     const std::string& path() const { return path_; }
     std::string file(const std::string& relative) const { return path_ + "/" + relative; }
 
-    // Puts the folder in the site's place: exchanged with the site there in one step, which
-    // is then removed, or renamed to it when there is none. "" or the reason it failed (the
-    // old site is then as it was).
-    std::string putInPlace();
+    // Puts the folder in the site's place: its files synced to the disk, then exchanged with the
+    // site there in one step, which is then removed (`jobs` folders at a time), or renamed to it
+    // when there is none. "" or the reason it failed (the old site is then as it was).
+    std::string putInPlace(unsigned jobs);
 
 private:
     std::string site_, path_, error_;
@@ -30,6 +30,10 @@ private:
 
 // `to` as the same file as `from` (a hard link), or a copy of it where links cannot be made.
 bool linkOrCopy(const std::string& from, const std::string& to);
+
+// The whole of one of the site's own files (a picture it made) into `bytes`; false when it cannot
+// be read.
+bool readSiteFile(const std::string& path, std::string& bytes);
 
 // Writes `bytes` to a new file `path` (the site's files need no writer of their own: the site
 // is put in place whole). False when it could not be written.

@@ -15,7 +15,8 @@ enum class Change { None, Added, Changed };
 
 struct SetPlate {
     std::string file;   // the plate file's name in its folder, as it is
-    std::string slug;   // the names of its files in the site: plates/SLUG.html ...
+    std::string folder; // its files' folder in the site: its airport's identifier, other or damaged
+    std::string slug;   // the names of its files there: plates/FOLDER/SLUG.html ...
     std::string sha256; // of its bytes, in hexadecimal
     uint16_t kind = 0;  // 0 SID/STAR, 1 airport, 2 approach
     PlateNames names;
@@ -58,7 +59,7 @@ struct PlateChange {
 struct SetModel {
     std::string title;
     std::string effective;  // YYYY-MM-DD
-    std::string setId;      // names this publication of the set (see publish.cpp)
+    std::string setId;      // names this publication of the set (see publish.cpp), in offline.json
     Palette palette = Palette::Screen; // of the site's pictures, as first shown
     std::vector<SetPlate> plates;      // sound and damaged, in the index's order
     std::vector<SetAirport> airports;
@@ -79,14 +80,19 @@ struct SetModel {
     }
 };
 
-// The files of a plate in the site, from the site's top.
-inline std::string platePagePath(const SetPlate& p) { return "plates/" + p.slug + ".html"; }
-inline std::string plateFilePath(const SetPlate& p) { return "plates/" + p.slug + ".KDR"; }
+// The files of a plate in the site, from the site's top: a folder for each airport's (a few
+// hundred files each, where one folder of a whole set's would be worked on by every thread at
+// once).
+inline std::string plateFolderPath(const SetPlate& p) { return "plates/" + p.folder; }
+inline std::string platePagePath(const SetPlate& p) { return plateFolderPath(p) + "/" + p.slug + ".html"; }
+inline std::string plateFilePath(const SetPlate& p) { return plateFolderPath(p) + "/" + p.slug + ".KDR"; }
 inline std::string picturePath(const SetPlate& p, int page = 1) {
-    return "plates/" + p.slug + (page == 1 ? "" : "-p" + std::to_string(page)) + ".png";
+    return plateFolderPath(p) + "/" + p.slug + (page == 1 ? "" : "-p" + std::to_string(page)) + ".png";
 }
-inline std::string paperPicturePath(const SetPlate& p) { return "plates/" + p.slug + "-paper.png"; }
-inline std::string thumbnailPath(const SetPlate& p) { return "plates/" + p.slug + "-thumb.png"; }
+inline std::string paperPicturePath(const SetPlate& p) { return plateFolderPath(p) + "/" + p.slug + "-paper.png"; }
+inline std::string thumbnailPath(const SetPlate& p) { return plateFolderPath(p) + "/" + p.slug + "-thumb.png"; }
+// From a plate's page to the site's top.
+inline constexpr const char* kPlatePageRoot = "../../";
 inline std::string diffPicturePath(const SetPlate& p, int page = 1) {
     return "changes/" + p.slug + (page == 1 ? "" : "-p" + std::to_string(page)) + ".png";
 }

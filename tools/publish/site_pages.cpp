@@ -10,7 +10,7 @@ namespace {
 
 std::string h(std::string_view text) { return htmlText(text); }
 
-// An address of the site, from a page `root` away from its top ("" or "../").
+// An address of the site, from a page `root` away from its top ("" or kPlatePageRoot).
 std::string link(const std::string& root, const std::string& path) { return h(root + path); }
 
 std::string plural(size_t n, const char* one, const char* many) {
@@ -20,8 +20,9 @@ std::string plural(size_t n, const char* one, const char* many) {
 // Every page's head, header (the set, the search box, the notice of a newer set) and footer.
 std::string frame(const SetModel& set, const std::string& root, const std::string& title, const std::string& kind,
                   const std::string& main) {
-    std::string page = "<!doctype html>\n<html lang=\"en\" data-root=\"" + h(root) + "\" data-set=\"" + h(set.setId) +
-                       "\" data-palette=\"" + (set.palette == Palette::Paper ? "paper" : "screen") + "\">\n<head>\n"
+    // Nothing of the publication itself (its name, its other plates) goes into a plate's
+    // page: a page whose plate did not change is the page as it was, taken from the site before.
+    std::string page = "<!doctype html>\n<html lang=\"en\" data-root=\"" + h(root) + "\" data-palette=\"" + (set.palette == Palette::Paper ? "paper" : "screen") + "\">\n<head>\n"
                        "<meta charset=\"utf-8\">\n"
                        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
                        "<title>" + h(title) + "</title>\n"
@@ -41,9 +42,8 @@ std::string frame(const SetModel& set, const std::string& root, const std::strin
             "<button type=\"submit\">Search</button>\n"
             "<div id=\"search-results\" class=\"results\" aria-live=\"polite\"></div>\n</form>\n"
             "<p id=\"set-notice\" class=\"notice\" role=\"status\" hidden></p>\n</header>\n<main>\n" +
-            main + "</main>\n<footer class=\"site\">\n<p>" + h(set.title) + ", effective " + h(set.effective) + ": " +
-            plural(set.plates.size(), "plate", "plates") + ". <a href=\"" + link(root, "index.json") +
-            "\">The index as JSON</a>";
+            main + "</main>\n<footer class=\"site\">\n<p>" + h(set.title) + ", effective " + h(set.effective) +
+            ". <a href=\"" + link(root, "index.json") + "\">The index as JSON</a>";
     if (set.booklets) page += " · <a href=\"" + link(root, kSetBooklet) + "\">The whole set to print (PDF)</a>";
     if (set.previous) page += " · <a href=\"" + link(root, "changes.html") + "\">What changed</a>";
     page += ".</p>\n<p id=\"offline\" class=\"offline\" hidden></p>\n</footer>\n</body>\n</html>\n";
@@ -156,9 +156,9 @@ std::string searchPage(const SetModel& set) {
 std::string platePage(const SetModel& set, size_t index, const std::string& records) {
     const SetPlate& p = set.plates[index];
     const std::string title = set.titleOf(p), airport = set.airportOf(p);
-    std::string main = "<nav class=\"crumbs\" aria-label=\"Where\"><a href=\"../index.html\">" + h(set.title) + "</a> › ";
-    main += p.airport < 0 ? "<a href=\"../index.html#other-plates\">Other plates</a>"
-                          : "<a href=\"../index.html#a-" + h(set.airports[static_cast<size_t>(p.airport)].ident) + "\">" +
+    std::string main = "<nav class=\"crumbs\" aria-label=\"Where\"><a href=\"../../index.html\">" + h(set.title) + "</a> › ";
+    main += p.airport < 0 ? "<a href=\"../../index.html#other-plates\">Other plates</a>"
+                          : "<a href=\"../../index.html#a-" + h(set.airports[static_cast<size_t>(p.airport)].ident) + "\">" +
                                 h(airport) + "</a>";
     main += "</nav>\n<h1>" + h(title) + mark(p) + "</h1>\n<p class=\"about\">" + h(airport) + " · " + kindName(p.kind) +
             " · <span class=\"file\">" + h(p.file) + "</span> · effective " + h(set.effective) + "</p>\n";
@@ -222,14 +222,14 @@ std::string platePage(const SetModel& set, size_t index, const std::string& reco
             h(p.file) + "\">The plate file, " + h(p.file) + "</a></li>\n<li><a href=\"" + h(p.slug) +
             ".png\">The picture (PNG)</a>, <a href=\"" + h(p.slug) + "-paper.png\">in paper colours</a></li>\n";
     if (p.airport >= 0 && set.booklets && p.damage.empty())
-        main += "<li><a href=\"../" + h(bookletPath(set.airports[static_cast<size_t>(p.airport)])) + "\">" + h(airport) +
+        main += "<li><a href=\"../../" + h(bookletPath(set.airports[static_cast<size_t>(p.airport)])) + "\">" + h(airport) +
                 " to print (PDF)</a></li>\n";
     else if (set.booklets && p.damage.empty())
-        main += std::string("<li><a href=\"../") + kOtherPlatesBooklet + "\">Other plates to print (PDF)</a></li>\n";
+        main += std::string("<li><a href=\"../../") + kOtherPlatesBooklet + "\">Other plates to print (PDF)</a></li>\n";
     if (set.viewer)
-        main += "<li><a href=\"../viewer/index.html?program=viewer&amp;plate=" + h(urlSegment("../" + plateFilePath(p))) +
+        main += "<li><a href=\"../../viewer/index.html?program=viewer&amp;plate=" + h(urlSegment("../" + plateFilePath(p))) +
                 "\">Open in the viewer</a> (plate-viewer in this browser)</li>\n";
-    if (p.change == Change::Changed) main += "<li><a href=\"../changes.html#c-" + h(p.slug) + "\">What changed</a></li>\n";
+    if (p.change == Change::Changed) main += "<li><a href=\"../../changes.html#c-" + h(p.slug) + "\">What changed</a></li>\n";
     main += "</ul>\n<p class=\"sha\">SHA-256 " + h(p.sha256) + "</p>\n</section>\n";
 
     main += "<details class=\"records\">\n<summary>The records of the plate file</summary>\n<pre>";
@@ -239,7 +239,7 @@ std::string platePage(const SetModel& set, size_t index, const std::string& reco
         from = end + 1;
     }
     main += "</pre>\n</details>\n";
-    return frame(set, "../", title + " – " + airport + " – " + set.title, "plate", main);
+    return frame(set, kPlatePageRoot, title + " – " + airport + " – " + set.title, "plate", main);
 }
 
 std::string changesPage(const SetModel& set) {

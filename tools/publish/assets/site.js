@@ -241,9 +241,13 @@
   function say(where, text) { where.textContent = text; where.hidden = !text; }
   if ('serviceWorker' in navigator && location.protocol !== 'file:') {
     const registered = navigator.serviceWorker.register(root + 'sw.js').catch(() => null);
-    // A set published since this page was kept: say so, and take it on request.
-    fetch(root + 'offline.json', { cache: 'no-store' }).then((r) => (r.ok ? r.json() : null)).then((now) => {
-      if (!now || now.set === html.dataset.set) return;
+    // A set published since the one this browser keeps: say so, and take it on request.
+    const listAddress = new URL(root + 'offline.json', location.href).href;
+    Promise.all([
+      fetch(listAddress, { cache: 'no-store' }).then((r) => (r.ok ? r.json() : null)),
+      caches.open('quorvan-chart-set').then((c) => c.match(listAddress)).then((r) => (r ? r.json() : null)),
+    ]).then(([now, kept]) => {
+      if (!now || !kept || now.set === kept.set) return;
       notice.textContent = 'Set of ' + now.effective + ' is out: ';
       const button = document.createElement('button');
       button.type = 'button';

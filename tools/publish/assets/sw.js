@@ -1,14 +1,17 @@
 // The chart set offline: every page, picture and search file fetched once is kept and served
 // from the browser's cache afterwards, the index and the search from the first visit; on
 // request, the whole set. offline.json, written by plate-tool, lists the set's files and names
-// the publication, so that a page can tell that a newer set is out.
+// the publication; the one kept with them says which set this browser holds, so that a page
+// can tell that a newer one is out.
 'use strict';
 const kept = 'quorvan-chart-set';
 
 async function keepShell() {
-  const list = await (await fetch('offline.json', { cache: 'no-store' })).json();
+  const response = await fetch('offline.json', { cache: 'no-store' });
+  const list = await response.clone().json();
   const cache = await caches.open(kept);
   await cache.addAll(list.shell.map((f) => new Request(f, { cache: 'reload' })));
+  await cache.put('offline.json', response);
   return list;
 }
 
@@ -20,8 +23,8 @@ self.addEventListener('fetch', (e) => {
   const url = new URL(request.url);
   if (request.method !== 'GET' || url.origin !== location.origin) return;
   if (url.pathname.endsWith('/offline.json')) {
-    // The newest list when there is a network, else the kept one.
-    e.respondWith(fetch(request).catch(() => caches.match(request)));
+    // The newest list when there is a network, else the kept one; the kept one stays as it is.
+    e.respondWith(fetch(request).catch(() => caches.match(url.href, { ignoreSearch: true })));
     return;
   }
   e.respondWith((async () => {

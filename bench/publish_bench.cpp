@@ -1,0 +1,154 @@
+// plate-tool publish of a chart set of 2,000 plates (bench/chart_set.h), the whole site with its
+// booklets, against plate-tool render of the same plates to PNG, both on every core, in the same
+// run; and a publish again after 30 plates changed. The bounds (docs/HACKING.md): a plate
+// published takes at most 4 times a plate rendered, and the publish again at most 5 % of the
+// whole publish.
+//
+//   publish_bench [--benchmark_filter=...]     the benchmarks
+//   publish_bench --make-set DIR COUNT        writes a set of COUNT plates into DIR (a national
+//                                             set of 20,000, to time by hand)
+#include <benchmark/benchmark.h>
+#include <sys/wait.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "bench/chart_set.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kPlates = 2000;
+constexpr int kChanged = 30;
+
+std::string quoted(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// Runs plate-tool with the arguments; false when it did not end with status 0.
+bool plateTool(const std::string& arguments) {
+    const std::string command = quoted(QUORVAN_PLATE_TOOL) + " " + arguments + " 2>/dev/null";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The set, once for every benchmark of the run.
+struct Set {
+    fs::path folder, plates;
+    std::string jobs = std::to_string(std::max(1u, std::thread::hardware_concurrency()));
+    Set() {
+        folder = fs::temp_directory_path() / ("quorvan-publish-bench-" + std::to_string(getpid()));
+        plates = folder / "plates";
+        fs::create_directories(plates);
+        if (!quorvan::writeChartSet(plates.string(), kPlates)) std::abort();
+    }
+    ~Set() {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+    std::string plateFiles() const { return quoted(plates.string()) + "/*.KDR"; }
+};
+
+Set& theSet() {
+    static Set set;
+    return set;
+}
+
+void perPlate(benchmark::State& state) {
+    state.counters["ms per plate"] = benchmark::Counter(static_cast<double>(state.iterations()) * kPlates * 1e-3,
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_RenderSetToPng(benchmark::State& state) {
+    const Set& set = theSet();
+    const fs::path out = set.folder / "pictures";
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(out);
+        fs::create_directories(out);
+        state.ResumeTiming();
+        if (!plateTool("render " + set.plateFiles() + " -o " + quoted(out.string()) + " -j " + set.jobs))
+            state.SkipWithError("plate-tool render failed");
+    }
+    perPlate(state);
+}
+BENCHMARK(BM_RenderSetToPng)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_PublishSet(benchmark::State& state) {
+    const Set& set = theSet();
+    const fs::path site = set.folder / "site";
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(site);
+        state.ResumeTiming();
+        if (!plateTool("publish " + quoted(set.plates.string()) + " -o " + quoted(site.string()) +
+                       " --effective 2027-01-28 -j " + set.jobs))
+            state.SkipWithError("plate-tool publish failed");
+    }
+    perPlate(state);
+}
+BENCHMARK(BM_PublishSet)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// Each round revises 30 plates (of 30 airports) and publishes into the site made before.
+void BM_PublishAgainAfter30Changed(benchmark::State& state) {
+    const Set& set = theSet();
+    const fs::path site = set.folder / "site-again";
+    fs::remove_all(site);
+    if (!plateTool("publish " + quoted(set.plates.string()) + " -o " + quoted(site.string()) + " --effective 2027-01-28"))
+        state.SkipWithError("plate-tool publish failed");
+    int revision = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ++revision;
+        for (int k = 0; k < kChanged; ++k) {
+            const int number = k * (kPlates / kChanged);
+            const std::vector<uint8_t> bytes = quorvan::chartSetPlate(number, revision);
+            FILE* f = std::fopen((set.plates / quorvan::chartSetPlateName(number)).c_str(), "wb");
+            std::fwrite(bytes.data(), 1, bytes.size(), f);
+            std::fclose(f);
+        }
+        state.ResumeTiming();
+        if (!plateTool("publish " + quoted(set.plates.string()) + " -o " + quoted(site.string()) +
+                       " --effective 2027-01-28 -j " + set.jobs))
+            state.SkipWithError("plate-tool publish failed");
+    }
+    // The set as it was, for the other benchmarks.
+    for (int k = 0; k < kChanged; ++k) {
+        const int number = k * (kPlates / kChanged);
+        const std::vector<uint8_t> bytes = quorvan::chartSetPlate(number);
+        FILE* f = std::fopen((set.plates / quorvan::chartSetPlateName(number)).c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+}
+BENCHMARK(BM_PublishAgainAfter30Changed)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--make-set") == 0) {
+        int count = 0;
+        const std::string n = argv[3];
+        std::from_chars(n.data(), n.data() + n.size(), count);
+        std::error_code ignored;
+        fs::create_directories(argv[2], ignored);
+        if (count < 1 || !quorvan::writeChartSet(argv[2], count)) {
+            std::fprintf(stderr, "publish_bench: cannot write %d plates into %s\n", count, argv[2]);
+            return 2;
+        }
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
