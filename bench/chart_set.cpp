@@ -65,8 +65,9 @@ std::vector<uint8_t> chartSetPlate(int number, int revision) {
     const int airport = number / kPlatesPerAirport, index = number % kPlatesPerAirport;
     std::mt19937 airportRandom(static_cast<uint32_t>(airport) * 7919u + 1);
     const std::string airportName = syllables(airportRandom, 2) + (airport % 3 == 0 ? " FIELD" : "");
-    char ident[8];
-    std::snprintf(ident, sizeof ident, "K%03d", airport % 1000);
+    // K and three letters or digits: an identifier of its own for each of 46,656 airports.
+    static constexpr char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    const char ident[] = {'K', kDigits[airport / 1296 % 36], kDigits[airport / 36 % 36], kDigits[airport % 36], '\0'};
     std::mt19937 random(static_cast<uint32_t>(number) * 104729u + 17);
     // Per airport: its diagram, a departure, approaches.
     const uint16_t kind = index == 0 ? 1 : index == 1 ? 0 : 2;

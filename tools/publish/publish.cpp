@@ -449,6 +449,7 @@ int publishSet(const PublishOptions& options, const std::function<void(const std
         }
     }
     const OldSite old = readOldSite(oldIndex, paletteName);
+    oldIndex = nullptr; // what is needed of it is in `old`
 
     std::vector<std::string> names;
     std::string error;
@@ -468,13 +469,19 @@ int publishSet(const PublishOptions& options, const std::function<void(const std
 
     // Every plate file read and described, side by side.
     std::vector<SetPlate> read(names.size());
-    std::vector<ReadFile> files(names.size());
+    // What was wrong with each, if anything; its bytes are read again when its pages are made,
+    // so that the set is held by its index alone.
+    struct Problem {
+        std::string problem, reason;
+        bool skip = false;
+    };
+    std::vector<Problem> files(names.size());
     std::vector<std::string> damageLines(names.size());
     forEach(names.size(), options.jobs, [&](size_t i) {
         read[i].file = names[i];
-        files[i] = readPlateFile(options.plates + "/" + names[i], names[i]);
-        if (files[i].problem.empty()) describePlate(read[i], files[i].input.bytes, damageLines[i]);
-        files[i].input.bytes = {}; // read again when its pages are made: the set is held by its index alone
+        const ReadFile r = readPlateFile(options.plates + "/" + names[i], names[i]);
+        files[i] = {r.problem, r.reason, r.skip};
+        if (r.problem.empty()) describePlate(read[i], r.input.bytes, damageLines[i]);
     }, [&](size_t i, const std::string& why) {
         files[i].reason = "cannot be read: " + why;
         files[i].problem = quotedName(names[i]) + ": " + files[i].reason;

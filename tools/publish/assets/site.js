@@ -64,7 +64,9 @@
       exactOnly: each.some((e) => e.exactOnly),
     };
   }
-  function showResults(box, query, result, more) {
+  // The search page lists this many at a time, the box under the field fewer.
+  const pageStep = 50, boxMost = 20;
+  function showResults(box, query, result, more, onMore) {
     box.textContent = '';
     if (!query.trim()) return;
     if (!result.total) {
@@ -87,6 +89,13 @@
       list.appendChild(li);
     }
     box.appendChild(list);
+    if (onMore && result.total > result.found.length) {
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.textContent = 'Show ' + Math.min(pageStep, result.total - result.found.length) + ' more';
+      button.addEventListener('click', onMore);
+      box.appendChild(button);
+    }
     const notes = [];
     if (result.total > result.found.length) notes.push(result.total + ' plates in all' + (more ? ': ' : '.'));
     if (result.exactOnly) notes.push('Only whole words for the shortest: type more letters to find the words that begin with them.');
@@ -110,7 +119,8 @@
     try {
       const result = await search(query, most);
       if (mine !== asked) return;
-      showResults(box, query, result, more);
+      const onMore = box === page ? () => answer(box, query, most + pageStep, false) : null;
+      showResults(box, query, result, more, onMore);
       window.quorvanLastSearch = { query, ms: performance.now() - start, total: result.total };
     } catch (e) {
       if (mine !== asked) return;
@@ -122,13 +132,13 @@
   if (page) {
     for (const p of document.querySelectorAll('.nojs')) p.hidden = true;
     input.value = params.get('q') || '';
-    if (input.value) answer(page, input.value, 500, false);
+    if (input.value) answer(page, input.value, pageStep, false);
   }
   if (input) {
     let timer = 0;
     input.addEventListener('input', () => {
       clearTimeout(timer);
-      timer = setTimeout(() => answer(page || results, input.value, page ? 500 : 20, !page), 120);
+      timer = setTimeout(() => answer(page || results, input.value, page ? pageStep : boxMost, !page), 120);
     });
     input.addEventListener('keydown', (e) => { if (e.key === 'Escape') { results.textContent = ''; } });
   }

@@ -1,0 +1,40 @@
+#!/usr/bin/python3
+"""The search of a published chart set on a cold cache, as a reader's first query meets it: for
+each query, a fresh page in headless Chromium with the browser's cache off, the site served with
+gzip as static hosts serve it; the bytes of the search's files sent and the time from the query
+to its answer (site.js's own measure).
+  search_cold.py SITE_DIR QUERY...
+"""
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tests', 'publish'))
+import site_test  # noqa: E402  its server and browser
+
+
+def main():
+    site, queries = sys.argv[1], sys.argv[2:]
+    server = site_test.Server(os.path.abspath(site))
+    driver = site_test.browser()
+    try:
+        driver.execute_cdp_cmd('Network.enable', {})
+        driver.execute_cdp_cmd('Network.setCacheDisabled', {'cacheDisabled': True})
+        print('%-16s %10s %10s %8s %s' % ('query', 'plates', 'bytes', 'ms', 'files'))
+        for query in queries:
+            driver.get('about:blank')
+            del server.sent[:]
+            driver.get(server.base + 'search.html?q=' + query)
+            for _ in range(400):
+                done = driver.execute_script('return window.quorvanLastSearch || null')
+                if done:
+                    break
+                driver.execute_script('return new Promise(r => setTimeout(r, 25))')
+            searched = [(p, n) for p, n in server.sent if p.startswith('search/')]
+            print('%-16s %10d %10d %8.1f %d' % (query, done['total'], sum(n for _, n in searched), done['ms'], len(searched)))
+    finally:
+        site_test.close(driver)
+        server.stop()
+
+
+if __name__ == '__main__':
+    main()
