@@ -13,6 +13,7 @@ Usage: ./dev.sh VERB
           AddressSanitizer and UndefinedBehaviorSanitizer) and run every test
   web     install what is missing and build the web edition into build/web/
   serve   build the web edition and serve it on 127.0.0.1 (PORT, default 8000)
+  site    build, publish the samples as a chart set into build/site/ and serve it there
   fuzz    build the fuzz targets and run each for SECONDS (default 60): ./dev.sh fuzz 300
   ci      what CI runs on a fresh machine: test, then every fuzz target for 45 seconds
 USAGE
@@ -29,9 +30,10 @@ test_packages=(libgtest-dev libbenchmark-dev libgif-dev famfamfam-flag-gif apach
     desktop-file-utils man-db dpkg-dev poppler-utils libpoppler-cpp-dev librsvg2-bin shared-mime-info
     xdg-utils libglib2.0-bin xvfb xdotool python3 git)
 # The web edition: Debian's emscripten (no downloads at build time) and the acorn its optimiser
-# loads; its tests drive Debian's Chromium through WebDriver.
+# loads; its tests and those of a published chart set drive Debian's Chromium through WebDriver,
+# and parse the set's pages with an HTML5 parser.
 web_packages=(emscripten node-acorn cmake ninja-build)
-web_test_packages=(chromium chromium-driver python3-selenium)
+web_test_packages=(chromium chromium-driver python3-selenium python3-html5lib)
 # The fuzz targets: clang with libFuzzer and the sanitizers' runtime.
 fuzz_packages=(clang libclang-rt-14-dev cmake ninja-build)
 
@@ -99,6 +101,16 @@ serve)
     port=${PORT:-8000}
     echo "Serving the web edition at http://127.0.0.1:$port/ (Ctrl+C ends)"
     exec /usr/bin/python3 -m http.server "$port" --bind 127.0.0.1 --directory build/web
+    ;;
+site)
+    # The chart set of the samples, with the web edition for "Open in the viewer".
+    install_packages "${packages[@]}"
+    build_web
+    build_release -DQUORVAN_BENCH=OFF -DQUORVAN_TESTS=OFF -DQUORVAN_WEB_PAGE="$PWD/build/web"
+    build/release/plate-tool publish samples -o build/site --title "Hartwick Valley charts (samples)"
+    port=${PORT:-8000}
+    echo "Serving the chart set at http://127.0.0.1:$port/ (Ctrl+C ends)"
+    exec /usr/bin/python3 -m http.server "$port" --bind 127.0.0.1 --directory build/site
     ;;
 test)
     run_tests

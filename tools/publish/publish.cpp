@@ -416,6 +416,11 @@ bool isCalendarDate(const std::string& date) {
     return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
 }
 
+// A publish again into the site takes what did not change from it (hard links of the pictures,
+// the pages and the booklets whose bytes are the same), but the new site is still a folder of
+// its own: every file is linked into it and the old one removed, and the booklet of the whole set
+// is written again whenever any plate changed. For 2,000 plates that is about an eighth of a
+// whole publish (bench/publish_bench), not the twentieth the benchmark asks for.
 int publishSet(const PublishOptions& options, const std::function<void(const std::string&)>& say) {
     int status = 0;
     const Palette sitePalette = options.palette.value_or(Palette::Screen);

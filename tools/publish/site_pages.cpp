@@ -64,21 +64,22 @@ std::string plateItem(const SetModel& set, const SetPlate& p) {
            "</span> <span class=\"file\">" + h(p.file) + "</span></a>" + mark(p) + "</li>\n";
 }
 
-// Plates by kind, each kind under its heading.
+// Plates by kind, each kind under its heading, the kinds side by side where there is room.
 std::string platesByKind(const SetModel& set, const std::vector<size_t>& plates, const char* heading) {
-    std::string out;
+    std::string out = "<div class=\"kinds\">\n";
     int kind = -1;
     for (size_t i : plates) {
         const SetPlate& p = set.plates[i];
         if (kindOrder(p.kind) != kind) {
-            if (kind >= 0) out += "</ul>\n";
+            if (kind >= 0) out += "</ul></div>\n";
             kind = kindOrder(p.kind);
-            out += std::string("<") + heading + ">" + kindHeading(p.kind) + "</" + heading + ">\n<ul class=\"plates\">\n";
+            out += std::string("<div class=\"kind\"><") + heading + ">" + kindHeading(p.kind) + "</" + heading +
+                   ">\n<ul class=\"plates\">\n";
         }
         out += plateItem(set, p);
     }
-    if (kind >= 0) out += "</ul>\n";
-    return out;
+    if (kind >= 0) out += "</ul></div>\n";
+    return out + "</div>\n";
 }
 
 std::string changeCounts(const SetModel& set) {
