@@ -362,6 +362,38 @@ TEST(Booklet, ContentsHeadersFootersPicturesLabelsAndOutline) {
 #endif
 }
 
+// Names with the PDF's delimiters, markup, characters WinAnsi lacks and bytes that are not UTF-8
+// reach the outline and the pages as text.
+TEST(Booklet, NamesAndTextsOfAnyBytesAreTextInTheOutlineAndOnThePage) {
+    if (!haveProgram("pdftotext")) GTEST_SKIP() << "poppler-utils is missing";
+    TemporaryDirectory dir;
+    fs::create_directories(dir.path() / "plates");
+    const std::string name = "A \"B\" <C> (%41) \xff.KDR";
+    writeFile(dir.file("plates/" + name), PlateBytes(2)
+                                              .text(532, 1, 0, 14, "<B> (A) \\ & ]]>")
+                                              .text(532, 10, 0, 14, "X) \\ (QZZZ)")
+                                              .withEnd());
+    const ToolRun r = publish(dir, "plates -o site --title '(Set) <x> \\'");
+    ASSERT_EQ(r.status, 0) << r.errors;
+    const std::string pdf = dir.file("site/booklets/QZZZ.pdf");
+    // On the page, in WinAnsi: the arrow that & stands for and U+FFFD have no code there.
+    EXPECT_EQ(words(pdfText(dir, pdf, 2)),
+              "(Set) <x> \\ Effective 2027-01-31 X) \\ (QZZZ) <B> (A) \\ ? ]]> A \"B\" <C> (%41) ?.KDR page 1 of 1");
+#ifdef QUORVAN_HAVE_POPPLER_CPP
+    std::unique_ptr<poppler::document> document(poppler::document::load_from_file(pdf));
+    ASSERT_NE(document, nullptr);
+    std::unique_ptr<poppler::toc> toc(document->create_toc());
+    ASSERT_NE(toc, nullptr);
+    const std::vector<Outline> outline = outlineOf(toc->root());
+    ASSERT_EQ(outline.size(), 2u);
+    EXPECT_EQ(outline[1].title, "X) \\ (QZZZ)");
+    ASSERT_EQ(outline[1].children.size(), 1u);
+    EXPECT_EQ(outline[1].children[0].title, "<B> (A) \\ \u2193 ]]> (A \"B\" <C> (%41) \uFFFD.KDR)");
+    const poppler::byte_array title = document->info_key("Title").to_utf8();
+    EXPECT_EQ(std::string(title.begin(), title.end()), "(Set) <x> \\: X) \\ (QZZZ)");
+#endif
+}
+
 TEST(Booklet, EachPaperSizeAndTheScreensColoursOnRequest) {
     if (!haveProgram("pdfinfo") || !haveProgram("pdfimages")) GTEST_SKIP() << "poppler-utils is missing";
     TemporaryDirectory dir;

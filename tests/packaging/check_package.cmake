@@ -81,6 +81,19 @@ if(PART STREQUAL "install")
   if(NOT status EQUAL 0 OR NOT EXISTS "${SCRATCH}/brwapt.png")
     string(APPEND failures "the packaged plate-tool could not render the packaged BRWAPT.KDR: ${errors}\n")
   endif()
+  # plate-tool from the package publishes the packaged samples, and finds the packaged web edition
+  # for the plate pages' "Open in the viewer" when the build was given it.
+  file(REMOVE_RECURSE "${SCRATCH}/site")
+  execute_process(COMMAND "${root}/usr/bin/plate-tool" publish "${root}/usr/share/quorvan/samples" -o "${SCRATCH}/site"
+                  RESULT_VARIABLE status ERROR_VARIABLE errors)
+  if(NOT status EQUAL 0 OR NOT EXISTS "${SCRATCH}/site/plates/QBRW/BRWAPT.html")
+    string(APPEND failures "the packaged plate-tool could not publish the packaged samples: ${errors}\n")
+  endif()
+  if(WEB_PAGE)
+    if(NOT EXISTS "${root}/usr/share/quorvan/web/quorvan.wasm" OR NOT EXISTS "${SCRATCH}/site/viewer/quorvan.wasm")
+      string(APPEND failures "the package carries no web edition, or plate-tool publish did not find it: ${errors}\n")
+    endif()
+  endif()
   set(files
       usr/share/man/man1/plate-editor.1.gz usr/share/man/man1/plate-viewer.1.gz usr/share/man/man1/plate-tool.1.gz
       usr/share/applications/quorvan-plate-editor.desktop usr/share/applications/quorvan-plate-viewer.desktop

@@ -371,6 +371,26 @@ class SiteTest(unittest.TestCase):
         self.assertEqual(driver.find_element(By.TAG_NAME, 'h1').text, 'TOVAK2 DEPARTURE')
         self.image_rgb(driver, '.chart img.screen')
 
+    def test_the_button_keeps_the_whole_set_for_offline_use(self):
+        server = self.serve()
+        driver = self.open_browser()
+        driver.get(server.base + 'index.html')
+        self.wait_until(driver, 'return navigator.serviceWorker.controller !== null || (location.reload(), false);', 30)
+        driver.find_element(By.ID, 'keep-offline').click()
+        self.wait_until(driver, "return document.getElementById('keep-status').textContent.includes('is kept');", 60)
+        server.stop()
+        self.servers.remove(server)
+        driver.execute_cdp_cmd('Network.enable', {})
+        driver.execute_cdp_cmd('Network.emulateNetworkConditions', {'offline': True, 'latency': 0, 'downloadThroughput': -1,
+                                                                    'uploadThroughput': -1})
+        # A page never opened, its pictures and its booklet's neighbours: all there.
+        driver.get(server.base + 'plates/QBRW/BRWILS27.html')
+        self.assertEqual(driver.find_element(By.TAG_NAME, 'h1').text, 'ILS OR LOC RWY 27')
+        self.assertEqual(self.image_rgb(driver, '.chart img.paper'),
+                         render_rgb(os.path.join(SAMPLES, 'BRWILS27.KDR'), '--palette', 'paper'))
+        driver.find_element(By.CSS_SELECTOR, 'a[rel="prev"]').click()
+        self.assertEqual(driver.find_element(By.TAG_NAME, 'h1').text, 'TOVAK2 DEPARTURE')
+
     def test_a_newer_set_is_noticed_on_the_next_visit(self):
         folder = os.path.join(self.work, 'newer')
         shutil.copytree(self.site, folder)
