@@ -166,12 +166,16 @@ void runMainMenu(State& s) {
 
 int runPlateEditor(Machine& machine, const char* firstPlate) {
     auto state = std::make_unique<State>(machine);
+    return runPlateEditor(*state, firstPlate);
+}
+
+int runPlateEditor(State& s, const char* firstPlate) {
     try {
-        mainEntry(*state, firstPlate);
+        mainEntry(s, firstPlate);
     } catch (const QuitRequested&) {
-        closeOpenTextRecord(*state);
-        keepUnsavedPlate(*state);
-        machine.setVideoMode(state->shared.savedVideoMode);
+        closeOpenTextRecord(s);
+        keepUnsavedPlate(s);
+        s.machine.setVideoMode(s.shared.savedVideoMode);
     }
     return 0;
 }

@@ -7,9 +7,13 @@
 
 namespace quorvan {
 
-bool keepUnsavedPlate(State& s) {
+bool holdsUnsavedDrawing(const State& s) {
     // An empty plate holds nothing to keep, even when all its drawing was undone.
-    if (!s.plate.unsavedRecords || s.plate.appendIndex == 0) return true;
+    return s.plate.unsavedRecords && s.plate.appendIndex != 0;
+}
+
+bool keepUnsavedPlate(State& s) {
+    if (!holdsUnsavedDrawing(s)) return true;
     for (char n = '1'; n <= '9'; ++n) {
         char name[kNameSize] = "UNSAVED?.KDR";
         name[7] = n;

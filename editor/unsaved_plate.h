@@ -6,8 +6,11 @@
 
 namespace quorvan {
 
-// When the plate holds records and some were drawn since it was last saved, loaded or
-// emptied, saves it under the first free name of UNSAVED1.KDR .. UNSAVED9.KDR (a name that
+// True when the plate holds records and some were drawn since it was last saved, loaded or
+// emptied: drawing a quit request would keep.
+bool holdsUnsavedDrawing(const State& s);
+
+// When the plate holds unsaved drawing, saves it under the first free name of UNSAVED1.KDR .. UNSAVED9.KDR (a name that
 // exists is never replaced) and names the file on standard error; the plate then counts as
 // saved. When it cannot be saved, standard error says so and false is returned; the plate
 // in memory is left as it was.

@@ -56,10 +56,14 @@ void viewerEntry(State& s, const char* firstPlate) {
 
 int runPlateViewer(Machine& machine, const char* firstPlate) {
     auto state = std::make_unique<State>(machine, Program::Viewer);
+    return runPlateViewer(*state, firstPlate);
+}
+
+int runPlateViewer(State& s, const char* firstPlate) {
     try {
-        viewerEntry(*state, firstPlate);
+        viewerEntry(s, firstPlate);
     } catch (const QuitRequested&) {
-        machine.setVideoMode(state->shared.savedVideoMode);
+        s.machine.setVideoMode(s.shared.savedVideoMode);
     }
     return 0;
 }
