@@ -143,11 +143,10 @@ const quorvanFolder = (function () {
     return { added, refused };
   }
 
-  // A published plate the folder lacks (a link to it, or the samples of a first visit): from
-  // the page's own fetch when it made one, else from the server.
-  async function fetchPublished(name, early) {
-    const got = early[name] ? await early[name] : await fetch('samples/' + encodeURIComponent(name))
-      .then((r) => (r.ok ? r.arrayBuffer() : null)).catch(() => null);
+  // A plate published with the page that the folder lacks (a link names it, or a first
+  // visit), from the page's early fetch.
+  async function fetchPublished(name, start) {
+    const got = start.plates[name] ? await start.plates[name] : null;
     if (!got) return false;
     const bytes = new Uint8Array(got);
     if (refusal(name, bytes.length, bytes) || exists(name)) return false;
@@ -167,7 +166,7 @@ const quorvanFolder = (function () {
       if (err) say('This browser does not keep files for this page; plates last until it is closed.', true);
       try {
         if (!exists('.samples-added')) {
-          await Promise.all(start.published.map((name) => fetchPublished(name, start.plates)));
+          await Promise.all(start.published.map((name) => fetchPublished(name, start)));
           FS.writeFile(samplesMarker, '');
         }
         takeKeptPlates();

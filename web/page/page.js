@@ -273,7 +273,7 @@
     // The plate the address names: from the folder, or published with the page.
     const asked = params.get('plate');
     let first = asked ? quorvanFolder.nameHere(asked) : null;
-    if (asked && !first && isShortName(asked) && await quorvanFolder.fetchPublished(asked.toUpperCase(), start.plates)) {
+    if (asked && !first && await quorvanFolder.fetchPublished(asked.toUpperCase(), start)) {
       quorvanFolder.keep();
       quorvanFolder.show();
       first = asked.toUpperCase();
@@ -282,6 +282,7 @@
     if (asked && !first) say(asked + ' is not among the plate files here: ' + programName + ' starts at its file select.', true);
   };
   function run(firstPlate) {
+    quorvanFolder.show();
     messages = [];
     opened = null;
     plateShown = false;
