@@ -45,7 +45,13 @@ configure_and_build() { # dir, cmake options...
 }
 
 build_release() { configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -DQUORVAN_WERROR=ON "$@"; }
-build_web() { install_packages "${web_packages[@]}"; web/build.sh; }
+# The page's icons are the desktop icon, drawn by a tool of the native build.
+build_web() { install_packages "${packages[@]}" "${web_packages[@]}"; web/build.sh; }
+# The page tests load axe-core into the page: from npm, as tests/web/package-lock.json pins it.
+install_web_test_npm() {
+    command -v npm >/dev/null || install_packages npm
+    npm ci --prefix tests/web --no-audit --no-fund
+}
 
 case "${1:-}" in
 start)
@@ -69,6 +75,7 @@ serve)
     ;;
 test)
     install_packages "${packages[@]}" "${test_packages[@]}" "${web_test_packages[@]}"
+    install_web_test_npm
     build_web
     # The release build's tests include the page in a browser, against the native programs.
     build_release -DQUORVAN_WEB_PAGE="$PWD/build/web"
