@@ -617,6 +617,12 @@ class PageTest(unittest.TestCase):
                 keys = self.rect('#keys')
                 self.assertLessEqual(self.rect('#controls')['y'] + self.rect('#controls')['height'], height, 'the controls are off the screen')
                 self.assertTrue(keys['x'] >= box['x'] + box['width'] or keys['y'] >= box['y'] + box['height'])
+                small = self.driver.execute_script("""
+                    return Array.from(document.querySelectorAll('button, a, label.open, #filter')).filter((e) => {
+                      const r = e.getBoundingClientRect();
+                      return r.width > 0 && (r.width < 44 || r.height < 44);
+                    }).map((e) => e.textContent);""")
+                self.assertEqual(small, [], 'targets smaller than 44 x 44 pixels')
                 if width > height and height < 500:
                     self.assertGreaterEqual(keys['x'], box['x'] + box['width'], 'on a landscape phone the controls sit beside the chart')
                 shot = self.driver.execute_cdp_cmd('Page.captureScreenshot', {'format': 'png', 'clip': {

@@ -17,6 +17,8 @@ const quorvanFolder = (function () {
   let say = () => {}, isShortName = () => false;
 
   const path = (name) => folder + '/' + name;
+  // 12,006: written here, as the first use of the browser's number formats costs the start.
+  const byteCount = (n) => String(n).replace(/\B(?=(\d{3})+(?!\d))/g, ',') + ' bytes';
   const exists = (name) => FS.analyzePath(path(name)).exists;
   const startsWithMagic = (b) => b.length >= 3 && b[0] === 0x4B && b[1] === 0x44 && b[2] === 0x52; // "KDR"
 
@@ -84,7 +86,7 @@ const quorvanFolder = (function () {
       n.textContent = name;
       const size = document.createElement('span');
       size.className = 'size';
-      size.textContent = FS.stat(path(name)).size.toLocaleString('en') + ' bytes';
+      size.textContent = byteCount(FS.stat(path(name)).size);
       n.appendChild(size);
       li.append(n, button('Download', name, () => download(name)), button('Delete', name, () => {
         if (!confirm('Delete ' + name + ' from this browser?')) return;
@@ -99,12 +101,12 @@ const quorvanFolder = (function () {
   filter.addEventListener('input', show);
 
   // Why a file of this name and these bytes cannot join the folder, or '' when it can.
-  function refusal(fileName, size, bytes) {
+  function refusal(fileName, size, content) {
     const lower = fileName.toLowerCase();
-    const length = size.toLocaleString('en') + ' bytes';
+    const length = byteCount(size);
     if (lower === 'user.shp') {
       if (size > largestSymbols) return fileName + ' is larger than a symbol file can be (' + largestSymbols + ' bytes).';
-      if (bytes && !startsWithMagic(bytes)) return fileName + ' is not a symbol file: it does not begin with KDR.';
+      if (content && !startsWithMagic(content)) return fileName + ' is not a symbol file: it does not begin with KDR.';
       return '';
     }
     if (!lower.endsWith('.kdr')) return fileName + ' is not a plate file (.KDR) nor user.shp.';
@@ -112,7 +114,7 @@ const quorvanFolder = (function () {
     if (size === 0) return fileName + ' is not a plate file: it is empty.';
     if (size < smallestPlate) return fileName + ' is not a plate file: ' + length + ' is too short for one.';
     if (size > largestPlate) return fileName + ' is not a plate file: ' + length + ' is more than a plate holds (12,006).';
-    if (bytes && !startsWithMagic(bytes)) return fileName + ' is not a plate file: it does not begin with KDR.';
+    if (content && !startsWithMagic(content)) return fileName + ' is not a plate file: it does not begin with KDR.';
     return '';
   }
 

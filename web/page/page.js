@@ -261,8 +261,9 @@
   };
   Module.print = (text) => console.log(text);
   Module.printErr = (text) => { messages.push(text); console.warn(text); };
-  Module.preRun = Module.preRun || [];
-  Module.preRun.push(() => {
+  // The folder is read from IndexedDB while the module compiles: as soon as this script has
+  // run, the file system is there, and the runtime waits for the folder.
+  Promise.resolve().then(() => {
     addRunDependency('plates');
     quorvanFolder.mountFolder(start, () => removeRunDependency('plates'));
   });
