@@ -8,7 +8,7 @@
   const program = params.get('program') === 'editor' ? 'editor' : 'viewer';
   const programName = 'plate-' + program;
   const start = window.quorvanStart; // index.html's early fetches of the module and the plates
-  // The keyboard's own repeat as the BIOS sets it up: after half a second, 10.9 keys a second.
+  // The keyboard's own repeat, as a PC keyboard starts up: after half a second, 10.9 keys a second.
   const kRepeatDelay = 500, kRepeatEvery = 1000 / 10.9;
 
   const $ = (id) => document.getElementById(id);
