@@ -884,6 +884,8 @@ class PageTest(unittest.TestCase):
         self.driver.find_element(By.CSS_SELECTOR, 'button[aria-label="Delete BRWSID.KDR"]').click()
         self.driver.switch_to.alert.accept()
         self.assertNotIn('BRWSID.KDR', self.listed())
+        self.open()
+        self.assertNotIn('BRWSID.KDR', self.listed(), 'a published plate the user deleted came back by itself')
         self.open('program=viewer&plate=BRWSID.KDR')
         self.assertIn('BRWSID.KDR', self.listed())
         native, _, _ = native_play('viewer', sample_files(), 'snap sid', plate='BRWSID.KDR')

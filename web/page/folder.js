@@ -156,8 +156,8 @@ const quorvanFolder = (function () {
     return true;
   }
 
-  // The folder from IndexedDB (`done` when it is there): on a first visit with the published
-  // plates, on any visit with the plates kept while the page was going away.
+  // The folder from IndexedDB (`done` when it is there), with the plates published with the
+  // page that it has not had yet, and the plates kept while the page was going away.
   function mountFolder(start, done) {
     FS.mkdir(folder);
     const keptFolder = Object.create(IDBFS);
@@ -167,9 +167,12 @@ const quorvanFolder = (function () {
     IDBFS.syncfs(mount, true, async (err) => {
       if (err) say('This browser does not keep files for this page; plates last until it is closed.', true);
       try {
-        if (!exists('.samples-added')) {
-          await Promise.all(start.published.map((name) => fetchPublished(name, start)));
-          FS.writeFile(samplesMarker, '');
+        // Each published plate joins the folder once: one the user deleted stays deleted.
+        const offered = exists('.samples-added') ? FS.readFile(samplesMarker, { encoding: 'utf8' }).split('\n') : [];
+        const fresh = start.published.filter((name) => !offered.includes(name));
+        if (fresh.length) {
+          await Promise.all(fresh.map((name) => fetchPublished(name, start)));
+          FS.writeFile(samplesMarker, offered.concat(fresh).filter((n) => n).join('\n'));
         }
         takeKeptPlates();
       } catch (e) { /* the folder is what it is */ }
