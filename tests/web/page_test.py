@@ -592,9 +592,10 @@ class PageTest(unittest.TestCase):
 
     # ---- The chart fills the screen ----
 
-    SIZES = [  # width, height, a phone's or tablet's (overlay scroll bars, the viewport's meta tag)
-        (320, 568, True), (390, 844, True), (844, 390, True), (820, 1180, True),
-        (1366, 625, False), (1920, 1080, False), (1600, 1000, False)]
+    SIZES = [  # width, height, a phone's or tablet's (overlay scroll bars, the viewport's meta
+        # tag), screen pixels per CSS pixel
+        (320, 568, True, 1), (390, 844, True, 1), (844, 390, True, 1), (820, 1180, True, 1),
+        (1366, 625, False, 1), (1920, 1080, False, 1), (1600, 1000, False, 1), (390, 844, True, 3)]
 
     def test_the_chart_fills_the_screen_at_every_size(self):
         files = dict(sample_files(), **{'LINES.KDR': lines_plate()})
@@ -602,9 +603,9 @@ class PageTest(unittest.TestCase):
         self.open()
         self.add_file_data({'LINES.KDR': files['LINES.KDR']})
         scales = []
-        for width, height, mobile in self.SIZES:
-            with self.subTest(size='%dx%d' % (width, height)):
-                self.viewport(width, height, mobile)
+        for width, height, mobile, ratio in self.SIZES:
+            with self.subTest(size='%dx%d at %d' % (width, height, ratio)):
+                self.viewport(width, height, mobile, ratio)
                 self.open('program=viewer&plate=LINES.KDR')
                 self.assertSamePictures({'lines': self.canvas_rgb()}, native)
                 box = self.rect('#screen')
@@ -628,9 +629,9 @@ class PageTest(unittest.TestCase):
                 shot = self.driver.execute_cdp_cmd('Page.captureScreenshot', {'format': 'png', 'clip': {
                     'x': box['x'], 'y': box['y'], 'width': box['width'], 'height': box['height'], 'scale': 1}})
                 seen = self.driver.execute_async_script(CHECK_SHOT, shot['data'])
-                scale = seen['width'] / 640
-                scales.append('%dx%d: %.0fx%.0f, scale %.3f%s' % (width, height, box['width'], box['height'], scale,
-                                                                    ' (whole)' if seen['whole'] else ''))
+                scale = seen['width'] / 640  # screen pixels per chart pixel
+                scales.append('%dx%d at %d: %.0fx%.0f, scale %.3f%s' % (width, height, ratio, box['width'], box['height'],
+                                                                          scale, ' (whole)' if seen['whole'] else ''))
                 self.assertGreaterEqual(seen['lines'], 80, 'the plate has thin lines to look for')
                 self.assertEqual(seen['missing'], [], 'one-pixel lines missing at scale %.3f' % scale)
                 if seen['whole']:

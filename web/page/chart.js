@@ -36,7 +36,14 @@ const quorvanChart = (function () {
     const ratio = devicePixelRatio || 1;
     const pixelsWide = Math.max(64, Math.min(width, height * 4 / 3)) * ratio;
     const scale = pixelsWide / kWidth, whole = Math.floor(scale);
-    const wide = whole >= 1 && whole / scale >= kWholeScaleKeeps ? whole * kWidth : Math.floor(pixelsWide / 4) * 4;
+    if (whole >= 1 && whole / scale >= kWholeScaleKeeps) return whole * kWidth / ratio;
+    // Sizes the layout holds exactly (it counts in 64ths of a CSS pixel), so that no edge of the
+    // picture falls inside a screen pixel and is blended.
+    const exact = (pixels) => Number.isInteger(pixels / ratio * 64);
+    let wide = Math.floor(pixelsWide / 4) * 4;
+    for (let w = wide; w > wide - 4 * 64 && w > 0; w -= 4) {
+      if (exact(w) && exact(w * 3 / 4)) { wide = w; break; }
+    }
     return wide / ratio;
   }
 
