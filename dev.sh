@@ -62,10 +62,17 @@ configure_and_build() { # dir, cmake options...
 build_release() { configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -DQUORVAN_WERROR=ON "$@"; }
 # Everything, tests and benchmarks too: a folder the quick start configured without them gets them.
 build_all() { build_release -DQUORVAN_TESTS=ON -DQUORVAN_BENCH=ON "$@"; }
-build_web() { install_packages "${web_packages[@]}"; web/build.sh; }
+# The page's icons are the desktop icon, drawn by a tool of the native build.
+build_web() { install_packages "${packages[@]}" "${web_packages[@]}"; web/build.sh; }
+# The page tests load axe-core into the page: from npm, as tests/web/package-lock.json pins it.
+install_web_test_npm() {
+    command -v npm >/dev/null || install_packages npm
+    npm ci --prefix tests/web --no-audit --no-fund
+}
 
 run_tests() {
     install_packages "${packages[@]}" "${test_packages[@]}" "${web_test_packages[@]}"
+    install_web_test_npm
     build_web
     # The release build's tests include the page in a browser, against the native programs.
     build_all -DQUORVAN_WEB_PAGE="$PWD/build/web"

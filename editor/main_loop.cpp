@@ -184,12 +184,16 @@ void runMainMenu(State& s) {
 
 int runPlateEditor(Machine& machine, const char* firstPlate, const char* firstPlateName) {
     auto state = std::make_unique<State>(machine);
+    return runPlateEditor(*state, firstPlate, firstPlateName);
+}
+
+int runPlateEditor(State& s, const char* firstPlate, const char* firstPlateName) {
     try {
-        mainEntry(*state, firstPlate, firstPlateName);
+        mainEntry(s, firstPlate, firstPlateName);
     } catch (const QuitRequested&) {
-        closeOpenTextRecord(*state);
-        keepUnsavedPlate(*state);
-        machine.setVideoMode(state->shared.savedVideoMode);
+        closeOpenTextRecord(s);
+        keepUnsavedPlate(s);
+        s.machine.setVideoMode(s.shared.savedVideoMode);
     }
     return 0;
 }

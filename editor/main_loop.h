@@ -19,5 +19,7 @@ void runMainMenu(State& s);
 // The whole program on a machine: a quit request from the machine ends it as QUIT does,
 // keeping unsaved drawing first. Returns the exit status.
 int runPlateEditor(Machine& machine, const char* firstPlate = nullptr, const char* firstPlateName = nullptr);
+// The same in a state record the caller made (the web page asks it whether drawing is unsaved).
+int runPlateEditor(State& s, const char* firstPlate = nullptr, const char* firstPlateName = nullptr);
 
 } // namespace quorvan

@@ -7,10 +7,14 @@
 
 namespace quorvan {
 
-bool keepUnsavedPlate(State& s) {
+bool holdsUnsavedDrawing(const State& s) {
     // An empty plate holds nothing to keep, even when all its drawing was undone, and a plate
     // undone back to the file it was loaded from is that file.
-    if (!plateUnsaved(s) || s.plate.appendIndex == 0) return true;
+    return plateUnsaved(s) && s.plate.appendIndex != 0;
+}
+
+bool keepUnsavedPlate(State& s) {
+    if (!holdsUnsavedDrawing(s)) return true;
     for (char n = '1'; n <= '9'; ++n) {
         char name[kNameSize] = "UNSAVED?.KDR";
         name[7] = n;

@@ -6,11 +6,14 @@
 
 namespace quorvan {
 
-// When the plate holds records and they differ from those it was last loaded or saved with
-// (undoing a loaded record makes a difference too), saves it under the first free name of
-// UNSAVED1.KDR .. UNSAVED9.KDR (a name that exists is never replaced) and names the file on
-// standard error; the plate then counts as saved. When it cannot be saved, standard error says so and false is returned; the plate
-// in memory is left as it was.
+// True when the plate holds records and they differ from those it was last loaded or saved
+// with (undoing a loaded record makes a difference too): drawing a quit request would keep.
+bool holdsUnsavedDrawing(const State& s);
+
+// When the plate holds unsaved drawing, saves it under the first free name of UNSAVED1.KDR ..
+// UNSAVED9.KDR (a name that exists is never replaced) and names the file on standard error;
+// the plate then counts as saved. When it cannot be saved, standard error says so and false is
+// returned; the plate in memory is left as it was.
 bool keepUnsavedPlate(State& s);
 
 } // namespace quorvan

@@ -110,9 +110,10 @@ std::string kindText(uint16_t kind) { return std::to_string(kind) + " (" + plate
 
 // A text record changed in place as dump shows it, without its count and characters:
 // "    17  text x 4 y 547 page 1 colour 3".
-std::string textPlace(DumpRecord r) {
-    std::erase_if(r.fields, [](const DumpField& f) { return std::strcmp(f.name, "count") == 0; });
-    return recordFieldsLine(r);
+std::string textPlace(const DumpRecord& r) {
+    std::string out;
+    appendRecordLine(out, r, true, false, "count");
+    return out;
 }
 
 nlohmann::ordered_json sideJson(const Side& s) {

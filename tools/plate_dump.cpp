@@ -64,7 +64,6 @@ PlateWalk walkPlate(const std::vector<uint8_t>& file) {
             return w;
         }
         DumpRecord r{static_cast<uint16_t>(at), static_cast<uint16_t>(size), recordType, {}, {}};
-        r.fields.reserve(layout.count);
         size_t p = at + 1;
         for (uint8_t i = 0; i < layout.count; ++i) {
             if (i < layout.words) {
@@ -74,13 +73,13 @@ PlateWalk walkPlate(const std::vector<uint8_t>& file) {
                 r.fields.push_back({layout.fields[i], stream[p++]});
             }
         }
-        if (recordType == RecordType::Text) r.chars.assign(stream + p, stream + at + size);
-        w.records.push_back(std::move(r));
+        if (recordType == RecordType::Text) r.chars = std::span<const uint8_t>(stream + p, stream + at + size);
+        w.records.push_back(r);
         at += size;
     }
 }
 
-std::string escapedChars(const std::vector<uint8_t>& chars) {
+std::string escapedChars(std::span<const uint8_t> chars) {
     std::string out;
     for (const uint8_t c : chars) {
         if (c == '"' || c == '\\') {
@@ -97,7 +96,7 @@ std::string escapedChars(const std::vector<uint8_t>& chars) {
     return out;
 }
 
-std::string charsAsUnicode(const std::vector<uint8_t>& chars) {
+std::string charsAsUnicode(std::span<const uint8_t> chars) {
     std::string out;
     for (const uint8_t c : chars) {
         if (c < 0x80) {
@@ -110,8 +109,7 @@ std::string charsAsUnicode(const std::vector<uint8_t>& chars) {
     return out;
 }
 
-std::string recordFieldsLine(const DumpRecord& r, bool offsets) {
-    std::string out;
+void appendRecordLine(std::string& out, const DumpRecord& r, bool offsets, bool withChars, const char* leftOut) {
     if (offsets) {
         char position[16];
         std::snprintf(position, sizeof position, "%6u  ", r.position);
@@ -119,22 +117,28 @@ std::string recordFieldsLine(const DumpRecord& r, bool offsets) {
     }
     out += recordTypeName(r.type);
     for (const auto& f : r.fields) {
+        if (leftOut != nullptr && std::string_view(f.name) == leftOut) continue;
         out += ' ';
         out += f.name;
         out += ' ';
         out += std::to_string(f.value);
     }
-    return out;
+    if (withChars && r.type == RecordType::Text) {
+        out += " \"";
+        out += escapedChars(r.chars);
+        out += '"';
+    }
 }
 
 std::string recordLine(const DumpRecord& r, bool offsets) {
-    std::string out = recordFieldsLine(r, offsets);
-    if (r.type == RecordType::Text) out += " \"" + escapedChars(r.chars) + '"';
+    std::string out;
+    appendRecordLine(out, r, offsets);
     return out;
 }
 
 Json recordJson(const DumpRecord& r, bool offsets) {
-    Json j;
+    Json j = Json::object();
+    j.get_ref<Json::object_t&>().reserve(r.fields.size() + 3); // its members, at once
     if (offsets) j["position"] = r.position;
     j["type"] = recordTypeName(r.type);
     for (const auto& f : r.fields) j[f.name] = f.value;
@@ -225,7 +229,10 @@ DumpStatus dumpPlate(const std::vector<uint8_t>& file, const DumpOptions& option
         out = "magic KDR, kind " + std::to_string(kind) + " (" + plateKindName(kind) + ")";
         if (options.offsets) out += ", " + std::to_string(file.size()) + " bytes";
         out += '\n';
-        for (const DumpRecord& r : w.records) out += recordLine(r, options.offsets) + '\n';
+        for (const DumpRecord& r : w.records) {
+            appendRecordLine(out, r, options.offsets);
+            out += '\n';
+        }
         out += stopSentence(w, options.offsets) + '\n';
         if (tooLong) out += "longer than the 12006 bytes a plate buffer holds: the editor refuses it\n";
     }

@@ -3,8 +3,10 @@
 // records, and their writing.
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,17 +29,31 @@ struct DumpOptions {
 
 DumpStatus dumpPlate(const std::vector<uint8_t>& file, const DumpOptions& options, std::string& out);
 
-// One record of the walk, its fields as the record holds them.
+// One record of the walk, its fields as the record holds them. It refers to the bytes of the
+// file it was walked from, which must outlive it.
 struct DumpField {
     const char* name;
     uint16_t value;
 };
+// The fields of a record: at most ten, kept in place.
+class DumpFields {
+public:
+    void push_back(DumpField f) { items_[count_++] = f; }
+    const DumpField* begin() const { return items_.data(); }
+    const DumpField* end() const { return items_.data() + count_; }
+    size_t size() const { return count_; }
+    const DumpField& operator[](size_t i) const { return items_[i]; }
+
+private:
+    std::array<DumpField, 10> items_{};
+    uint8_t count_ = 0;
+};
 struct DumpRecord {
-    uint16_t position;         // in the stream, after the 5-byte header
-    uint16_t size;             // bytes it takes in the stream
+    uint16_t position;               // in the stream, after the 5-byte header
+    uint16_t size;                   // bytes it takes in the stream
     RecordType type;
-    std::vector<DumpField> fields;
-    std::vector<uint8_t> chars; // a text record's characters
+    DumpFields fields;
+    std::span<const uint8_t> chars;  // a text record's characters, in the file
 };
 
 // Where and why the walk stopped.
@@ -54,7 +70,7 @@ struct PlateWalk {
     bool damaged() const { return stop != WalkStop::EndByte; }
 };
 
-// `file` holds at least the 5-byte header.
+// `file` holds at least the 5-byte header; the walk's records refer to its bytes.
 PlateWalk walkPlate(const std::vector<uint8_t>& file);
 
 const char* plateKindName(uint16_t kind);
@@ -73,14 +89,16 @@ const char* recordTypeName(RecordType type);
 // A record as one line of dump's text ("    17  text x 4 ... \"A\"", no new line; without the
 // position column when `offsets` is false) and as one JSON object.
 std::string recordLine(const DumpRecord& record, bool offsets = true);
-// The same without a text record's characters.
-std::string recordFieldsLine(const DumpRecord& record, bool offsets = true);
+// The same appended to `out`; without a text record's characters, and without the field named
+// `leftOut` when one is named.
+void appendRecordLine(std::string& out, const DumpRecord& record, bool offsets = true, bool withChars = true,
+                      const char* leftOut = nullptr);
 nlohmann::ordered_json recordJson(const DumpRecord& record, bool offsets = true);
 // A text record's characters as the text shows them between its quotes: printable ASCII as it
 // is, quotes and backslashes after a backslash, every other code as \u00XX.
-std::string escapedChars(const std::vector<uint8_t>& chars);
+std::string escapedChars(std::span<const uint8_t> chars);
 // The characters as a JSON string holds them: each code the character of that number.
-std::string charsAsUnicode(const std::vector<uint8_t>& chars);
+std::string charsAsUnicode(std::span<const uint8_t> chars);
 // Why the walk stopped, as the sentence of the text's last line and as a JSON member.
 std::string stopSentence(const PlateWalk& walk, bool offsets = true);
 void putStop(nlohmann::ordered_json& document, const PlateWalk& walk, bool offsets = true);

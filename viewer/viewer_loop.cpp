@@ -60,10 +60,14 @@ void viewerEntry(State& s, const char* firstPlate, const char* firstPlateName) {
 
 int runPlateViewer(Machine& machine, const char* firstPlate, const char* firstPlateName) {
     auto state = std::make_unique<State>(machine, Program::Viewer);
+    return runPlateViewer(*state, firstPlate, firstPlateName);
+}
+
+int runPlateViewer(State& s, const char* firstPlate, const char* firstPlateName) {
     try {
-        viewerEntry(*state, firstPlate, firstPlateName);
+        viewerEntry(s, firstPlate, firstPlateName);
     } catch (const QuitRequested&) {
-        machine.setVideoMode(state->shared.savedVideoMode);
+        s.machine.setVideoMode(s.shared.savedVideoMode);
     }
     return 0;
 }

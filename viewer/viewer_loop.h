@@ -14,5 +14,8 @@ extern const uint8_t* const viewerHelpText;
 void viewerEntry(State& s, const char* firstPlate = nullptr, const char* firstPlateName = nullptr);
 // The whole program on a machine; a quit request ends it at once. Returns the exit status.
 int runPlateViewer(Machine& machine, const char* firstPlate = nullptr, const char* firstPlateName = nullptr);
+// The same in a state record the caller made for the viewer (the web page asks it which text
+// page is shown).
+int runPlateViewer(State& s, const char* firstPlate = nullptr, const char* firstPlateName = nullptr);
 
 } // namespace quorvan

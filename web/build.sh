@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the web edition into build/web/: index.html, quorvan.js and quorvan.wasm (both
-# programs), and the sample plates. Needs Debian's emscripten and node-acorn.
+# programs), the service worker and the manifest with its icons, and the sample plates, which
+# the page publishes. Needs Debian's emscripten and node-acorn, and the native build's tools
+# for the icons.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Emscripten's optimiser loads acorn from Debian's module folder, where a node of another
@@ -10,8 +12,22 @@ jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -gt 4 ] && jobs=4
 emcmake cmake -S . -B build/wasm -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVAN_WERROR=ON >/dev/null
 cmake --build build/wasm -j "$jobs"
+# The manifest's icons are the desktop icon, drawn by its tool of the native build.
+cmake -S . -B build/host-tools -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVAN_TESTS=OFF -DQUORVAN_BENCH=OFF >/dev/null
+cmake --build build/host-tools -j "$jobs" --target quorvan-make-icon
+
 rm -rf build/web
 mkdir -p build/web/samples
-cp web/page/index.html build/wasm/quorvan.js build/wasm/quorvan.wasm build/web/
+for size in 192 512; do build/host-tools/packaging/quorvan-make-icon $size build/web/icon-$size.png; done
+cp web/page/manifest.webmanifest build/wasm/quorvan.js build/wasm/quorvan.wasm build/web/
 cp samples/*.KDR build/web/samples/
-echo "The page is in build/web/ ($(du -cb build/web/index.html build/web/quorvan.* build/web/samples/* | tail -1 | cut -f1) bytes)."
+# The page fetches the published plates at once; the service worker keeps them and every
+# other file, under a version that changes with any of them.
+published=$(cd build/web/samples && for f in *.KDR; do printf "'%s', " "$f"; done)
+sed "s|/\*published\*/|${published%, }|" web/page/index.html >build/web/index.html
+files=$(cd build/web && for f in index.html quorvan.js quorvan.wasm manifest.webmanifest icon-*.png samples/*.KDR; do
+    printf "'%s', " "$f"; done)
+version=$(cd build/web && cat index.html quorvan.js quorvan.wasm manifest.webmanifest icon-*.png samples/*.KDR |
+    sha256sum | cut -c1-16)
+sed -e "s|/\*version\*/|$version|" -e "s|/\*files\*/|${files%, }|" web/page/sw.js >build/web/sw.js
+echo "The page is in build/web/ ($(find build/web -type f -exec cat {} + | wc -c) bytes)."

@@ -1,5 +1,6 @@
-// The page's module: runs plate-viewer or plate-editor (the page's first argument) on the web
-// machine, and takes the page's keys.
+// The page's module: runs plate-viewer or plate-editor (the page's first argument; a second
+// names the plate to open first, as on the command line) on the web machine, and answers the
+// page's calls.
 #include <emscripten.h>
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 
 #include "document/given_plate.h"
 #include "editor/main_loop.h"
+#include "editor/unsaved_plate.h"
 #include "platform/dos_files.h"
 #include "platform/web/web_keys.h"
 #include "platform/web/web_machine.h"
@@ -16,8 +18,10 @@
 
 namespace {
 
-// The running program's machine, for the page's calls; none before it starts or after it ends.
+// The running program's machine and state, for the page's calls; none before it starts or
+// after it ends.
 quorvan::WebMachine* runningMachine = nullptr;
+quorvan::State* runningState = nullptr;
 
 EM_JS(void, quorvan_ended, (int status), { Module.quorvanEnded(status); });
 
@@ -51,11 +55,28 @@ EMSCRIPTEN_KEEPALIVE int quorvan_is_short_name(const char* name) {
     return quorvan::DosFiles::isShortName(name) ? 1 : 0;
 }
 
+// For the page's text page buttons: the text page of the SID/STAR plate in the program's
+// buffer (0 for a plate of another kind), and how many there are.
+EMSCRIPTEN_KEEPALIVE int quorvan_text_page() {
+    if (!runningState || runningState->plate.plateKind() != 0) return 0;
+    return runningState->shared.currentPage;
+}
+EMSCRIPTEN_KEEPALIVE int quorvan_text_page_count() { return runningState ? runningState->shared.pageCount : 0; }
+
+// 1 while the editor holds drawing that leaving the page would have to keep: the page asks
+// before it goes.
+EMSCRIPTEN_KEEPALIVE int quorvan_holds_unsaved_drawing() {
+    return runningState && runningState->program == quorvan::Program::Editor &&
+                   quorvan::holdsUnsavedDrawing(*runningState)
+               ? 1
+               : 0;
+}
+
 } // extern "C"
 
-// The page's arguments: the program, and the file of a plate to start on (fetched by the page).
 int main(int argc, char** argv) {
     const bool editor = argc > 1 && std::strcmp(argv[1], "editor") == 0;
+    const char* firstPlate = argc > 2 ? argv[2] : nullptr;
     const char* program = editor ? "plate-editor" : "plate-viewer";
     auto machine = std::make_unique<quorvan::WebMachine>();
     if (!machine->dos.directoryOpen()) {
@@ -63,19 +84,23 @@ int main(int argc, char** argv) {
         quorvan_ended(2);
         return 2;
     }
-    const char* firstPlate = nullptr;
-    if (argc > 2) {
-        const std::string reason = quorvan::admitGivenPlate(machine->folder(), argv[2]);
+    // A plate the page fetched from its site is a path, not a name of the folder: it is opened
+    // as plate-viewer PLATE opens one.
+    if (firstPlate != nullptr && firstPlate[0] == '/') {
+        const std::string reason = quorvan::admitGivenPlate(machine->folder(), firstPlate);
         if (!reason.empty()) {
-            std::fprintf(stderr, "%s: '%s': %s\n", program, argv[2], reason.c_str());
+            std::fprintf(stderr, "%s: '%s': %s\n", program, firstPlate, reason.c_str());
             quorvan_ended(2);
             return 2;
         }
         firstPlate = quorvan::kGivenPlateName;
     }
+    auto state = std::make_unique<quorvan::State>(*machine, editor ? quorvan::Program::Editor : quorvan::Program::Viewer);
     runningMachine = machine.get();
-    const int status = editor ? quorvan::runPlateEditor(*machine, firstPlate) : quorvan::runPlateViewer(*machine, firstPlate);
+    runningState = state.get();
+    const int status = editor ? quorvan::runPlateEditor(*state, firstPlate) : quorvan::runPlateViewer(*state, firstPlate);
     runningMachine = nullptr;
+    runningState = nullptr;
     quorvan_ended(status);
     return status;
 }

@@ -10,8 +10,21 @@
 namespace quorvan {
 
 namespace {
-EM_JS(void, quorvan_folder_changed, (), { Module.quorvanFolderChanged(); });
+EM_JS(void, quorvan_file_opened, (const char* name), { Module.quorvanFileOpened(UTF8ToString(name)); });
+EM_JS(void, quorvan_folder_listed, (), { Module.quorvanFolderListed(); });
+EM_JS(void, quorvan_folder_changed, (const char* name), { Module.quorvanFolderChanged(UTF8ToString(name)); });
 } // namespace
+
+bool WebFiles::openFile(const char* name, uint16_t& handle) {
+    if (!DiskFiles::openFile(name, handle)) return false;
+    quorvan_file_opened(name);
+    return true;
+}
+
+std::vector<std::string> WebFiles::regularFileNames() {
+    quorvan_folder_listed();
+    return DiskFiles::regularFileNames();
+}
 
 bool WebFiles::giveName(const std::string& temporaryName, const std::string& finalName) {
     const int dir = directoryFd();
@@ -22,7 +35,7 @@ bool WebFiles::giveName(const std::string& temporaryName, const std::string& fin
         unlinkat(dir, temporaryName.c_str(), 0);
         return false;
     }
-    quorvan_folder_changed();
+    quorvan_folder_changed(finalName.c_str());
     return true;
 }
 

@@ -1,6 +1,4 @@
 // A plate file as plate-tool dump meets it: its answer and its walk against the format's.
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -13,6 +11,17 @@
 namespace quorvan::fuzz {
 
 namespace {
+
+// How many times `needle` occurs in `text`. std::search compares characters itself, where
+// std::string::find calls memcmp, each call of which libFuzzer records as a comparison worth
+// steering by: a quarter of this target's time, spent on nothing of the programs'.
+size_t occurrences(const std::string& text, const std::string& needle) {
+    size_t n = 0;
+    for (auto at = std::search(text.begin(), text.end(), needle.begin(), needle.end()); at != text.end();
+         at = std::search(at + 1, text.end(), needle.begin(), needle.end()))
+        ++n;
+    return n;
+}
 
 // The dump's walk and its answer, from the format.
 void checkDump(const uint8_t* data, size_t size, std::string& failures) {
@@ -33,17 +42,13 @@ void checkDump(const uint8_t* data, size_t size, std::string& failures) {
     const DumpStatus expected = endByte && size <= kPlateBufferSize ? DumpStatus::Sound : DumpStatus::Damaged;
     if (status != expected) fail(failures, "dump: the answer does not follow the walk");
 
-    const auto document = nlohmann::json::parse(json, nullptr, false);
-    if (document.is_discarded()) {
-        fail(failures, "dump: the JSON answer does not parse");
-        return;
-    }
-    const char* stopKey = endByte ? "end" : "stopped";
-    if (!document.contains(stopKey) || document[stopKey]["position"] != stop)
-        fail(failures, "dump: the walk does not stop at " + std::to_string(stop));
-    if (document["records"].size() != records)
-        fail(failures, "dump: " + std::to_string(document["records"].size()) + " records listed, " +
-                           std::to_string(records) + " in the walk");
+    // The JSON: one member "position" a record and the stop's, which names where the walk ended.
+    const std::string stopAt = std::string("\"") + (endByte ? "end" : "stopped") + "\": {\"position\":" + std::to_string(stop);
+    if (occurrences(json, stopAt) != 1) fail(failures, "dump: the walk does not stop at " + std::to_string(stop));
+    const size_t listed = occurrences(json, "\"position\":");
+    if (listed != records + 1)
+        fail(failures, "dump: " + std::to_string(listed - 1) + " records listed, " + std::to_string(records) +
+                           " in the walk");
     // The text: its first line, a line a record (their characters are escaped) and the stop's,
     // and one more when the file is too long for the editor.
     const size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));

@@ -767,10 +767,13 @@ int publishSet(const PublishOptions& options, const std::function<void(const std
     for (const auto& [name, bytes] : written)
         if (unwritten.empty() && !writeSiteFile(site.file(name), bytes))
             unwritten = "cannot write " + quotedName(site.file(name)) + ": no site made";
-    if (set.viewer)
-        for (const std::string& name : kWebEditionFiles)
-            if (unwritten.empty() && !linkOrCopy(options.webEdition + "/" + name, site.file("viewer/" + name)))
-                unwritten = "cannot copy the web edition's " + name + ": no site made";
+    const std::vector<std::string> viewerFiles = set.viewer ? webEditionFiles(options.webEdition) : std::vector<std::string>{};
+    for (const std::string& name : viewerFiles) {
+        std::error_code ignored;
+        fs::create_directories(fs::path(site.file("viewer/" + name)).parent_path(), ignored);
+        if (unwritten.empty() && !linkOrCopy(options.webEdition + "/" + name, site.file("viewer/" + name)))
+            unwritten = "cannot copy the web edition's " + quotedName(name) + ": no site made";
+    }
     if (!made()) return 2;
     if (!unwritten.empty()) return say(unwritten), 2;
 
@@ -790,8 +793,7 @@ int publishSet(const PublishOptions& options, const std::function<void(const std
     }
     for (const PlateChange& c : set.changes)
         for (int page : c.diffPages) everything.insert(diffPicturePath(set.plates[c.plate], page));
-    if (set.viewer)
-        for (const std::string& name : kWebEditionFiles) everything.insert("viewer/" + name);
+    for (const std::string& name : viewerFiles) everything.insert("viewer/" + name);
     if (!writeSiteFile(site.file("offline.json"),
                        offlineJson(set, shell, std::vector<std::string>(everything.begin(), everything.end()))))
         return say("cannot write offline.json: no site made"), 2;

@@ -2,14 +2,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
 namespace quorvan {
 
 namespace fs = std::filesystem;
-
-const std::vector<std::string> kWebEditionFiles = {"index.html", "quorvan.js", "quorvan.wasm"};
 
 std::string findWebEdition() {
     std::error_code failed;
@@ -18,10 +17,21 @@ std::string findWebEdition() {
     const fs::path beside = program.parent_path();
     for (const fs::path& folder : {beside / "web", beside.parent_path() / "share" / "quorvan" / "web"}) {
         bool whole = true;
-        for (const std::string& name : kWebEditionFiles) whole = whole && fs::is_regular_file(folder / name, failed);
+        for (const char* name : {"index.html", "quorvan.js", "quorvan.wasm"})
+            whole = whole && fs::is_regular_file(folder / name, failed);
         if (whole) return folder.string();
     }
     return "";
+}
+
+std::vector<std::string> webEditionFiles(const std::string& folder) {
+    std::vector<std::string> files;
+    std::error_code failed;
+    for (auto it = fs::recursive_directory_iterator(folder, failed); !failed && it != fs::recursive_directory_iterator();
+         it.increment(failed))
+        if (it->is_regular_file(failed)) files.push_back(fs::relative(it->path(), folder).string());
+    std::sort(files.begin(), files.end());
+    return files;
 }
 
 } // namespace quorvan

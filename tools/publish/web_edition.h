@@ -7,10 +7,11 @@
 
 namespace quorvan {
 
-// The files a published set takes of the web edition.
-extern const std::vector<std::string> kWebEditionFiles;
-
-// The folder holding them, or "" when there is none.
+// The folder of the built page (its index.html, quorvan.js and quorvan.wasm there), or "".
 std::string findWebEdition();
+
+// Every file of the web edition in `folder`, by its path there, in order: what a published set
+// takes of it, as it is.
+std::vector<std::string> webEditionFiles(const std::string& folder);
 
 } // namespace quorvan

@@ -1,25 +1,25 @@
-// The page around the program: canvas, keys, buttons, the folder of plates kept in the
-// browser, and the leave-page rescue of the editor's unsaved drawing. Runs before the module.
+// The page around the program: starts plate-viewer or plate-editor in the module, gives it the
+// page's keys, buttons and gestures, keeps the address on the plate shown, says why a program
+// ended and starts it again in place, asks before a page holding unsaved drawing is left and
+// keeps that drawing when it is, and works offline through its service worker.
 'use strict';
 (function () {
   const params = new URLSearchParams(location.search);
   const program = params.get('program') === 'editor' ? 'editor' : 'viewer';
   const programName = 'plate-' + program;
-  const folder = '/plates';
-  const samples = ['BRWAPT.KDR', 'BRWILS27.KDR', 'BRWSID.KDR'];
-  const samplesMarker = folder + '/.samples-added';
-  const keptPrefix = 'quorvan-kept:';
-  // The largest file the programs read whole: a plate, and the user symbols.
-  const largestPlate = 12006, largestSymbols = 454;
+  const start = window.quorvanStart; // index.html's early fetches of the module and the plates
+  // The keyboard's own repeat, as a PC keyboard starts up: after half a second, 10.9 keys a second.
+  const kRepeatDelay = 500, kRepeatEvery = 1000 / 10.9;
 
   const $ = (id) => document.getElementById(id);
-  const canvas = $('canvas'), screenBox = $('screen'), statusLine = $('status');
-  const context = canvas.getContext('2d', { alpha: false });
-  const picture = context.createImageData(640, 480);
+  const screen = $('screen'), statusLine = $('status'), keyboardInput = $('keyboard-input');
 
   let running = false;
   let parked = null;        // the program's wait: { what, wakeUp }
   let messages = [];        // what the program wrote on standard error
+  let opened = null;        // the plate file the program opened last: { name, plate }
+  let plateShown = false;   // the viewer shows a plate (it opened one since its file select)
+  let leaving = false;
   const kWaitForKey = 0, kWaitForFrame = 1;
 
   function say(text, problem) {
@@ -36,16 +36,19 @@
   }
   Module.quorvanPark = function (what, wakeUp) {
     parked = { what, wakeUp };
-    // From the request of the page to the program's first wait for a key, for the tests.
-    if (what === kWaitForKey && Module.quorvanFirstKeyWait === undefined) Module.quorvanFirstKeyWait = performance.now();
+    if (what === kWaitForKey) {
+      showTextPage();
+      if (Module.quorvanFirstKeyWait === undefined) {
+        // From the request of the page to the first picture the program waits on.
+        Module.quorvanFirstKeyWait = performance.now();
+        setTimeout(startWorker, 0);
+      }
+    }
     if (what === kWaitForFrame) requestAnimationFrame(wake);
   };
   // True while the program waits for a key with none queued: what it shows is what it has.
   Module.quorvanWaitingForKey = () => running && parked !== null && parked.what === kWaitForKey;
-  Module.quorvanShow = function (rgba) {
-    picture.data.set(rgba);
-    context.putImageData(picture, 0, 0);
-  };
+  Module.quorvanShow = (rgba) => quorvanChart.show(rgba);
 
   // Strings for the module's calls, in buffers of its own. (ccall would answer with a promise
   // while the program waits.)
@@ -69,178 +72,150 @@
       (e.getModifierState && e.getModifierState('AltGraph') ? 16 : 0);
   }
   const functionKey = /^F([1-9]|10)$/;
+  // Ctrl+M is no key of either program: it leaves the chart for the first button, and comes back.
+  const isWayOut = (e) => e.ctrlKey && !e.altKey && !e.metaKey && !e.shiftKey && (e.key === 'm' || e.key === 'M');
   window.addEventListener('keydown', (e) => {
-    if (e.isComposing) return;
+    if (e.isComposing || document.querySelector('dialog[open]')) return;
+    if (isWayOut(e)) {
+      e.preventDefault();
+      if (document.activeElement === screen) $('keys').querySelector('button').focus();
+      else focusChart();
+      return;
+    }
     // The page's own controls keep their keys; the function keys are the program's everywhere.
-    const onControl = e.target !== canvas && e.target !== document.body && e.target !== $('keyboard-input');
+    const onControl = e.target !== screen && e.target !== document.body && e.target !== keyboardInput;
     if (onControl && !functionKey.test(e.key)) return;
-    if (e.target === $('keyboard-input') && e.key.length === 1) return; // comes as input
+    if (e.target === keyboardInput && e.key.length === 1) return; // comes as input
     if (sendKey(e.key, e.code, modifiersOf(e))) e.preventDefault();
   });
   // The on-screen keyboard of a phone types into a hidden field.
-  $('keyboard-input').addEventListener('input', (e) => {
-    const field = e.target;
-    for (const c of field.value) sendKey(c, '', 0);
-    field.value = '';
+  keyboardInput.addEventListener('input', () => {
+    for (const c of keyboardInput.value) sendKey(c, '', 0);
+    keyboardInput.value = '';
   });
+  function focusChart() { screen.focus({ preventScroll: true }); }
+  screen.addEventListener('pointerdown', focusChart);
+  quorvanChart.scrollWith((steps) => sendKey(steps > 0 ? 'ArrowDown' : 'ArrowUp'), program === 'viewer');
 
-  // ---- Buttons and touch ----
+  // ---- Buttons ----
 
   const viewerButtons = [
-    ['Next file', ' '], ['Show', 'Enter'], ['Back', 'Escape'], ['Up', 'ArrowUp'], ['Down', 'ArrowDown'],
-    ['Top', 'Home'], ['Bottom', 'End'], ['Page up', 'PageUp'], ['Page down', 'PageDown'],
+    ['Next file', ' '], ['Show', 'Enter'], ['Back', 'Escape'], ['Up', 'ArrowUp', { repeats: true }],
+    ['Down', 'ArrowDown', { repeats: true }], ['Top', 'Home'], ['Bottom', 'End'], ['text-pages'],
   ];
   const editorButtons = [
     ['F1', 'F1'], ['F2', 'F2'], ['F3', 'F3'], ['F4', 'F4'], ['F5', 'F5'], ['F6', 'F6'], ['F7', 'F7'],
-    ['F8', 'F8'], ['F9', 'F9'], ['F10', 'F10'], ['Esc', 'Escape'], ['←', 'ArrowLeft', 'Left'],
-    ['↑', 'ArrowUp', 'Up'], ['↓', 'ArrowDown', 'Down'], ['→', 'ArrowRight', 'Right'], ['Enter', 'Enter'],
-    ['Backspace', 'Backspace'],
+    ['F8', 'F8'], ['F9', 'F9'], ['F10', 'F10'], ['Esc', 'Escape'],
+    ['←', 'ArrowLeft', { name: 'Left', repeats: true }], ['↑', 'ArrowUp', { name: 'Up', repeats: true }],
+    ['↓', 'ArrowDown', { name: 'Down', repeats: true }], ['→', 'ArrowRight', { name: 'Right', repeats: true }],
+    ['Enter', 'Enter'], ['Backspace', 'Backspace'], ['keyboard'],
   ];
-  for (const row of program === 'editor' ? editorButtons : viewerButtons) {
-    const label = row[0], key = row[1], name = row[2];
+  let repeat = null;
+  function stopRepeat() {
+    if (repeat) clearTimeout(repeat.timer);
+    repeat = null;
+  }
+  function keyButton(label, key, how) {
     const b = document.createElement('button');
     b.type = 'button';
     b.textContent = label;
     b.dataset.key = key;
-    if (name) b.setAttribute('aria-label', name);
-    b.addEventListener('click', () => { sendKey(key, '', 0); canvas.focus({ preventScroll: true }); });
-    $('buttons').appendChild(b);
+    if (how.name) b.setAttribute('aria-label', how.name);
+    if (how.page) b.setAttribute('aria-describedby', 'text-page');
+    // Pressed by a pointer, the key goes at once, and the focus stays where it was: on the
+    // chart, or in the field of the on-screen keyboard, which stays up.
+    b.addEventListener('pointerdown', (e) => {
+      if (e.pointerType === 'mouse' && e.button !== 0) return;
+      e.preventDefault();
+      stopRepeat();
+      sendKey(key);
+      if (!how.repeats) return;
+      b.setPointerCapture(e.pointerId);
+      const again = () => { sendKey(key); repeat.timer = setTimeout(again, kRepeatEvery); };
+      repeat = { timer: setTimeout(again, kRepeatDelay) };
+    });
+    for (const end of ['pointerup', 'pointercancel', 'lostpointercapture']) b.addEventListener(end, stopRepeat);
+    b.addEventListener('contextmenu', (e) => e.preventDefault()); // a long press is a held key
+    // Enter or Space on a focused button.
+    b.addEventListener('click', (e) => { if (e.detail === 0) sendKey(key); });
+    return b;
   }
-  if (program === 'editor') {
-    const b = document.createElement('button');
-    b.type = 'button';
-    b.textContent = 'Keyboard';
-    b.addEventListener('click', () => $('keyboard-input').focus());
-    $('buttons').appendChild(b);
+  for (const row of program === 'editor' ? editorButtons : viewerButtons) {
+    const label = row[0], key = row[1], how = row[2];
+    if (label === 'text-pages') {
+      // PgDn, the page shown, PgUp: kept together on one line.
+      const pager = document.createElement('span');
+      pager.className = 'pager';
+      const caption = document.createElement('span');
+      caption.id = 'text-page';
+      caption.textContent = 'Text pages';
+      pager.append(keyButton('‹', 'PageDown', { name: 'Previous text page', page: true }), caption,
+        keyButton('›', 'PageUp', { name: 'Next text page', page: true }));
+      $('keys').appendChild(pager);
+    } else if (label === 'keyboard') {
+      const b = document.createElement('button');
+      b.type = 'button';
+      b.textContent = 'Keyboard';
+      b.setAttribute('aria-label', 'On-screen keyboard');
+      b.addEventListener('pointerdown', (e) => e.preventDefault());
+      b.addEventListener('click', () => {
+        if (document.activeElement === keyboardInput) focusChart();
+        else keyboardInput.focus({ preventScroll: true });
+      });
+      $('keys').appendChild(b);
+    } else {
+      $('keys').appendChild(keyButton(label, key, how || {}));
+    }
   }
-  let touchY = null;
-  const swipeStep = 24; // CSS pixels of finger travel per scroll step
-  canvas.addEventListener('touchstart', (e) => { touchY = e.touches[0].clientY; }, { passive: true });
-  canvas.addEventListener('touchmove', (e) => {
-    if (touchY === null) return;
-    e.preventDefault();
-    const y = e.touches[0].clientY;
-    // The plate follows the finger: a swipe up shows what lies below.
-    while (touchY - y >= swipeStep) { sendKey('ArrowDown'); touchY -= swipeStep; }
-    while (y - touchY >= swipeStep) { sendKey('ArrowUp'); touchY += swipeStep; }
-  }, { passive: false });
-  canvas.addEventListener('touchend', () => { touchY = null; });
-  canvas.addEventListener('pointerdown', () => canvas.focus({ preventScroll: true }));
+  $('program-name').textContent = programName;
+  document.title = programName + ' – Quorvan';
+  const other = program === 'editor' ? 'viewer' : 'editor';
+  $('other-program').href = '?program=' + other;
+  $('other-program').textContent = 'plate-' + other;
+  screen.setAttribute('aria-label', programName + "'s screen");
+  quorvanChart.layout();
 
-  // ---- Size and full screen ----
-
-  function fit() {
-    const full = document.fullscreenElement === screenBox;
-    const width = full ? innerWidth : document.documentElement.clientWidth - 20;
-    const height = full ? innerHeight : innerHeight - 20 - $('buttons').offsetHeight - 60;
-    let scale = Math.floor(Math.min(width / 640, height / 480));
-    if (scale < 1) scale = Math.min(1, width / 640); // a phone: fit the width
-    canvas.style.width = 640 * scale + 'px';
-    canvas.style.height = 480 * scale + 'px';
+  function setKeysUsable(usable) {
+    for (const b of $('keys').querySelectorAll('button')) b.setAttribute('aria-disabled', usable ? 'false' : 'true');
   }
+
+  // "Text page 2 of 5" while the viewer shows a SID/STAR plate.
+  function showTextPage() {
+    const caption = $('text-page');
+    if (!caption) return;
+    const page = running && plateShown ? Module._quorvan_text_page() : 0;
+    const text = page ? 'Text page ' + page + ' of ' + Module._quorvan_text_page_count() : 'Text pages';
+    if (caption.textContent !== text) caption.textContent = text;
+  }
+
+  $('fit').addEventListener('click', quorvanChart.fit);
+  const keysPanel = $('keys-panel');
+  $(program === 'editor' ? 'keys-viewer' : 'keys-editor').remove();
+  $('show-keys').addEventListener('click', () => keysPanel.showModal());
+  $('close-keys').addEventListener('click', () => keysPanel.close());
   function toggleFullScreen() {
     if (document.fullscreenElement) document.exitFullscreen();
-    else if (screenBox.requestFullscreen) screenBox.requestFullscreen().catch(() => {});
+    else if (document.documentElement.requestFullscreen) document.documentElement.requestFullscreen().catch(() => {});
   }
-  addEventListener('resize', fit);
-  document.addEventListener('fullscreenchange', () => { fit(); canvas.focus({ preventScroll: true }); });
   $('full-screen').addEventListener('click', toggleFullScreen);
 
-  // ---- The folder of plates ----
+  // ---- Files ----
 
-  // The folder lives in memory and is copied to IndexedDB after every file saved or added.
-  // A program's fsync does not wait for that copy (the page copies the file once it has its
-  // name), so a save runs without a pause, even while the page is going away.
-  let folderMount = null;
-  let syncing = false, syncAgain = false;
-  function keepFolder() {
-    if (!folderMount) return;
-    if (syncing) { syncAgain = true; return; }
-    syncing = true;
-    IDBFS.syncfs(folderMount, false, (err) => {
-      syncing = false;
-      if (err) say('The plate files could not be kept in this browser.', true);
-      if (syncAgain) { syncAgain = false; keepFolder(); }
-    });
-  }
-  const isFolderName = (name) => Module._quorvan_is_short_name(cString(name, 0)) === 1;
-  function folderNames() {
-    return FS.readdir(folder).filter((n) => isFolderName(n) && FS.isFile(FS.stat(folder + '/' + n).mode)).sort();
-  }
-  function listFiles() {
-    const list = $('file-list');
-    list.textContent = '';
-    for (const name of folderNames()) {
-      const path = folder + '/' + name;
-      const li = document.createElement('li');
-      const n = document.createElement('span');
-      n.className = 'name';
-      n.textContent = name;
-      const size = document.createElement('span');
-      size.className = 'size';
-      size.textContent = FS.stat(path).size.toLocaleString('en') + ' bytes';
-      const down = document.createElement('button');
-      down.type = 'button';
-      down.textContent = 'Download';
-      down.setAttribute('aria-label', 'Download ' + name);
-      down.addEventListener('click', () => {
-        const url = URL.createObjectURL(new Blob([FS.readFile(path)], { type: 'application/octet-stream' }));
-        const a = document.createElement('a');
-        a.href = url;
-        a.download = name;
-        document.body.appendChild(a);
-        a.click();
-        a.remove();
-        setTimeout(() => URL.revokeObjectURL(url), 10000);
-      });
-      const del = document.createElement('button');
-      del.type = 'button';
-      del.textContent = 'Delete';
-      del.setAttribute('aria-label', 'Delete ' + name);
-      del.addEventListener('click', () => {
-        if (!confirm('Delete ' + name + ' from this browser?')) return;
-        FS.unlink(path);
-        keepFolder();
-        listFiles();
-        say(name + ' was deleted.');
-      });
-      li.append(n, size, down, del);
-      list.appendChild(li);
-    }
-  }
-  Module.quorvanFolderChanged = function () { keepFolder(); listFiles(); };
-
-  // The name a given file takes in the folder, or why it cannot go there.
-  function folderNameFor(file) {
-    const lower = file.name.toLowerCase();
-    if (lower === 'user.shp') {
-      if (file.size > largestSymbols) return { problem: file.name + ' is larger than a symbol file can be (' + largestSymbols + ' bytes).' };
-      return { name: 'user.shp' };
-    }
-    if (!lower.endsWith('.kdr')) return { problem: file.name + ' is not a plate file (.KDR) nor user.shp.' };
-    if (!isFolderName(file.name)) return { problem: file.name + ' is not a DOS name: at most 8 letters or digits, then .KDR.' };
-    if (file.size > largestPlate) return { problem: file.name + ' is larger than a plate can be (' + largestPlate.toLocaleString('en') + ' bytes).' };
-    return { name: file.name.toUpperCase() };
-  }
+  const isShortName = (name) => Module._quorvan_is_short_name(cString(name, 0)) === 1;
+  quorvanFolder.use({ say, isShortName });
   async function addFiles(files) {
-    const added = [], problems = [];
-    for (const file of files) {
-      const to = folderNameFor(file);
-      if (to.problem) { problems.push(to.problem); continue; }
-      const path = folder + '/' + to.name;
-      if (FS.analyzePath(path).exists) { problems.push(to.name + ' is already here: delete it first to replace it.'); continue; }
-      const bytes = new Uint8Array(await file.arrayBuffer());
-      // Whole or not at all: written apart, then named.
-      const temporary = folder + '/.adding.tmp';
-      FS.writeFile(temporary, bytes);
-      FS.rename(temporary, path);
-      added.push(to.name);
+    const result = await quorvanFolder.add(files), added = result.added, refused = result.refused;
+    const parts = [];
+    if (added.length) {
+      const what = added.length === 1 ? added[0] + ' added' : added.length + ' plate files added';
+      let when = '';
+      if (running && added.includes('user.shp')) when = ': ' + programName + ' reads user.shp when it starts again';
+      else if (running) when = ': ' + programName + ' lists ' + (added.length === 1 ? 'it' : 'them') + ' from its next file select';
+      parts.push(what + when + '.');
     }
-    if (added.length) { keepFolder(); listFiles(); }
-    const text = [];
-    if (added.length) text.push('Added ' + added.join(', ') + (program === 'viewer' ? ': the file select lists it from its next start.' : '.'));
-    if (problems.length) text.push('Refused: ' + problems.join(' '));
-    say(text.join(' '), problems.length > 0);
+    if (refused.length === 1) parts.push(refused[0]);
+    else if (refused.length) parts.push(refused.length + ' files refused; the first: ' + refused[0]);
+    say(parts.join(' '), refused.length > 0);
   }
   $('file-input').addEventListener('change', (e) => { addFiles(Array.from(e.target.files)); e.target.value = ''; });
   addEventListener('dragover', (e) => { e.preventDefault(); document.body.classList.add('dragging'); });
@@ -251,127 +226,170 @@
     if (e.dataTransfer && e.dataTransfer.files.length) addFiles(Array.from(e.dataTransfer.files));
   });
 
-  // First visit: the sample plates. Any visit: plates kept while the page was going away.
-  async function fillFolder() {
-    if (!FS.analyzePath(samplesMarker).exists) {
-      const got = await Promise.all(samples.map((name) =>
-        fetch('samples/' + name).then((r) => (r.ok ? r.arrayBuffer() : null)).catch(() => null)));
-      samples.forEach((name, i) => {
-        const path = folder + '/' + name;
-        if (got[i] && !FS.analyzePath(path).exists) FS.writeFile(path, new Uint8Array(got[i]));
-      });
-      FS.writeFile(samplesMarker, '');
-    }
-    for (let i = localStorage.length - 1; i >= 0; --i) {
-      const key = localStorage.key(i);
-      if (!key || !key.startsWith(keptPrefix)) continue;
-      const name = key.slice(keptPrefix.length), path = folder + '/' + name;
-      if (isFolderName(name) && !FS.analyzePath(path).exists) {
-        const text = atob(localStorage.getItem(key));
-        const bytes = new Uint8Array(text.length);
-        for (let k = 0; k < text.length; ++k) bytes[k] = text.charCodeAt(k);
-        FS.writeFile(path, bytes);
-      }
-      localStorage.removeItem(key);
-    }
-    keepFolder();
-  }
+  // ---- The address follows the plate ----
 
-  // ---- Start, end, leaving ----
-
-  Module.arguments = [program];
-  // &plate=ADDRESS, a relative address with a '/' in it (a published chart set links its plates
-  // as ../plates/NAME.KDR): that file, fetched from this site, is the program's plate, opened as
-  // plate-viewer PLATE opens one, of any name and without adding it to the folder.
-  const plateParam = params.get('plate') || '';
-  const givenAddress = plateParam.includes('/') && !/^[a-z][a-z0-9+.-]*:|^\/\//i.test(plateParam) ? plateParam : '';
-  function fetchGivenPlate() {
-    if (!givenAddress) return Promise.resolve();
-    const name = '/given/' + (decodeURIComponent(givenAddress.split('/').pop()) || 'PLATE.KDR');
-    return fetch(givenAddress).then((r) => (r.ok ? r.arrayBuffer() : Promise.reject(new Error(r.status))))
-      .then((bytes) => {
-        FS.mkdir('/given');
-        FS.writeFile(name, new Uint8Array(bytes));
-        Module.arguments = [program, name];
-      })
-      .catch(() => say(givenAddress + ' could not be fetched.', true));
+  function showInAddress(plate) {
+    const query = '?program=' + program + (plate ? '&plate=' + encodeURIComponent(plate) : '');
+    if (location.search !== query) history.replaceState(null, '', query);
   }
+  Module.quorvanFileOpened = function (name) {
+    if (!/\.KDR$/i.test(name)) return; // user.shp
+    opened = { name, plate: quorvanFolder.holdsPlate(name) };
+    plateShown = true;
+    showInAddress(name);
+  };
+  Module.quorvanFolderListed = function () {
+    plateShown = false;
+    if (program === 'viewer') showInAddress(null);
+  };
+  Module.quorvanFolderChanged = function (name) {
+    quorvanFolder.keep();
+    quorvanFolder.show();
+    if (leaving) return;
+    quorvanFolder.askToKeepForGood();
+    // A plate the editor saved under a name of the user's is the one it holds now.
+    if (!/^UNSAVED[1-9]\.KDR$/.test(name)) showInAddress(name);
+  };
+
+  // ---- Start and end ----
+
+  Module.instantiateWasm = function (imports, receive) {
+    start.module.then((m) => WebAssembly.instantiate(m, imports)).then((instance) => receive(instance), (err) => {
+      say('The program could not be loaded (' + err.message + '). Reload the page to try again.', true);
+    });
+    return {};
+  };
   Module.print = (text) => console.log(text);
   Module.printErr = (text) => { messages.push(text); console.warn(text); };
-  Module.preRun = Module.preRun || [];
-  Module.preRun.push(() => {
-    FS.mkdir(folder);
-    const keptFolder = Object.create(IDBFS);
-    keptFolder.syncfs = (mount, populate, done) => done(null);
-    FS.mount(keptFolder, {}, folder);
-    folderMount = FS.lookupPath(folder).node.mount;
+  // The folder is read from IndexedDB while the module compiles: as soon as this script has
+  // run, the file system is there, and the runtime waits for the folder.
+  Promise.resolve().then(() => {
     addRunDependency('plates');
-    IDBFS.syncfs(folderMount, true, (err) => {
-      if (err) say('This browser does not keep files for this page; plates last until it is closed.', true);
-      fillFolder().catch(() => {}).then(fetchGivenPlate).then(() => removeRunDependency('plates'));
-    });
+    quorvanFolder.mountFolder(start, () => removeRunDependency('plates'));
   });
-  Module.onRuntimeInitialized = () => {
-    FS.chdir(folder);
-    listFiles();
-    fit();
-    running = true;
-    say(programName + ' is running. Type on the picture' + (program === 'editor' ? '.' : ': Space, Enter, Esc, the arrows.'));
-    canvas.focus({ preventScroll: true });
-    document.title = programName + ' – Quorvan';
-    Module.callMain(Module.arguments);
-    if (!givenAddress) openNamedPlate();
+  Module.onRuntimeInitialized = async () => {
+    FS.chdir('/plates');
+    quorvanFolder.show();
+    focusChart();
+    // The plate the address names: from the folder, or published with the page. An address with
+    // a '/' in it (a chart set plate-tool published links its plates so: ../plates/QBRW/X.KDR)
+    // is fetched from this site and opened as plate-viewer PLATE opens a file: of any name, and
+    // without joining the folder.
+    const asked = params.get('plate');
+    if (asked && asked.includes('/') && !/^[a-z][a-z0-9+.-]*:|^\/\//i.test(asked)) {
+      const given = await fetchGivenPlate(asked);
+      run(given);
+      if (!given) say(asked + ' could not be fetched: ' + programName + ' starts at its file select.', true);
+      return;
+    }
+    let first = asked ? quorvanFolder.nameHere(asked) : null;
+    if (asked && !first && await quorvanFolder.fetchPublished(asked.toUpperCase(), start)) {
+      quorvanFolder.keep();
+      quorvanFolder.show();
+      first = asked.toUpperCase();
+    }
+    run(first);
+    if (asked && !first) say(asked + ' is not among the plate files here: ' + programName + ' starts at its file select.', true);
   };
-  // &plate=NAME: the keys a reader would press to open it, from the program's start: the
-  // file select lists the plate files in the order of their names, and Space steps to the next.
-  function openNamedPlate() {
-    const wanted = (params.get('plate') || '').toUpperCase();
-    if (!wanted) return;
-    const plates = folderNames().filter((n) => n.toUpperCase().endsWith('.KDR'));
-    const at = plates.findIndex((n) => n.toUpperCase() === wanted);
-    if (at < 0) { say(params.get('plate') + ' is not among the plate files here.', true); return; }
-    const keys = program === 'editor' ? [' ', 'F5'] : []; // past the title, then LOAD
-    for (let i = 0; i < at; ++i) keys.push(' ');
-    keys.push('Enter');
-    for (const k of keys) sendKey(k, '', 0);
+  // The file at a relative address of this site, put outside the folder; its path there, or null.
+  async function fetchGivenPlate(address) {
+    try {
+      const r = await fetch(address);
+      if (!r.ok) return null;
+      const bytes = new Uint8Array(await r.arrayBuffer());
+      if (!FS.analyzePath('/given').exists) FS.mkdir('/given');
+      const path = '/given/' + (decodeURIComponent(address.split('/').pop()).replace(/[^\w.-]/g, '_') || 'PLATE.KDR');
+      FS.writeFile(path, bytes);
+      return path;
+    } catch (e) {
+      return null;
+    }
+  }
+  function run(firstPlate) {
+    quorvanFolder.show();
+    messages = [];
+    opened = null;
+    plateShown = false;
+    leaving = false;
+    running = true;
+    $('ended').hidden = true;
+    setKeysUsable(true);
+    say(programName + ' is running.');
+    if (!firstPlate) showInAddress(null);
+    Module.callMain(firstPlate ? [program, firstPlate] : [program]);
+  }
+  // Why the program ended, in a line.
+  function endReason(status) {
+    const problems = messages.filter((m) => !/ kept as /.test(m));
+    if (status !== 0 && problems.length) return programName + ' ended: ' + problems[problems.length - 1].replace(/^plate-\w+: /, '') + '.';
+    if (leaving) return programName + ' ended when the page was left.';
+    if (program === 'viewer' && opened && !opened.plate) return programName + ' ended: ' + opened.name + ' is not a plate file.';
+    if (program === 'viewer') return programName + ' ended with Esc at the file select.';
+    return programName + ' ended with F10 (QUIT) at the main menu.';
   }
   Module.quorvanEnded = function (status) {
     running = false;
     parked = null;
-    $('ended-text').textContent = programName + ' has ended' + (status ? ' (status ' + status + ').' : '.');
+    stopRepeat();
+    setKeysUsable(false);
+    showTextPage();
+    const kept = messages.filter((m) => / kept as /.test(m)).map((m) => m.replace(/^plate-\w+: t/, 'T') + '.');
+    $('ended-text').textContent = [endReason(status)].concat(kept).join(' ');
+    $('restart').textContent = 'Start ' + programName + ' again';
     $('ended').hidden = false;
-    const kept = messages.filter((m) => / kept as /.test(m));
-    say(kept.length ? kept.join(' ') : '');
-    listFiles();
+    say('');
+    quorvanFolder.show();
+    if (!leaving) $('restart').focus({ preventScroll: true });
   };
-  $('restart').addEventListener('click', () => location.reload());
+  // Again in place, with the folder as it is now.
+  $('restart').addEventListener('click', () => {
+    if (running) return;
+    focusChart();
+    run(null);
+  });
 
-  // Leaving the page is a quit request: the editor keeps unsaved drawing as UNSAVEDn.KDR, as on
-  // closing its window, and the browser asks whether to leave.
-  // Ends the editor as a quit request does; true when it kept drawing as UNSAVEDn.KDR.
-  function endEditorKeepingDrawing() {
-    if (!running || program !== 'editor') return false;
-    messages = [];
-    if (!Module._quorvan_request_quit()) return false;
-    wake(); // the program runs to its end now
-    let kept = false;
-    for (const m of messages) {
-      const found = / kept as (UNSAVED[1-9]\.KDR)/.exec(m);
-      if (!found) continue;
-      // IndexedDB may not finish while the page goes; local storage does at once.
-      const bytes = FS.readFile(folder + '/' + found[1]);
-      let text = '';
-      for (let k = 0; k < bytes.length; ++k) text += String.fromCharCode(bytes[k]);
-      try { localStorage.setItem(keptPrefix + found[1], btoa(text)); } catch (err) { /* full: IndexedDB still has it */ }
-      kept = true;
-    }
-    return kept;
-  }
+  // ---- Leaving ----
+
+  // The browser asks whether to leave while the editor holds unsaved drawing; a user who
+  // stays keeps a working editor.
   addEventListener('beforeunload', (e) => {
-    if (!endEditorKeepingDrawing()) return;
+    if (!running || Module._quorvan_holds_unsaved_drawing() !== 1) return;
     e.preventDefault();
     e.returnValue = '';
   });
-  // A phone's browser may drop a page without beforeunload; pagehide still comes.
-  addEventListener('pagehide', endEditorKeepingDrawing);
+  // The page is really going: the editor ends as on closing its window, keeping unsaved
+  // drawing as UNSAVEDn.KDR, also in local storage, which is written at once.
+  addEventListener('pagehide', () => {
+    if (!running || program !== 'editor') return;
+    leaving = true;
+    messages = [];
+    if (!Module._quorvan_request_quit()) return;
+    wake(); // the program runs to its end now
+    for (const m of messages) {
+      const found = / kept as (UNSAVED[1-9]\.KDR)/.exec(m);
+      if (found) quorvanFolder.keepInLocalStorage(found[1]);
+    }
+  });
+
+  // ---- Offline ----
+
+  // After the first picture, so that nothing it needs waits for the worker's copies.
+  function startWorker() {
+    if (!navigator.serviceWorker || !window.isSecureContext) return;
+    let reloadAsked = false;
+    navigator.serviceWorker.register('sw.js').then((registration) => {
+      const offer = (worker) => {
+        if (!navigator.serviceWorker.controller) return; // the first copy: nothing to replace
+        $('update').hidden = false;
+        $('reload').onclick = () => { reloadAsked = true; worker.postMessage('take-over'); };
+      };
+      if (registration.waiting) offer(registration.waiting);
+      registration.addEventListener('updatefound', () => {
+        const worker = registration.installing;
+        worker.addEventListener('statechange', () => { if (worker.state === 'installed') offer(worker); });
+      });
+      registration.update().catch(() => {});
+    }).catch(() => {});
+    navigator.serviceWorker.addEventListener('controllerchange', () => { if (reloadAsked) location.reload(); });
+  }
 })();
