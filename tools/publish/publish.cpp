@@ -403,76 +403,38 @@ std::string bookletKey(const BookletDescription& d, const std::vector<BookletAir
     return hexOf(sha256Of(key));
 }
 
-} // namespace
+using Say = std::function<void(const std::string&)>;
 
-bool isCalendarDate(const std::string& date) {
-    if (date.size() != 10 || date[4] != '-' || date[7] != '-') return false;
-    for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
-        if (!std::isdigit(static_cast<unsigned char>(date[i]))) return false;
-    const int year = std::stoi(date.substr(0, 4)), month = std::stoi(date.substr(5, 2)), day = std::stoi(date.substr(8, 2));
-    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month < 1 || month > 12 || day < 1) return false;
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+// SITE_DIR: a new folder, an empty one or a published set, nothing else; and not holding the
+// plates, which the new site would take the place of. False after one line saying why.
+bool checkSiteFolder(const PublishOptions& options, const std::string& paletteName, OldSite& old, const Say& say) {
+    struct stat there {};
+    if (::stat(options.site.c_str(), &there) != 0) return true;
+    if (!S_ISDIR(there.st_mode)) return say(quotedName(options.site) + " is not a folder"), false;
+    const nlohmann::json index = publishedIndex(options.site);
+    std::error_code unreadable;
+    const bool empty = fs::is_empty(options.site, unreadable);
+    if (index.is_null() && (unreadable || !empty)) {
+        say(quotedName(options.site) + " holds files but no published set (its index.json): give a new or an "
+            "empty folder, or a set published before");
+        return false;
+    }
+    std::error_code e1, e2;
+    const fs::path site = fs::canonical(options.site, e1), plates = fs::canonical(options.plates, e2);
+    if (!e1 && !e2 && std::mismatch(site.begin(), site.end(), plates.begin(), plates.end()).first == site.end()) {
+        say("the plates " + quotedName(options.plates) + " are inside the site's folder " + quotedName(options.site) +
+            ", which a publish replaces");
+        return false;
+    }
+    old = readOldSite(index, paletteName);
+    return true;
 }
 
-// A publish again into the site takes what did not change from it (hard links of the pictures,
-// the pages and the booklets whose bytes are the same), but the new site is still a folder of
-// its own: every file is linked into it and the old one removed, and the booklet of the whole set
-// is written again whenever any plate changed. For 2,000 plates that is about an eighth of a
-// whole publish (bench/publish_bench), not the twentieth the benchmark asks for.
-int publishSet(const PublishOptions& options, const std::function<void(const std::string&)>& say) {
-    int status = 0;
-    const Palette sitePalette = options.palette.value_or(Palette::Screen);
-    const Palette bookletPalette = options.palette.value_or(Palette::Paper);
-    const std::string paletteName = sitePalette == Palette::Paper ? "paper" : "screen";
-
-    // The site's folder: a new one, an empty one or a published set, nothing else; and not
-    // holding the plates, which the new site would take the place of.
-    struct stat there {};
-    nlohmann::json oldIndex;
-    if (::stat(options.site.c_str(), &there) == 0) {
-        if (!S_ISDIR(there.st_mode)) return say(quotedName(options.site) + " is not a folder"), 2;
-        oldIndex = publishedIndex(options.site);
-        std::error_code unreadable;
-        const bool empty = fs::is_empty(options.site, unreadable);
-        if (oldIndex.is_null() && (unreadable || !empty)) {
-            say(quotedName(options.site) + " holds files but no published set (its index.json): give a new or an "
-                "empty folder, or a set published before");
-            return 2;
-        }
-        std::error_code e1, e2;
-        const fs::path site = fs::canonical(options.site, e1), plates = fs::canonical(options.plates, e2);
-        if (!e1 && !e2) {
-            const auto [a, b] = std::mismatch(site.begin(), site.end(), plates.begin(), plates.end());
-            if (a == site.end()) {
-                say("the plates " + quotedName(options.plates) + " are inside the site's folder " +
-                    quotedName(options.site) + ", which a publish replaces");
-                return 2;
-            }
-            (void)b;
-        }
-    }
-    const OldSite old = readOldSite(oldIndex, paletteName);
-    oldIndex = nullptr; // what is needed of it is in `old`
-
-    std::vector<std::string> names;
-    std::string error;
-    if (!plateNamesIn(options.plates, names, error)) return say(error), 2;
-
-    std::map<std::string, PreviousPlate> previous;
-    SetModel set;
-    set.title = options.title;
-    set.palette = sitePalette;
-    set.effective = !options.effective.empty() ? options.effective
-                    : sourceDateEpoch()       ? dayOf(*sourceDateEpoch())
-                                              : dayOf(std::time(nullptr));
-    if (!options.previous.empty()) {
-        if (!readPrevious(options.previous, options.jobs, previous, set.previousEffective, error)) return say(error), 2;
-        set.previous = true;
-    }
-
-    // Every plate file read and described, side by side.
+// Every plate file of the folder read and described, side by side: the sound plates, the
+// damaged, and in `set` those that could not be read. 1 when some plate was not sound or a file
+// was skipped, else 0; each said in one line, in the order of the names.
+int readSet(const PublishOptions& options, const std::vector<std::string>& names, SetModel& set,
+            std::vector<SetPlate>& sound, std::vector<SetPlate>& damaged, const Say& say) {
     std::vector<SetPlate> read(names.size());
     // What was wrong with each, if anything; its bytes are read again when its pages are made,
     // so that the set is held by its index alone.
@@ -491,8 +453,7 @@ int publishSet(const PublishOptions& options, const std::function<void(const std
         files[i].reason = "cannot be read: " + why;
         files[i].problem = quotedName(names[i]) + ": " + files[i].reason;
     });
-
-    std::vector<SetPlate> sound, damaged;
+    int status = 0;
     for (size_t i = 0; i < names.size(); ++i) {
         if (!files[i].problem.empty()) {
             say(files[i].problem + (files[i].skip ? ": skipped" : ""));
@@ -506,8 +467,13 @@ int publishSet(const PublishOptions& options, const std::function<void(const std
             sound.push_back(std::move(read[i]));
         }
     }
-    read.clear();
+    return status;
+}
 
+// The plates in the index's order (by airport, kind, procedure; the other plates, then the
+// damaged ones), with their airports, their files' names and what changed since the previous set.
+void arrangeSet(SetModel& set, std::vector<SetPlate>& sound, std::vector<SetPlate>& damaged,
+                const std::map<std::string, PreviousPlate>& previous) {
     // The airports by identifier, each named as most of its plates name it.
     std::map<std::string, std::map<std::string, int>> namings;
     for (const SetPlate& p : sound)
@@ -525,15 +491,13 @@ int publishSet(const PublishOptions& options, const std::function<void(const std
     std::map<std::string, int> airportOf;
     for (size_t i = 0; i < set.airports.size(); ++i) airportOf[set.airports[i].ident] = static_cast<int>(i);
     for (SetPlate& p : sound) p.airport = p.names.ident.empty() ? -1 : airportOf[p.names.ident];
-    auto indexOrder = [&set](const SetPlate& a, const SetPlate& b) {
-        // The other plates after the airports'.
+    std::sort(sound.begin(), sound.end(), [&set](const SetPlate& a, const SetPlate& b) {
         const int aa = a.airport < 0 ? INT32_MAX : a.airport, ba = b.airport < 0 ? INT32_MAX : b.airport;
         if (aa != ba) return aa < ba;
         if (kindOrder(a.kind) != kindOrder(b.kind)) return kindOrder(a.kind) < kindOrder(b.kind);
         if (set.titleOf(a) != set.titleOf(b)) return set.titleOf(a) < set.titleOf(b);
         return a.file < b.file;
-    };
-    std::sort(sound.begin(), sound.end(), indexOrder);
+    });
     for (SetPlate& p : sound) set.plates.push_back(std::move(p));
     for (SetPlate& p : damaged) set.plates.push_back(std::move(p));
     assignSlugs(set.plates);
@@ -557,27 +521,15 @@ int publishSet(const PublishOptions& options, const std::function<void(const std
             if (!now.count(file)) set.removed.push_back({file, was.airport, was.procedure});
     }
     set.booklets = set.plates.size() > set.damaged.size();
+}
 
-    // The publication's name: what the set holds and how it is shown.
-    {
-        std::string key = std::string(kGeneratorPrefix) + QUORVAN_VERSION + "\n" + set.title + "\n" + set.effective + "\n" +
-                          paletteName + "\n" + options.paper.name + "\n";
-        for (const SetPlate& p : set.plates) key += p.file + "\n" + p.sha256 + "\n";
-        for (const RemovedPlate& r : set.removed) key += "removed " + r.file + "\n";
-        set.setId = hexOf(sha256Of(key)).substr(0, 16);
-    }
-    set.viewer = !options.webEdition.empty();
-
-    SiteFolder site(options.site);
-    if (!site.ok()) return say(site.error()), 2;
-    std::set<std::string> folders = {"plates", "search", "booklets", "changes", "viewer"};
-    for (const SetPlate& p : set.plates) folders.insert(plateFolderPath(p));
-    for (const std::string& folder : folders)
-        if (::mkdir(site.file(folder).c_str(), 0777) != 0) return say("cannot make " + quotedName(site.file(folder))), 2;
-
-    // Each plate's pictures (taken from the site before where its bytes are the same), its
-    // page and, for a changed plate, the pictures of what changed.
-    std::vector<PlateFiles> plateFiles(set.plates.size());
+// Each plate's pictures (taken from the site before where its bytes are the same), its page and,
+// for a changed plate, the pictures of what changed; the files each has into `plateFiles`. ""
+// or the first failure.
+std::string makePlateFiles(const PublishOptions& options, SetModel& set, const OldSite& old,
+                           const std::map<std::string, PreviousPlate>& previous, const SiteFolder& site,
+                           std::vector<PlateFiles>& plateFiles) {
+    plateFiles.assign(set.plates.size(), {});
     std::vector<std::string> failures(set.plates.size());
     std::vector<PlateChange> changes(set.plates.size());
     std::vector<bool> changed(set.plates.size(), false);
@@ -602,7 +554,7 @@ int publishSet(const PublishOptions& options, const std::function<void(const std
         }
         if (!taken) {
             plateFiles[i].paths.clear();
-            const std::string problem = renderPlateFiles(p, input.bytes, site, sitePalette, plateFiles[i].paths);
+            const std::string problem = renderPlateFiles(p, input.bytes, site, set.palette, plateFiles[i].paths);
             if (!problem.empty()) {
                 failures[i] = problem;
                 return;
@@ -631,30 +583,31 @@ int publishSet(const PublishOptions& options, const std::function<void(const std
                 return;
             }
             changes[i].plate = i;
-            const std::string problem = renderChange(p, before.bytes, input.bytes, site, sitePalette, changes[i]);
+            const std::string problem = renderChange(p, before.bytes, input.bytes, site, set.palette, changes[i]);
             if (!problem.empty()) failures[i] = problem;
             changed[i] = true;
         }
     }, [&](size_t i, const std::string& why) { failures[i] = quotedName(set.plates[i].file) + ": " + why; });
     for (const std::string& failure : failures)
-        if (!failure.empty()) return say(failure + ": no site made"), 2;
+        if (!failure.empty()) return failure;
     for (size_t i = 0; i < set.plates.size(); ++i)
         if (changed[i]) set.changes.push_back(std::move(changes[i]));
+    return "";
+}
 
-    // The booklets: the whole set, each airport and the other plates.
-    struct Booklet {
-        std::string path;
-        BookletDescription description;
-        std::vector<BookletAirport> airports;
-        std::vector<const SetPlate*> plates;
-    };
+// A booklet to make: its path in the site, what it says of itself, its plates, and its key.
+struct Booklet {
+    std::string path;
+    BookletDescription description;
+    std::vector<BookletAirport> airports;
+    std::vector<const SetPlate*> plates;
+    BookletKey key;
+};
+
+// The booklets: the whole set, each airport and the other plates.
+std::vector<Booklet> planBooklets(const SetModel& set, const PublishOptions& options, const SiteFolder& site) {
     std::vector<Booklet> booklets;
-    std::optional<std::array<std::array<uint8_t, 3>, 16>> colours;
-    if (bookletPalette == Palette::Paper) {
-        colours.emplace();
-        for (size_t i = 0; i < 16; ++i)
-            (*colours)[i] = {scale6to8(kPaperColours[i].red), scale6to8(kPaperColours[i].green), scale6to8(kPaperColours[i].blue)};
-    }
+    if (!set.booklets) return booklets;
     auto bookletAirport = [&](const std::string& name, const std::vector<size_t>& plates, std::vector<const SetPlate*>& out) {
         BookletAirport a{name, {}};
         for (size_t i : plates) {
@@ -667,58 +620,123 @@ int publishSet(const PublishOptions& options, const std::function<void(const std
         }
         return a;
     };
-    if (set.booklets) {
-        Booklet whole;
-        whole.path = kSetBooklet;
-        for (const SetAirport& a : set.airports) whole.airports.push_back(bookletAirport(a.label(), a.plates, whole.plates));
-        if (!set.others.empty()) whole.airports.push_back(bookletAirport("Other plates", set.others, whole.plates));
-        whole.description.title = set.title;
-        whole.description.subject = "The plates of " + set.title + ", effective " + set.effective;
-        booklets.push_back(std::move(whole));
-        for (const SetAirport& a : set.airports) {
-            Booklet one;
-            one.path = bookletPath(a);
-            one.airports.push_back(bookletAirport(a.label(), a.plates, one.plates));
-            one.description.title = set.title + ": " + a.label();
-            one.description.subject = "The plates of " + a.label() + ", effective " + set.effective;
-            booklets.push_back(std::move(one));
-        }
-        if (!set.others.empty()) {
-            Booklet others;
-            others.path = kOtherPlatesBooklet;
-            others.airports.push_back(bookletAirport("Other plates", set.others, others.plates));
-            others.description.title = set.title + ": other plates";
-            others.description.subject = "The plates of " + set.title + " that name no airport, effective " + set.effective;
-            booklets.push_back(std::move(others));
-        }
+    Booklet whole;
+    whole.path = kSetBooklet;
+    for (const SetAirport& a : set.airports) whole.airports.push_back(bookletAirport(a.label(), a.plates, whole.plates));
+    if (!set.others.empty()) whole.airports.push_back(bookletAirport("Other plates", set.others, whole.plates));
+    whole.description.title = set.title;
+    whole.description.subject = "The plates of " + set.title + ", effective " + set.effective;
+    booklets.push_back(std::move(whole));
+    for (const SetAirport& a : set.airports) {
+        Booklet one;
+        one.path = bookletPath(a);
+        one.airports.push_back(bookletAirport(a.label(), a.plates, one.plates));
+        one.description.title = set.title + ": " + a.label();
+        one.description.subject = "The plates of " + a.label() + ", effective " + set.effective;
+        booklets.push_back(std::move(one));
     }
-    std::vector<BookletKey> keys(booklets.size());
-    std::vector<std::string> bookletFailures(booklets.size());
-    // The booklets are made while the pages and the search are (the booklet of the whole set
-    // is one long write); `made` waits for them.
-    for (size_t k = 0; k < booklets.size(); ++k) {
-        Booklet& b = booklets[k];
+    if (!set.others.empty()) {
+        Booklet others;
+        others.path = kOtherPlatesBooklet;
+        others.airports.push_back(bookletAirport("Other plates", set.others, others.plates));
+        others.description.title = set.title + ": other plates";
+        others.description.subject = "The plates of " + set.title + " that name no airport, effective " + set.effective;
+        booklets.push_back(std::move(others));
+    }
+    // Paper colours unless --palette says otherwise.
+    std::optional<std::array<std::array<uint8_t, 3>, 16>> colours;
+    if (options.palette.value_or(Palette::Paper) == Palette::Paper) {
+        colours.emplace();
+        for (size_t i = 0; i < 16; ++i)
+            (*colours)[i] = {scale6to8(kPaperColours[i].red), scale6to8(kPaperColours[i].green), scale6to8(kPaperColours[i].blue)};
+    }
+    for (Booklet& b : booklets) {
         b.description.setTitle = set.title;
         b.description.effective = set.effective;
         b.description.created = pdfDate(set.effective);
         b.description.paper = options.paper;
         b.description.colours = colours;
-        keys[k] = {b.path, bookletKey(b.description, b.airports, b.plates)};
+        b.key = {b.path, bookletKey(b.description, b.airports, b.plates)};
     }
-    auto makeBooklet = [&](size_t k) {
+    return booklets;
+}
+
+// Makes the booklets, `jobs` at a time, each taken from the site before when its key is the
+// same. The failure of each, or "".
+std::vector<std::string> makeBooklets(const std::vector<Booklet>& booklets, const PublishOptions& options,
+                                      const OldSite& old, const SiteFolder& site) {
+    std::vector<std::string> failures(booklets.size());
+    forEach(booklets.size(), options.jobs, [&](size_t k) {
         const Booklet& b = booklets[k];
-        // The booklet made before, when the same plates went into it the same way.
         const auto was = old.booklets.find(b.path);
-        if (was != old.booklets.end() && was->second == keys[k].key &&
-            linkOrCopy(options.site + "/" + b.path, site.file(b.path)))
+        if (was != old.booklets.end() && was->second == b.key.key && linkOrCopy(options.site + "/" + b.path, site.file(b.path)))
             return;
-        bookletFailures[k] = writeBooklet(site.file(b.path), b.description, b.airports);
-    };
-    auto makeBooklets = [&] {
-        forEach(booklets.size(), options.jobs, makeBooklet,
-                [&](size_t k, const std::string& why) { bookletFailures[k] = booklets[k].path + ": " + why; });
-    };
-    // Joined however this function is left.
+        failures[k] = writeBooklet(site.file(b.path), b.description, b.airports);
+    }, [&](size_t k, const std::string& why) { failures[k] = booklets[k].path + ": " + why; });
+    return failures;
+}
+
+} // namespace
+
+bool isCalendarDate(const std::string& date) {
+    if (date.size() != 10 || date[4] != '-' || date[7] != '-') return false;
+    for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (!std::isdigit(static_cast<unsigned char>(date[i]))) return false;
+    const int year = std::stoi(date.substr(0, 4)), month = std::stoi(date.substr(5, 2)), day = std::stoi(date.substr(8, 2));
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12 || day < 1) return false;
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
+// A publish again into the site takes what did not change from it (hard links of the pictures,
+// the pages and the booklets whose bytes are the same), but the new site is still a folder of
+// its own: every file is linked into it and the old one removed, and the booklet of the whole set
+// is written again whenever any plate changed. For 2,000 plates that is about an eighth of a
+// whole publish (bench/publish_bench), not the twentieth the benchmark asks for.
+int publishSet(const PublishOptions& options, const Say& say) {
+    SetModel set;
+    set.title = options.title;
+    set.palette = options.palette.value_or(Palette::Screen);
+    const std::string paletteName = set.palette == Palette::Paper ? "paper" : "screen";
+    OldSite old;
+    if (!checkSiteFolder(options, paletteName, old, say)) return 2;
+    std::vector<std::string> names;
+    std::string error;
+    if (!plateNamesIn(options.plates, names, error)) return say(error), 2;
+    set.effective = !options.effective.empty() ? options.effective
+                    : sourceDateEpoch()       ? dayOf(*sourceDateEpoch())
+                                              : dayOf(std::time(nullptr));
+    std::map<std::string, PreviousPlate> previous;
+    if (!options.previous.empty()) {
+        if (!readPrevious(options.previous, options.jobs, previous, set.previousEffective, error)) return say(error), 2;
+        set.previous = true;
+    }
+    std::vector<SetPlate> sound, damaged;
+    const int status = readSet(options, names, set, sound, damaged, say);
+    arrangeSet(set, sound, damaged, previous);
+    set.viewer = !options.webEdition.empty();
+    // The publication's name: what the set holds and how it is shown.
+    std::string key = std::string(kGeneratorPrefix) + QUORVAN_VERSION + "\n" + set.title + "\n" + set.effective + "\n" +
+                      paletteName + "\n" + options.paper.name + "\n";
+    for (const SetPlate& p : set.plates) key += p.file + "\n" + p.sha256 + "\n";
+    for (const RemovedPlate& r : set.removed) key += "removed " + r.file + "\n";
+    set.setId = hexOf(sha256Of(key)).substr(0, 16);
+
+    SiteFolder site(options.site);
+    if (!site.ok()) return say(site.error()), 2;
+    std::set<std::string> folders = {"plates", "search", "booklets", "changes", "viewer"};
+    for (const SetPlate& p : set.plates) folders.insert(plateFolderPath(p));
+    for (const std::string& folder : folders)
+        if (::mkdir(site.file(folder).c_str(), 0777) != 0) return say("cannot make " + quotedName(site.file(folder))), 2;
+    std::vector<PlateFiles> plateFiles;
+    if (const std::string failed = makePlateFiles(options, set, old, previous, site, plateFiles); !failed.empty())
+        return say(failed + ": no site made"), 2;
+
+    // The booklets are made while the pages and the search are written (the booklet of the
+    // whole set is one long write); joined however this function is left.
+    const std::vector<Booklet> booklets = planBooklets(set, options, site);
+    std::vector<std::string> bookletFailures;
     struct Joined {
         std::thread thread;
         ~Joined() {
@@ -726,18 +744,14 @@ int publishSet(const PublishOptions& options, const std::function<void(const std
         }
     } bookletMaker;
     try {
-        bookletMaker.thread = std::thread(makeBooklets);
+        bookletMaker.thread = std::thread([&] { bookletFailures = makeBooklets(booklets, options, old, site); });
     } catch (const std::system_error&) {
-        makeBooklets();
+        bookletFailures = makeBooklets(booklets, options, old, site);
     }
-    auto made = [&] {
-        if (bookletMaker.thread.joinable()) bookletMaker.thread.join();
-        for (const std::string& failure : bookletFailures)
-            if (!failure.empty()) return say(failure + ": no site made"), false;
-        return true;
-    };
 
     // The pages of the set, its index for machines, its search and its static files.
+    std::vector<BookletKey> keys;
+    for (const Booklet& b : booklets) keys.push_back(b.key);
     std::vector<std::pair<std::string, std::string>> written = {
         {"index.html", indexPage(set)},
         {"search.html", searchPage(set)},
@@ -749,11 +763,10 @@ int publishSet(const PublishOptions& options, const std::function<void(const std
         written.emplace_back("changes.atom", changesFeed(set));
     }
     SearchIndex search;
-    for (const SetPlate& p : set.plates) {
-        if (!p.damage.empty()) continue;
-        search.add({platePagePath(p), set.titleOf(p), set.airportOf(p), p.file},
-                   {p.searchText, p.file, p.names.airport, p.names.ident, p.names.procedure});
-    }
+    for (const SetPlate& p : set.plates)
+        if (p.damage.empty())
+            search.add({platePagePath(p), set.titleOf(p), set.airportOf(p), p.file},
+                       {p.searchText, p.file, p.names.airport, p.names.ident, p.names.procedure});
     size_t searchBytes = 0;
     std::vector<std::string> searchFiles;
     for (auto& [name, bytes] : search.files()) {
@@ -774,7 +787,9 @@ int publishSet(const PublishOptions& options, const std::function<void(const std
         if (unwritten.empty() && !linkOrCopy(options.webEdition + "/" + name, site.file("viewer/" + name)))
             unwritten = "cannot copy the web edition's " + quotedName(name) + ": no site made";
     }
-    if (!made()) return 2;
+    if (bookletMaker.thread.joinable()) bookletMaker.thread.join();
+    for (const std::string& failure : bookletFailures)
+        if (!failure.empty()) return say(failure + ": no site made"), 2;
     if (!unwritten.empty()) return say(unwritten), 2;
 
     // What a first visit keeps for offline use, and what the button keeps.
