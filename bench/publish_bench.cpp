@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -62,38 +63,48 @@ Set& theSet() {
     return set;
 }
 
-void perPlate(benchmark::State& state) {
-    state.counters["ms per plate"] = benchmark::Counter(static_cast<double>(state.iterations()) * kPlates * 1e-3,
-                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+// The milliseconds a plate took, of the rounds' wall time.
+void perPlate(benchmark::State& state, double seconds) {
+    state.counters["ms_per_plate"] = seconds * 1000 / (static_cast<double>(state.iterations()) * kPlates);
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 void BM_RenderSetToPng(benchmark::State& state) {
     const Set& set = theSet();
     const fs::path out = set.folder / "pictures";
+    double seconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(out);
         fs::create_directories(out);
         state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
         if (!plateTool("render " + set.plateFiles() + " -o " + quoted(out.string()) + " -j " + set.jobs))
             state.SkipWithError("plate-tool render failed");
+        seconds += secondsSince(start);
     }
-    perPlate(state);
+    perPlate(state, seconds);
 }
 BENCHMARK(BM_RenderSetToPng)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_PublishSet(benchmark::State& state) {
     const Set& set = theSet();
     const fs::path site = set.folder / "site";
+    double seconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(site);
         state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
         if (!plateTool("publish " + quoted(set.plates.string()) + " -o " + quoted(site.string()) +
                        " --effective 2027-01-28 -j " + set.jobs))
             state.SkipWithError("plate-tool publish failed");
+        seconds += secondsSince(start);
     }
-    perPlate(state);
+    perPlate(state, seconds);
 }
 BENCHMARK(BM_PublishSet)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
