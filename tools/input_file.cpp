@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include "platform/quoted_name.h"
+#include "tools/file_descriptor.h"
 
 namespace quorvan {
 
@@ -29,24 +29,8 @@ std::string reasonFor(int error) {
     case EMFILE:
     case ENFILE: return "too many open files";
     }
-    std::string text = std::strerror(error);
-    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
-    return text;
+    return systemReason(error);
 }
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // Empty when the mode is a regular file's, a pipe's or a FIFO's, else what the file is instead.
 std::string notReadable(unsigned mode) { return S_ISFIFO(mode) ? std::string() : notRegularFile(mode); }

@@ -10,7 +10,6 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "platform/quoted_name.h"
+#include "tools/file_descriptor.h"
 #include "tools/input_file.h"
 
 namespace quorvan {
@@ -34,9 +34,7 @@ std::string reasonFor(int error) {
     case EACCES:
     case EPERM: return "permission denied";
     }
-    std::string text = std::strerror(error);
-    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
-    return text;
+    return systemReason(error);
 }
 
 // The folder a path names its file in, and the file's name there.
@@ -95,26 +93,6 @@ int finishTemporary(int folder, const std::string& name, const std::string* targ
     std::erase(t.open, std::make_pair(folder, name));
     return error;
 }
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    // Closes it now; the errno of a failed close, or 0.
-    int close() {
-        const int rc = ::close(fd_);
-        fd_ = -1;
-        return rc == 0 ? 0 : errno;
-    }
-
-private:
-    int fd_;
-};
 
 // The temporary of one output: removed unless it was given its name, whatever happens.
 class Temporary {

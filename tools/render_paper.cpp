@@ -1,15 +1,13 @@
 #include "tools/render_paper.h"
 
-#include <charconv>
-#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <memory>
-#include <string_view>
 
 #include "platform/version.h"
 #include "tools/output_file.h"
 #include "tools/pdf_booklet.h"
+#include "tools/source_date.h"
 #include "tools/svg_picture.h"
 #include "tools/text_pages.h"
 
@@ -20,13 +18,9 @@ namespace {
 // SOURCE_DATE_EPOCH, the agreed way to make the same files again to the byte, as a date;
 // empty when it is not set or not a number of seconds.
 std::string sourceDate() {
-    const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
-    if (epoch == nullptr) return "";
-    const std::string_view text(epoch);
-    long long seconds = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);
-    if (ec != std::errc() || end != text.data() + text.size() || seconds < 0 || seconds > 253402300799) return "";
-    const std::time_t when = static_cast<std::time_t>(seconds);
+    const auto epoch = sourceDateEpoch();
+    if (!epoch) return "";
+    const std::time_t when = *epoch;
     std::tm utc{};
     if (gmtime_r(&when, &utc) == nullptr) return "";
     char date[32];

@@ -26,6 +26,7 @@
 #include "platform/headless/png_snapshot.h"
 #include "platform/version.h"
 #include "platform/quoted_name.h"
+#include "tools/file_descriptor.h"
 #include "tools/input_file.h"
 #include "tools/plate_diff.h"
 #include "tools/plate_dump.h"
@@ -40,6 +41,7 @@
 #include "tools/publish/site_model.h"
 #include "tools/publish/site_pages.h"
 #include "tools/publish/web_edition.h"
+#include "tools/source_date.h"
 #include "tools/text_pages.h"
 #include "tools/thumbnail_scale.h"
 
@@ -90,7 +92,7 @@ bool isPlateName(const std::string& name) { return name.size() > 4 && lowerCase(
 bool plateNamesIn(const std::string& folder, std::vector<std::string>& names, std::string& error) {
     DIR* dir = opendir(folder.c_str());
     if (dir == nullptr) {
-        error = "cannot read the folder " + quotedName(folder) + ": " + (errno == ENOENT ? "no such folder" : errno == ENOTDIR ? "not a folder" : std::string(std::strerror(errno)));
+        error = "cannot read the folder " + quotedName(folder) + ": " + (errno == ENOENT ? "no such folder" : errno == ENOTDIR ? "not a folder" : systemReason(errno));
         return false;
     }
     while (const dirent* entry = readdir(dir))
@@ -106,17 +108,6 @@ std::string dayOf(std::time_t when) {
     char text[16];
     std::strftime(text, sizeof text, "%Y-%m-%d", &utc);
     return text;
-}
-
-// SOURCE_DATE_EPOCH, the agreed way to make the same files again to the byte.
-std::optional<std::time_t> sourceDateEpoch() {
-    const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
-    if (epoch == nullptr) return std::nullopt;
-    const std::string_view text(epoch);
-    long long seconds = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);
-    if (ec != std::errc() || end != text.data() + text.size() || seconds < 0 || seconds > 253402300799) return std::nullopt;
-    return static_cast<std::time_t>(seconds);
 }
 
 // The PDF date of the moment: SOURCE_DATE_EPOCH, else the effective day's beginning.

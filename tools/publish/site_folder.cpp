@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
@@ -15,21 +14,12 @@
 #include <vector>
 
 #include "platform/quoted_name.h"
+#include "tools/file_descriptor.h"
 #include "tools/input_file.h"
 
 namespace quorvan {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-std::string reasonFor(int error) {
-    std::string text = std::strerror(error);
-    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
-    return text;
-}
-
-} // namespace
 
 SiteFolder::SiteFolder(const std::string& site) : site_(site) {
     fs::path target = fs::path(site).lexically_normal();
@@ -37,7 +27,7 @@ SiteFolder::SiteFolder(const std::string& site) : site_(site) {
     const fs::path parent = target.has_parent_path() ? target.parent_path() : fs::path(".");
     std::string pattern = (parent / ("." + target.filename().string() + ".publish-XXXXXX")).string();
     if (mkdtemp(pattern.data()) == nullptr) {
-        error_ = "cannot make a folder beside " + quotedName(site) + ": " + reasonFor(errno);
+        error_ = "cannot make a folder beside " + quotedName(site) + ": " + systemReason(errno);
         return;
     }
     // mkdtemp makes the folder for its owner alone; a site is for everyone to read.
@@ -97,16 +87,16 @@ std::string SiteFolder::putInPlace(unsigned jobs) {
     const bool synced = folder >= 0 && ::syncfs(folder) == 0;
     const int syncError = errno;
     if (folder >= 0) ::close(folder);
-    if (!synced) return "cannot write the new site beside " + quotedName(site_) + ": " + reasonFor(syncError);
+    if (!synced) return "cannot write the new site beside " + quotedName(site_) + ": " + systemReason(syncError);
     struct stat there {};
     if (::lstat(site_.c_str(), &there) == 0) {
         if (!S_ISDIR(there.st_mode)) return quotedName(site_) + " is not a folder";
         if (renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, site_.c_str(), RENAME_EXCHANGE) != 0)
-            return "cannot put the new site in place of " + quotedName(site_) + ": " + reasonFor(errno);
+            return "cannot put the new site in place of " + quotedName(site_) + ": " + systemReason(errno);
         // The old site is where the new one was made: it goes with this folder.
         removeSite(path_, jobs);
     } else if (std::rename(path_.c_str(), site_.c_str()) != 0) {
-        return "cannot name the new site " + quotedName(site_) + ": " + reasonFor(errno);
+        return "cannot name the new site " + quotedName(site_) + ": " + systemReason(errno);
     }
     path_.clear();
     return "";
