@@ -5,6 +5,8 @@
 
 #include <new>
 
+#include "tools/utf8.h"
+
 namespace quorvan {
 
 struct PdfBooklet::Document {
@@ -115,41 +117,6 @@ bool PdfBooklet::finish(std::string& pdf, std::string& error) {
     }
     pdf = std::move(d.bytes);
     return true;
-}
-
-std::string wellFormedUtf8(const std::string& text) {
-    std::string out;
-    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-    const size_t n = text.size();
-    for (size_t i = 0; i < n;) {
-        const unsigned char c = s[i];
-        // The sequence's length, the least code it may stand for, and the lead byte's bits.
-        size_t length = 0;
-        uint32_t least = 0, code = 0;
-        if (c < 0x80) {
-            length = 1, code = c;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            length = 2, least = 0x80, code = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3, least = 0x800, code = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4, least = 0x10000, code = c & 0x07;
-        }
-        bool sound = length > 0 && i + length <= n;
-        for (size_t k = 1; sound && k < length; ++k) {
-            sound = (s[i + k] & 0xC0) == 0x80;
-            code = code << 6 | (s[i + k] & 0x3F);
-        }
-        sound = sound && code >= least && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
-        if (sound) {
-            out.append(text, i, length);
-            i += length;
-        } else {
-            out += "\xEF\xBF\xBD";
-            ++i;
-        }
-    }
-    return out;
 }
 
 } // namespace quorvan

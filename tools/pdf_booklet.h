@@ -34,8 +34,4 @@ private:
     std::unique_ptr<Document> document_;
 };
 
-// `text` with every byte that is not part of well-formed UTF-8 replaced by U+FFFD, for
-// titles made of file names, which may be in any encoding.
-std::string wellFormedUtf8(const std::string& text);
-
 } // namespace quorvan

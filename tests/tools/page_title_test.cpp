@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tools/pdf_booklet.h"
+#include "tools/utf8.h"
 
 namespace quorvan {
 namespace {

@@ -10,6 +10,7 @@
 #include "tools/publish/plate_texts.h"
 #include "tools/publish/search_index.h"
 #include "tools/publish/sha256.h"
+#include "tools/utf8.h"
 
 namespace quorvan {
 namespace {

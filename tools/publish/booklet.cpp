@@ -11,6 +11,7 @@
 #include "tools/output_file.h"
 #include "tools/publish/escape.h"
 #include "tools/publish/site_folder.h"
+#include "tools/utf8.h"
 
 namespace quorvan {
 

@@ -2,61 +2,16 @@
 
 #include <cstdio>
 
+#include "tools/utf8.h"
+
 namespace quorvan {
 
 namespace {
-
-constexpr char32_t kReplacement = 0xFFFD;
-
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | c >> 6);
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | c >> 12);
-        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | c >> 18);
-        out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 bool isNoncharacter(char32_t c) { return (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE; }
 
 // Controls (C0, DEL, C1) and noncharacters, which neither HTML nor XML documents may hold.
 bool isForbidden(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F) || isNoncharacter(c); }
-
-// The code point that starts at text[i], and how many bytes it takes: U+FFFD and 1 for a byte
-// that is not part of well-formed UTF-8.
-char32_t codePointAt(std::string_view text, size_t i, size_t& length) {
-    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-    const unsigned char c = s[i];
-    // The sequence's length, the least code it may stand for, and the lead byte's bits.
-    size_t n = 0;
-    char32_t least = 0, code = 0;
-    if (c < 0x80) {
-        n = 1, code = c;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-        n = 2, least = 0x80, code = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        n = 3, least = 0x800, code = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        n = 4, least = 0x10000, code = c & 0x07;
-    }
-    bool sound = n > 0 && i + n <= text.size();
-    for (size_t k = 1; sound && k < n; ++k) {
-        sound = (s[i + k] & 0xC0) == 0x80;
-        code = code << 6 | (s[i + k] & 0x3F);
-    }
-    sound = sound && code >= least && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
-    length = sound ? n : 1;
-    return sound ? code : kReplacement;
-}
 
 // The five characters of markup as references; the forbidden as U+FFFD.
 std::string markupText(std::string_view text) {
@@ -106,19 +61,6 @@ int winAnsiCode(char32_t c) {
 }
 
 } // namespace
-
-std::u32string codePointsOf(std::string_view text) {
-    std::u32string out;
-    out.reserve(text.size());
-    for (size_t i = 0, length = 0; i < text.size(); i += length) out += codePointAt(text, i, length);
-    return out;
-}
-
-std::string utf8Of(const std::u32string& text) {
-    std::string out;
-    for (char32_t c : text) appendUtf8(out, c);
-    return out;
-}
 
 std::string htmlText(std::string_view text) { return markupText(text); }
 

@@ -33,10 +33,4 @@ std::string pdfTextString(std::string_view text);
 // "(...)", with ( ) \ escaped; the characters the encoding lacks (and controls) become '?'.
 std::string pdfShownString(std::string_view text);
 
-// The characters of `text` (any bytes) as Unicode code points, with U+FFFD for each byte that
-// is not part of well-formed UTF-8.
-std::u32string codePointsOf(std::string_view text);
-// Code points (none a surrogate) as UTF-8.
-std::string utf8Of(const std::u32string& text);
-
 } // namespace quorvan

@@ -5,7 +5,7 @@
 
 #include "document/plate_buffer.h"
 #include "tools/plate_dump.h"
-#include "tools/publish/escape.h"
+#include "tools/utf8.h"
 
 namespace quorvan {
 
