@@ -19,6 +19,8 @@ import sys
 import tempfile
 import time
 
+from xvfb import Display, wait_for
+
 SKIP = 77
 
 # Keys of the editing screen, with the key script's name and xdotool's.
@@ -50,41 +52,6 @@ def make_keys(count, seed):
     return bursts, made
 
 
-def wait_for(predicate, seconds, what):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(0.02)
-    raise RuntimeError('timed out waiting for ' + what)
-
-
-class Display:
-    def __init__(self):
-        read, write = os.pipe()
-        self.server = subprocess.Popen(['Xvfb', '-displayfd', str(write), '-screen', '0', '1600x1200x24',
-                                        '-nolisten', 'tcp', '-ardelay', '5000'],
-                                       pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write)
-        number = b''
-        while not number.endswith(b'\n'):
-            chunk = os.read(read, 16)
-            if not chunk:
-                break
-            number += chunk
-        os.close(read)
-        self.name = ':' + number.decode().strip()
-        # The number comes before the server always takes a client: ask it something first.
-        env = dict(os.environ, DISPLAY=self.name)
-        wait_for(lambda: subprocess.run(['xdotool', 'getdisplaygeometry'], env=env, capture_output=True,
-                                        timeout=30).returncode == 0, 30, 'the X server ' + self.name)
-
-    def close(self):
-        self.server.terminate()
-        self.server.wait(10)
-
-
 def xdotool(env, *args, check=True):
     return subprocess.run(['xdotool'] + list(args), env=env, check=check, capture_output=True, text=True,
                           timeout=60).stdout
@@ -95,11 +62,8 @@ def run_window(editor, display, folder, bursts, disturb):
     suppressions = os.path.join(folder, '..', 'leaks.supp')
     with open(suppressions, 'w') as f:
         f.write('leak:libdbus-1.so\n')
-    env = dict(os.environ, DISPLAY=display.name, SDL_RENDER_DRIVER='software', SDL_FRAMEBUFFER_ACCELERATION='0',
+    env = dict(display.env, SDL_RENDER_DRIVER='software', SDL_FRAMEBUFFER_ACCELERATION='0',
                LSAN_OPTIONS='suppressions=' + os.path.abspath(suppressions))
-    # X11 by name: should SDL fail to reach the fresh server, it says why instead of falling back
-    # to a window nobody sees.
-    env['SDL_VIDEODRIVER'] = 'x11'
     program = None
     resizer = None
     try:

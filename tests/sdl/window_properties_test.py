@@ -16,50 +16,11 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
+
+from xvfb import Display, wait_for
 
 SKIP = 77
 YELLOW = 0xFFC2C220  # ARGB of the plate palette's yellow (48, 48, 8)
-
-
-def wait_for(predicate, seconds, what):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(0.05)
-    raise RuntimeError('timed out waiting for ' + what)
-
-
-class Display:
-    def __init__(self):
-        read, write = os.pipe()
-        self.server = subprocess.Popen(['Xvfb', '-displayfd', str(write), '-screen', '0', '1600x1200x24',
-                                        '-nolisten', 'tcp', '-ardelay', '5000'],
-                                       pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write)
-        number = b''
-        while not number.endswith(b'\n'):
-            chunk = os.read(read, 16)
-            if not chunk:
-                break
-            number += chunk
-        os.close(read)
-        self.env = dict(os.environ, DISPLAY=':' + number.decode().strip(), SDL_VIDEODRIVER='x11')
-        wait_for(lambda: self.run('xdotool', 'getdisplaygeometry', check=False) is not None, 30, 'the X server')
-
-    def run(self, *args, check=True):
-        result = subprocess.run(list(args), env=self.env, capture_output=True, timeout=60)
-        if result.returncode != 0:
-            if check:
-                raise RuntimeError('%s ended with %d: %s' % (args[0], result.returncode, result.stderr))
-            return None
-        return result.stdout.decode('utf-8', errors='replace')
-
-    def close(self):
-        self.server.terminate()
-        self.server.wait(10)
 
 
 def prop(display, window, name, form=''):
