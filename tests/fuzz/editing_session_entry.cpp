@@ -134,7 +134,8 @@ const std::vector<Folder>& seedFolders() {
 
 // Byte to key: printable ASCII types itself; 0x08, 0x09, 0x0D, 0x1B are Backspace, Tab, Enter,
 // ESC; 0x80..0x89 F1..F10; 0x8A..0x93 the arrows, Home, End, PgUp, PgDn, Ins, Del;
-// 0x94..0x9D Shift+F1..F10; 0xA0..0xAB an arrow (Up, Down, Left, Right) 8, 64 or 512 times;
+// 0x94..0x9D Shift+F1..F10; 0xA0..0xAB an arrow (Up, Down, Left, Right) 4, 16 or 64 times (no
+// more: every key costs a check, and a longer move is a few bytes of these);
 // 0xFF the raw character and scan code of the next two bytes; any other byte is its own
 // character code with scan code 0. At most kMaxKeys keys: a session stays a few seconds long.
 constexpr size_t kMaxKeys = 10000;
@@ -142,7 +143,7 @@ std::vector<KeyPress> decodeKeys(const uint8_t* data, size_t size) {
     static constexpr NamedKey kMoves[] = {NamedKey::Up, NamedKey::Down, NamedKey::Left, NamedKey::Right};
     static constexpr NamedKey kNamed[] = {NamedKey::Up,   NamedKey::Down, NamedKey::Left, NamedKey::Right, NamedKey::Home,
                                           NamedKey::End,  NamedKey::PgUp, NamedKey::PgDn, NamedKey::Ins,   NamedKey::Del};
-    static constexpr int kRepeats[] = {8, 64, 512};
+    static constexpr int kRepeats[] = {4, 16, 64};
     std::vector<KeyPress> keys;
     for (size_t i = 0; i < size && keys.size() < kMaxKeys; ++i) {
         const uint8_t b = data[i];
@@ -227,11 +228,11 @@ struct Rescue {
     // F6 and Backspace take drawing back, which can leave the plate as it was last loaded or
     // saved: then it holds nothing unsaved, and nothing was lost.
     bool takesBack = false;
+    bool mayReplace = false; // the key may empty the plate or read a file over it
 
     void beforeKey(const State& s, const KeyPress& next) {
-        const bool mayReplace = next.character == 0x0D ||
-                                (next.character == 0 && ((next.scan >= 0x3B && next.scan <= 0x3D) ||
-                                                         (next.scan >= 0x41 && next.scan <= 0x43)));
+        mayReplace = next.character == 0x0D || (next.character == 0 && ((next.scan >= 0x3B && next.scan <= 0x3D) ||
+                                                                       (next.scan >= 0x41 && next.scan <= 0x43)));
         somethingToKeep = plateUnsaved(s) && s.plate.appendIndex != 0;
         takesBack = (next.character == 0 && next.scan == 0x40) || next.character == 0x08;
         plate.reset();
@@ -239,14 +240,19 @@ struct Rescue {
     }
     // Whether `name` holding `bytes` is that rescue; `firstFree` is the name it must take.
     bool made(const std::string& name, const Bytes& bytes, const std::string& firstFree) {
-        if (!plate || name != firstFree || bytes != *plate) return false;
+        if (!plate || name != firstFree || !sameBytes(bytes, *plate)) return false;
         plate.reset(); // one rescue per key
         return true;
     }
     // Drawing that was there to keep before the key and counts as kept after it, though no file
-    // (a save or a rescue) was made: lost, unless no UNSAVEDn.KDR name was free.
-    bool lostAfterKey(const State& s, bool fileMade) const {
-        return somethingToKeep && !takesBack && !plateUnsaved(s) && !fileMade;
+    // (a save or a rescue) was made: lost, unless no UNSAVEDn.KDR name was free. A key that
+    // neither empties the plate nor reads a file over it may also draw the plate back to the
+    // records of the file it was loaded from or saved as (a line taken back into the loaded
+    // records, then drawn again where it was): that file holds them, and nothing was lost.
+    template <class BackToAFile>
+    bool lostAfterKey(const State& s, bool fileMade, BackToAFile backToAFile) const {
+        if (!somethingToKeep || takesBack || plateUnsaved(s) || fileMade) return false;
+        return mayReplace || !backToAFile();
     }
 };
 
@@ -255,17 +261,54 @@ bool savedName(const std::string& name) {
     return std::regex_match(name, form);
 }
 
+// The folder's services, counting the calls that can change what the folder holds: a folder
+// kept in memory changes only through them (or the harness), so between two looks with no such
+// call in between it is the same, and the look at every file's bytes is not needed.
+class CountingFiles : public MemoryFiles {
+public:
+    using MemoryFiles::MemoryFiles;
+    uint64_t changes = 0;
+
+    bool writeFile(uint16_t handle, const void* data, uint16_t count) override {
+        ++changes;
+        return MemoryFiles::writeFile(handle, data, count);
+    }
+    bool closeFile(uint16_t handle) override {
+        ++changes;
+        return MemoryFiles::closeFile(handle);
+    }
+    void discardFile(uint16_t handle) override {
+        ++changes;
+        MemoryFiles::discardFile(handle);
+    }
+
+protected:
+    bool createNewFile(const std::string& upperName, uint16_t& handle) override {
+        ++changes;
+        return MemoryFiles::createNewFile(upperName, handle);
+    }
+};
+
 // The folder as the session leaves it between keys: every file the program made is a whole
 // plate of the bytes of the buffer it was saved from and loads back to it; no file ever
 // changes; nothing temporary.
 class FolderWatch {
 public:
-    FolderWatch(const MemoryFolder& folder, const Folder& seeds) : folder_(folder), held_(seeds) {}
+    FolderWatch(const MemoryFolder& folder, const CountingFiles& files, const Folder& seeds)
+        : folder_(folder), files_(files), held_(seeds) {}
 
     // `editing`: the state a save at this moment writes from, or nullptr where no save can
     // happen; `rescue`: the plate a rescue may have kept since the last look.
     std::string check(Machine& machine, const State* editing, Rescue* rescue = nullptr) {
         if (folder_.pending != 0) return "a created file was left without its name";
+        if (files_.changes == changesSeen_) return {};
+        std::string found = lookAtEveryFile(machine, editing, rescue);
+        changesSeen_ = files_.changes; // after the loads back, which close what they read
+        return found;
+    }
+
+private:
+    std::string lookAtEveryFile(Machine& machine, const State* editing, Rescue* rescue) {
         std::vector<std::string> added;
         size_t held = 0;
         for (const auto& [name, entry] : folder_.entries) {
@@ -275,7 +318,7 @@ public:
                 added.push_back(name);
                 continue;
             }
-            if (found->second != entry.bytes) return name + " changed";
+            if (!sameBytes(found->second, entry.bytes)) return name + " changed";
             ++held;
         }
         if (held != held_.size())
@@ -286,7 +329,7 @@ public:
         for (const std::string& name : added) {
             const Bytes& bytes = *folder_.file(name);
             if (!savedName(name)) return "a file named " + name + " was left in the folder";
-            const bool saved = editing != nullptr && bytes == bufferAsSaved(*editing);
+            const bool saved = editing != nullptr && sameBytes(bytes, bufferAsSaved(*editing));
             if (!saved && !(rescue != nullptr && rescue->made(name, bytes, firstFree))) {
                 if (editing == nullptr) return name + " appeared outside a save or a rescue";
                 return name + " does not hold the buffer it was saved from, nor is it a rescue";
@@ -298,8 +341,20 @@ public:
         }
         return {};
     }
+
+public:
     // The files the session made, in order.
     const std::vector<std::string>& newFiles() const { return newFiles_; }
+    // Whether a file of the folder holds the plate's records: the header, those records and
+    // one byte more, as a save or a load leaves it.
+    bool holdsRecordsOf(const State& s) const {
+        const auto& p = s.plate;
+        for (const auto& [name, bytes] : held_)
+            if (bytes.size() == p.appendIndex + kHeaderSize + 1u &&
+                sameBytes(bytes.data() + kHeaderSize, p.stream(), p.appendIndex))
+                return true;
+        return false;
+    }
     // The name a rescue takes: the first UNSAVEDn.KDR not in the folder; empty when all nine are.
     std::string firstFreeUnsaved() const {
         for (char n = '1'; n <= '9'; ++n) {
@@ -316,13 +371,15 @@ private:
         s->plate.loadName.fill(0);
         std::memcpy(s->plate.loadName.data(), name.data(), std::min<size_t>(name.size(), kNameSize - 1));
         if (loadPlate(*s) != LoadResult::Loaded) return name + " does not load back";
-        if (std::memcmp(s->plate.bytes.data(), bytes.data(), bytes.size()) != 0 ||
+        if (!sameBytes(s->plate.bytes.data(), bytes.data(), bytes.size()) ||
             s->plate.loadedLength != bytes.size() - kHeaderSize - 1)
             return name + " loads back as other bytes";
         return {};
     }
 
     const MemoryFolder& folder_;
+    const CountingFiles& files_;
+    uint64_t changesSeen_ = 0; // the count of changing calls at the last look at every file
     Folder held_; // the files the folder must hold: the seeds, then those the session made
     std::vector<std::string> newFiles_;
 };
@@ -331,7 +388,8 @@ private:
 // folder are checked. The folder is kept in memory; the clock moves on at every look.
 class SessionMachine : public Machine {
 public:
-    explicit SessionMachine(const std::shared_ptr<MemoryFolder>& folder) : Machine(std::make_unique<MemoryFiles>(folder)) {}
+    explicit SessionMachine(const std::shared_ptr<MemoryFolder>& folder) : Machine(std::make_unique<CountingFiles>(folder)) {}
+    const CountingFiles& files() const { return static_cast<const CountingFiles&>(dos); }
 
     State* state = nullptr;
 
@@ -388,7 +446,8 @@ private:
         const std::string folder = watch_->check(*this, editing && !textOpen ? &s : nullptr, &rescue_);
         if (!folder.empty()) stop(folder);
         // With no file made, the free names are those before the key.
-        if (rescue_.lostAfterKey(s, watch_->newFiles().size() != filesMade) && !watch_->firstFreeUnsaved().empty())
+        if (rescue_.lostAfterKey(s, watch_->newFiles().size() != filesMade, [&] { return watch_->holdsRecordsOf(s); }) &&
+            !watch_->firstFreeUnsaved().empty())
             stop("drawing never saved went without a save or a rescue");
         if (next_ < keys_.size()) rescue_.beforeKey(s, keys_[next_]);
     }
@@ -468,7 +527,7 @@ std::string runEditingSession(const uint8_t* data, size_t size) {
         Session& session;
         ~EndOfInput() { session.end(); }
     } endOfInput{session};
-    FolderWatch watch(*session.folder, seeds);
+    FolderWatch watch(*session.folder, session.machine.files(), seeds);
     State& state = session.begin(seeds, decodeKeys(data + 1, size - 1), &watch, &failures);
     SessionMachine& machine = session.machine;
     // As runPlateEditor runs the program, with the state in reach of the checks.

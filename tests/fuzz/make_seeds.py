@@ -192,9 +192,10 @@ def title_seeds(picture_data):
 F = {n: bytes([0x80 + n - 1]) for n in range(1, 11)}
 UP, DOWN, LEFT, RIGHT, HOME, END_KEY, PGUP, PGDN = (bytes([0x8A + i]) for i in range(8))
 ENTER, ESC, BACKSPACE = b'\r', b'\x1b', b'\x08'
-UP8, DOWN8, LEFT8, RIGHT8 = (bytes([0xA0 + i]) for i in range(4))
-UP64, DOWN64, LEFT64, RIGHT64 = (bytes([0xA4 + i]) for i in range(4))
-DOWN512, RIGHT512 = bytes([0xA9]), bytes([0xAB])
+UP4, DOWN4, LEFT4, RIGHT4 = (bytes([0xA0 + i]) for i in range(4))
+UP16, DOWN16, LEFT16, RIGHT16 = (bytes([0xA4 + i]) for i in range(4))
+UP64, DOWN64, LEFT64, RIGHT64 = (bytes([0xA8 + i]) for i in range(4))
+UP8, DOWN8, LEFT8, RIGHT8 = UP4 * 2, DOWN4 * 2, LEFT4 * 2, RIGHT4 * 2
 TITLE = b' '  # the key that ends the title picture
 
 
@@ -255,7 +256,7 @@ DICTIONARIES = {
     ],
     'session.dict': [('f%d' % n, F[n]) for n in range(1, 11)] + [
         ('up', UP), ('down', DOWN), ('left', LEFT), ('right', RIGHT), ('pgup', PGUP), ('pgdn', PGDN), ('enter', ENTER),
-        ('esc', ESC), ('backspace', BACKSPACE), ('right64', RIGHT64), ('down64', DOWN64), ('down512', DOWN512),
+        ('esc', ESC), ('backspace', BACKSPACE), ('right64', RIGHT64), ('down16', DOWN16), ('down64', DOWN64),
         ('line', b's' + RIGHT8 + b'e'), ('circle', b'c' + RIGHT8 + b'r'), ('new_plate', TITLE + F[1]),
         ('load_first', F[5] + ENTER), ('display_first', F[4] + ENTER), ('save_as_a', F[6] + b'A' + ENTER),
         ('text_mode', F[2]), ('undo', F[6]), ('raw_key', b'\xff'),
