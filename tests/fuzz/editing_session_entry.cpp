@@ -15,6 +15,7 @@
 #include "editor/main_loop.h"
 #include "editor/unsaved_plate.h"
 #include "graphics/symbols.h"
+#include "counting_files.h"
 #include "fuzz_entries.h"
 #include "fuzz_support.h"
 #include "support/memory_files.h"
@@ -260,34 +261,6 @@ bool savedName(const std::string& name) {
     static const std::regex form("[A-Z0-9]{1,8}\\.KDR");
     return std::regex_match(name, form);
 }
-
-// The folder's services, counting the calls that can change what the folder holds: a folder
-// kept in memory changes only through them (or the harness), so between two looks with no such
-// call in between it is the same, and the look at every file's bytes is not needed.
-class CountingFiles : public MemoryFiles {
-public:
-    using MemoryFiles::MemoryFiles;
-    uint64_t changes = 0;
-
-    bool writeFile(uint16_t handle, const void* data, uint16_t count) override {
-        ++changes;
-        return MemoryFiles::writeFile(handle, data, count);
-    }
-    bool closeFile(uint16_t handle) override {
-        ++changes;
-        return MemoryFiles::closeFile(handle);
-    }
-    void discardFile(uint16_t handle) override {
-        ++changes;
-        MemoryFiles::discardFile(handle);
-    }
-
-protected:
-    bool createNewFile(const std::string& upperName, uint16_t& handle) override {
-        ++changes;
-        return MemoryFiles::createNewFile(upperName, handle);
-    }
-};
 
 // The folder as the session leaves it between keys: every file the program made is a whole
 // plate of the bytes of the buffer it was saved from and loads back to it; no file ever
