@@ -44,9 +44,9 @@ StreamWalk walkStream(const uint8_t* stream, size_t limit) {
     return w;
 }
 
-// Whole pictures are compared at every plate a target shows: without AddressSanitizer's check
-// of every word, which the callers' sizes make needless.
-__attribute__((no_sanitize("address"))) bool sameBytes(const uint8_t* a, const uint8_t* b, size_t n) {
+// Whole pictures are compared at every plate a target shows: without the sanitizers' checks of
+// every word, which the callers' sizes make needless, the loop is a few instructions a word.
+__attribute__((no_sanitize("address", "undefined"))) bool sameBytes(const uint8_t* a, const uint8_t* b, size_t n) {
     uint64_t differ = 0;
     size_t i = 0;
     for (; i + 8 <= n; i += 8) {

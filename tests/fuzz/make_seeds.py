@@ -300,12 +300,17 @@ def viewer_seeds(plates):
     sid = plates['sample_brwsid.kdr'] if 'sample_brwsid.kdr' in plates else plates['pages.kdr']
     walk = V_PGUP * 5 + V_PGDN + V_DOWN * 12 + V_UP + V_HOME + V_END + V_LEFT + V_X
     s = {}
+    # The drawing itself is the plate targets' part: plates that replay quickly keep the
+    # sessions many.
     s['each_plate_in_turn'] = session(LAST_IS_USER_SYMBOLS,
                                       V_ENTER + walk + V_ESC + V_SPACE + V_ENTER + walk + V_ESC + V_SPACE * 2 +
                                       V_ENTER + V_ESC + V_ESC,
-                                      [plates['every_record.kdr'], plates['big_ellipses.kdr'], sid, shp])
+                                      [plates['every_record.kdr'], plates['damaged_symbols.kdr'], sid, shp])
+    # A fill after an ellipse, with the ellipse's clip left behind by the plate before.
     s['fill_after_ellipse'] = session(0, (V_ENTER + V_ESC + V_SPACE) * 3 + V_ESC,
-                                      [plates['big_ellipses.kdr'], plates['edge_fills.kdr'], plates['steep_lines.kdr']])
+                                      [header(2) + ellipse(320, 300, 40, 30, 3, (400, 340, 240, 260)) + END,
+                                       header(2) + line(100, 200, 540, 200, 4) + line(100, 400, 540, 400, 4) +
+                                       fill(320, 300, 5) + END, plates['steep_lines.kdr']])
     s['first_plate_named'] = session(FIRST_PLATE_NAMED, walk + V_ESC + V_SPACE + V_ENTER + V_ESC + V_ESC,
                                      [sid, plates['pages.kdr']])
     s['whole_program'] = session(WHOLE_PROGRAM | LAST_IS_USER_SYMBOLS, V_ENTER + V_PGUP + V_ESC + V_ESC,
@@ -320,9 +325,9 @@ def viewer_seeds(plates):
     return s
 
 
-# diff's pairs: the old file's length in two bytes, the old file, the new one; the two top bits
-# of the second byte ask for the picture too.
-PICTURE = 0xC000
+# diff's pairs: the old file's length in two bytes, the old file, the new one; the three top
+# bits of the second byte ask for the picture too.
+PICTURE = 0xE000
 
 
 def pair(old, new, flags=0):

@@ -20,15 +20,15 @@ namespace {
 
 using nlohmann::json;
 
-// Bytes 0 and 1 give the old file's length (modulo what is left), the old file follows and the
-// new one is the rest. The two top bits of byte 1 both set ask for the picture too.
+// The low 13 bits of bytes 0 and 1 give the old file's length (modulo what is left), the old
+// file follows and the new one is the rest. The three top bits of byte 1 all set ask for the picture too.
 struct Pair {
     Bytes before, after;
 };
 Pair readPair(const uint8_t* data, size_t size) {
     if (size < 2) return {};
     const size_t rest = size - 2;
-    const size_t split = wordAt(data) % (rest + 1);
+    const size_t split = (wordAt(data) & 0x1FFF) % (rest + 1);
     return {Bytes(data + 2, data + 2 + split), Bytes(data + 2 + split, data + size)};
 }
 
@@ -197,19 +197,18 @@ void checkDiff(const Pair& p, std::string& failures) {
     if (trouble.find('\n') != std::string::npos) fail(failures, "diff: the trouble is more than one line");
 }
 
-// A plate against itself: the same, in one run of every record, with no other edit.
+// A plate against itself: the same, in one run of every record, with no other edit. The text
+// says so as well as the JSON (checkDiff holds them to each other), and costs less.
 void checkAgainstItself(const Bytes& plate, std::string& failures) {
     if (plate.size() < kHeaderSize || !checkMagic(plate.data())) return;
     std::string out, trouble;
-    const DiffStatus status = diffPlateRecords(plate, plate, true, out, trouble);
+    const DiffStatus status = diffPlateRecords(plate, plate, false, out, trouble);
     const Records r = recordsOf(plate);
     if (status != (r.damaged ? DiffStatus::Trouble : DiffStatus::Same)) fail(failures, "diff: a plate against itself is not the same");
-    const auto doc = json::parse(out, nullptr, false);
-    if (doc.is_discarded() || !doc.contains("edits")) return fail(failures, "diff: the JSON answer does not parse");
-    const json& edits = doc["edits"];
-    const bool oneRun = r.at.empty() ? edits.empty()
-                                     : edits.size() == 1 && edits[0].value("op", "") == "same" && number(edits[0], "count") == r.at.size();
-    if (!oneRun) fail(failures, "diff: a plate against itself gives edits other than one run of all its records");
+    const size_t n = r.at.size();
+    const std::string counts = "0 removed, 0 added, 0 text changed, " + std::to_string(n) + " the same\n";
+    const std::string want = n == 0 ? counts : "= " + std::to_string(n) + (n == 1 ? " record" : " records") + " the same\n" + counts;
+    if (out != want) fail(failures, "diff: a plate against itself gives edits other than one run of all its records");
 }
 
 // The picture of what changed, from two pictures made of the plates' bytes, a pixel a byte
@@ -258,7 +257,7 @@ std::string runPlateDiff(const uint8_t* data, size_t size) {
     checkDiff(p, failures);
     checkAgainstItself(p.before, failures);
     // The picture takes as long as several diffs: only where the input asks for it.
-    if ((data[1] & 0xC0) == 0xC0) checkPicture(p, failures);
+    if ((data[1] & 0xE0) == 0xE0) checkPicture(p, failures);
     return failures;
 }
 

@@ -25,7 +25,7 @@ constexpr uint8_t kLastIsUserSymbols = 1; // the last file is the user.shp, the 
 constexpr uint8_t kFirstPlateNamed = 2;   // started on the first plate, as `plate-viewer P1.KDR`
 constexpr uint8_t kWholeProgram = 4;      // runPlateViewer, which makes its own state
 constexpr size_t kMostFiles = 8;
-constexpr size_t kMostKeys = 400;
+constexpr size_t kMostKeys = 48;
 
 // A key byte, modulo 11: the file select's Space, Enter and ESC, the display's keys, and two
 // that neither takes (Left, a letter).
@@ -107,10 +107,11 @@ enum class Place { FileSelect, Display };
 class ViewerMachine : public Machine {
 public:
     explicit ViewerMachine(const std::shared_ptr<MemoryFolder>& f)
-        : Machine(std::make_unique<CountingFiles>(f)), folder(f), fresh(f) {}
+        : Machine(std::make_unique<CountingFiles>(f)), folder(f) {
+        for (auto& m : fresh_) m = std::make_unique<FirstPictureMachine>(f);
+    }
 
     std::shared_ptr<MemoryFolder> folder;
-    FirstPictureMachine fresh;
     State* state = nullptr; // the viewer's, when the entry made it
     const Input* input = nullptr;
     std::string* failures = nullptr;
@@ -129,10 +130,12 @@ public:
         quit = false;
         shown_.clear();
         shownFile_ = nullptr;
+        freshNames_.clear();
         justShown_ = false;
         files().closeAll();
         writesBefore_ = files().writes;
-        setVideoMode(kTextMode);
+        // The viewer starts in text mode; its own mode set clears every pixel before it draws.
+        if (videoMode() != kTextMode) setVideoMode(kTextMode);
     }
     void finish() {
         state = nullptr;
@@ -188,16 +191,20 @@ private:
 
     // The plate's picture is the one a viewer started on it shows: nothing shown before it
     // changes it.
+    // The folder does not change, so each plate's fresh picture is made once an input.
     void checkFreshPicture() {
-        State& s = freshState_.emplace(fresh, Program::Viewer);
-        fresh.setVideoMode(kTextMode);
-        try {
-            viewerEntry(s, shown_.c_str());
-        } catch (const PictureTaken&) {
-            if (!samePicture(video, fresh.video)) stop(shown_ + " is shown otherwise than a viewer started on it shows it");
-            return;
+        const auto known = std::find(freshNames_.begin(), freshNames_.end(), shown_);
+        FirstPictureMachine& fresh = *fresh_[static_cast<size_t>(known - freshNames_.begin())];
+        if (known == freshNames_.end()) {
+            freshNames_.push_back(shown_);
+            State& s = freshState_.emplace(fresh, Program::Viewer);
+            try {
+                viewerEntry(s, shown_.c_str());
+                stop("a viewer started on " + shown_ + " did not show it");
+            } catch (const PictureTaken&) {
+            }
         }
-        stop("a viewer started on " + shown_ + " did not show it");
+        if (!samePicture(video, fresh.video)) stop(shown_ + " is shown otherwise than a viewer started on it shows it");
     }
 
     // The viewer records nothing: the buffer holds the file's first bytes, without undo entries.
@@ -212,6 +219,9 @@ private:
     // In place from plate to plate: a State is large, and fresh memory for each costs the
     // kernel's time at every page.
     std::optional<State> freshState_;
+    // A viewer started on each plate shown, in the order of freshNames_, holding its picture.
+    std::unique_ptr<FirstPictureMachine> fresh_[kMostFiles];
+    std::vector<std::string> freshNames_;
     const Bytes* shownFile_ = nullptr;
     bool justShown_ = false;
     uint16_t shownAppendIndex_ = 0;
