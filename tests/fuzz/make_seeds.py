@@ -270,6 +270,7 @@ def assemble_seeds(plates, plate_tool):
                               b'], "end": {}}\n')
     s['json_wrong_types.json'] = b'{"magic": 1, "kind": "2", "records": {}, "end": {"bytesAfter": "0"}, "tooLong": 1}\n'
     s['json_number_overflow.json'] = b'{"magic": "KDR", "kind": 1E400, "records": [], "end": {}}\n'
+    s['json_bytes_after_too_big.json'] = b'{"magic": "KDR", "kind": 0, "records": [], "end": {"bytesAfter": 6.5e73}}\n'
     s['json_not_closed.json'] = b'{"magic": "KDR", "kind": 0, "records": [{"type": "fill", "x": 1'
     if plate_tool:
         with tempfile.TemporaryDirectory() as tmp:

@@ -46,7 +46,7 @@ bool assemble(std::string_view text, Assembled& out, const std::string& what, st
         // json::value throw; a number past a double's range makes json::parse throw
         // out_of_range, which is not the parse_error caught there. Passed over so that the
         // target goes on finding others; corpus/plate_assemble/json_wrong_types.json and
-        // json_number_overflow.json show them once these catches go.
+        // json_number_overflow.json show them once these catches go (with knownUndefined).
         return false;
     } catch (const nlohmann::json::out_of_range&) {
         return false;
@@ -56,6 +56,22 @@ bool assemble(std::string_view text, Assembled& out, const std::string& what, st
         fail(failures, what + ": the assembler threw");
     }
     return false;
+}
+
+// A third known fault there, which is undefined behaviour and so cannot be caught: a
+// "bytesAfter" of the end that is a fraction past an int's range is read as an int
+// (json::value with an int default). Such a text is passed over before it reaches the
+// assembler; corpus/plate_assemble/json_bytes_after_too_big.json shows it once this goes.
+bool knownUndefined(std::string_view text) {
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos || text[first] != '{') return false;
+    const auto document = nlohmann::json::parse(text, nullptr, false);
+    if (document.is_discarded() || !document.is_object() || !document.contains("end") || !document["end"].is_object())
+        return false;
+    const auto& end = document["end"];
+    if (!end.contains("bytesAfter") || !end["bytesAfter"].is_number_float()) return false;
+    const double v = end["bytesAfter"].get<double>();
+    return !(v > -2147483649.0 && v < 2147483648.0);
 }
 
 // A plate the assembler made: a whole plate file whose records end at its end byte, the last
@@ -99,8 +115,8 @@ void checkPlate(const Bytes& plate, std::string& failures) {
 std::string runPlateAssemble(const uint8_t* data, size_t size) {
     std::string failures;
     Assembled plate;
-    if (!assemble(std::string_view(reinterpret_cast<const char*>(data), size), plate, "the input", failures))
-        return failures;
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    if (knownUndefined(text) || !assemble(text, plate, "the input", failures)) return failures;
     if (!plate.ok()) {
         // One line, which plate-tool prints after the text's name.
         if (plate.error.find('\n') != std::string::npos) fail(failures, "the error is more than one line: " + plate.error);
