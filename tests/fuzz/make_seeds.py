@@ -326,13 +326,27 @@ def viewer_seeds(plates):
     return s
 
 
-# diff's pairs: the old file's length in two bytes, the old file, the new one; the three top
-# bits of the second byte ask for the picture too.
-PICTURE = 0xE000
+# diff's pairs: the old file's length in two bytes, the old file, the new one. The entry makes
+# the picture for inputs whose FNV-1a hash is 0 modulo 16: a pair that asks for it gets bytes
+# after the new plate's end byte (which dump and diff pass over) until its hash is.
+PICTURE = 1
 
 
-def pair(old, new, flags=0):
-    return w(len(old) | flags) + old + new
+def fnv1a(data):
+    h = 2166136261
+    for b in data:
+        h = ((h ^ b) * 16777619) & 0xFFFFFFFF
+    return h
+
+
+def pair(old, new, picture=0):
+    data = w(len(old)) + old + new
+    if picture:
+        for k in range(4096):
+            candidate = data + bytes([k & 0xFF, k >> 8])
+            if fnv1a(candidate) % 16 == 0:
+                return candidate
+    return data
 
 
 def diff_seeds(plates):

@@ -20,15 +20,15 @@ namespace {
 
 using nlohmann::json;
 
-// The low 13 bits of bytes 0 and 1 give the old file's length (modulo what is left), the old
-// file follows and the new one is the rest. The three top bits of byte 1 all set ask for the picture too.
+// Bytes 0 and 1 give the old file's length (modulo what is left), the old file follows and the
+// new one is the rest.
 struct Pair {
     Bytes before, after;
 };
 Pair readPair(const uint8_t* data, size_t size) {
     if (size < 2) return {};
     const size_t rest = size - 2;
-    const size_t split = (wordAt(data) & 0x1FFF) % (rest + 1);
+    const size_t split = wordAt(data) % (rest + 1);
     return {Bytes(data + 2, data + 2 + split), Bytes(data + 2 + split, data + size)};
 }
 
@@ -248,6 +248,16 @@ void checkPicture(const Pair& p, std::string& failures) {
     std::fill_n(w.after.pixels.begin(), n, 0);
 }
 
+// The picture takes as long as several diffs, and its code has few branches to learn: it is
+// made for one input in 16, those whose FNV-1a hash is 0 modulo 16. A flag in the input would
+// not do: the fuzzer keeps the inputs that reach the picture's code and mutates them, and soon
+// most inputs would carry it; a hash changes with every mutation.
+bool picturedInput(const uint8_t* data, size_t size) {
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 16777619u;
+    return h % 16 == 0;
+}
+
 } // namespace
 
 std::string runPlateDiff(const uint8_t* data, size_t size) {
@@ -256,8 +266,7 @@ std::string runPlateDiff(const uint8_t* data, size_t size) {
     if (size < 2) return failures;
     checkDiff(p, failures);
     checkAgainstItself(p.before, failures);
-    // The picture takes as long as several diffs: only where the input asks for it.
-    if ((data[1] & 0xE0) == 0xE0) checkPicture(p, failures);
+    if (picturedInput(data, size)) checkPicture(p, failures);
     return failures;
 }
 
