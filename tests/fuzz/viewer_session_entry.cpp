@@ -190,8 +190,8 @@ private:
     }
 
     // The plate's picture is the one a viewer started on it shows: nothing shown before it
-    // changes it.
-    // The folder does not change, so each plate's fresh picture is made once an input.
+    // changes it. The folder does not change, so each plate's fresh picture is made once an
+    // input.
     void checkFreshPicture() {
         const auto known = std::find(freshNames_.begin(), freshNames_.end(), shown_);
         FirstPictureMachine& fresh = *fresh_[static_cast<size_t>(known - freshNames_.begin())];
