@@ -211,6 +211,37 @@ std::string plateInvariants(const State& s) {
     return {};
 }
 
+// The plate as plateInvariants last found it sound: its counts, the stream up to and with the
+// byte at appendIndex, and the undo stack. Most keys (a move of the crosshair, a menu) leave
+// all of them as they were, and then the walk would find what it found before: comparing them
+// a word at a time costs less than walking a full undo stack at every key.
+class SoundPlate {
+public:
+    bool unchangedIn(const State& s) const {
+        const auto& p = s.plate;
+        return known_ && p.appendIndex == appendIndex_ && p.undoCount == undoCount_ &&
+               p.streamBytes == streamBytes_ && p.textRecordStart == textRecordStart_ &&
+               s.editor.typedCount == typedCount_ && sameBytes(stream_.data(), p.stream(), p.appendIndex + 1u) &&
+               sameBytes(reinterpret_cast<const uint8_t*>(undo_.data()), reinterpret_cast<const uint8_t*>(p.undoStack.data()),
+                         p.undoCount * sizeof(uint16_t));
+    }
+    void take(const State& s) {
+        const auto& p = s.plate;
+        known_ = true;
+        appendIndex_ = p.appendIndex, undoCount_ = p.undoCount, streamBytes_ = p.streamBytes;
+        textRecordStart_ = p.textRecordStart, typedCount_ = s.editor.typedCount;
+        std::copy_n(p.stream(), p.appendIndex + 1u, stream_.begin());
+        std::copy_n(p.undoStack.begin(), p.undoCount, undo_.begin());
+    }
+    void forget() { known_ = false; }
+
+private:
+    bool known_ = false;
+    uint16_t appendIndex_ = 0, undoCount_ = 0, streamBytes_ = 0, textRecordStart_ = 0, typedCount_ = 0;
+    std::array<uint8_t, kStreamCapacity> stream_{};
+    std::array<uint16_t, kUndoCapacity> undo_{};
+};
+
 // The bytes a save writes from the plate being edited: header, records and the end byte.
 Bytes bufferAsSaved(const State& s) {
     const auto& p = s.plate;
@@ -371,6 +402,7 @@ public:
         keys_ = std::move(keys);
         next_ = 0;
         rescue_ = Rescue{};
+        sound_.forget();
         watch_ = watch;
         failures_ = failures;
         static_cast<MemoryFiles&>(dos).closeAll();
@@ -410,9 +442,10 @@ private:
             throw CheckFailed{};
         };
         const bool editing = s.shared.displayOnly == 0;
-        if (editing) {
+        if (editing && !sound_.unchangedIn(s)) {
             const std::string broken = plateInvariants(s);
             if (!broken.empty()) stop(broken);
+            sound_.take(s);
         }
         const size_t filesMade = watch_->newFiles().size();
         const bool textOpen = s.editor.typedCount != 0;
@@ -429,6 +462,7 @@ private:
     size_t next_ = 0;
     uint32_t ticks_ = 0;
     Rescue rescue_;
+    SoundPlate sound_;
     FolderWatch* watch_ = nullptr;
     std::string* failures_ = nullptr;
 };
