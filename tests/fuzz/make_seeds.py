@@ -299,12 +299,13 @@ def viewer_seeds(plates):
 
     shp = b'KDR\x03' + b''.join(bitmap(i) for i in range(3))
     sid = plates['sample_brwsid.kdr'] if 'sample_brwsid.kdr' in plates else plates['pages.kdr']
-    walk = V_PGUP * 5 + V_PGDN + V_DOWN * 12 + V_UP + V_HOME + V_END + V_LEFT + V_X
+    # The entry reads at most 32 keys.
+    walk = V_PGUP * 4 + V_PGDN + V_DOWN * 3 + V_UP + V_HOME + V_END + V_LEFT + V_X
     s = {}
     # The drawing itself is the plate targets' part: plates that replay quickly keep the
     # sessions many.
     s['each_plate_in_turn'] = session(LAST_IS_USER_SYMBOLS,
-                                      V_ENTER + walk + V_ESC + V_SPACE + V_ENTER + walk + V_ESC + V_SPACE * 2 +
+                                      V_ENTER + walk + V_ESC + V_SPACE + V_ENTER + V_PGUP + V_ESC + V_SPACE * 2 +
                                       V_ENTER + V_ESC + V_ESC,
                                       [plates['every_record.kdr'], plates['damaged_symbols.kdr'], sid, shp])
     # A fill after an ellipse, with the ellipse's clip left behind by the plate before.

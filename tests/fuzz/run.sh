@@ -44,7 +44,7 @@ max_len() {
     title_decoder | title_round_trip) echo 16384 ;; # the title picture is about 6,000
     editing_session) echo 2048 ;;
     plate_assemble) echo 8192 ;; # the dump of a plate of a few hundred records
-    viewer_session) echo 8192 ;; # a few plates of some hundred records
+    viewer_session) echo 4096 ;; # a few small plates: the drawing is the plate targets' part
     plate_diff) echo 8192 ;;     # two plates of some hundred records
     esac
 }

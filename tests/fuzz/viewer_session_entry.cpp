@@ -25,7 +25,7 @@ constexpr uint8_t kLastIsUserSymbols = 1; // the last file is the user.shp, the 
 constexpr uint8_t kFirstPlateNamed = 2;   // started on the first plate, as `plate-viewer P1.KDR`
 constexpr uint8_t kWholeProgram = 4;      // runPlateViewer, which makes its own state
 constexpr size_t kMostFiles = 8;
-constexpr size_t kMostKeys = 48;
+constexpr size_t kMostKeys = 32; // enough for every screen and key; each plate shown costs replays
 
 // A key byte, modulo 11: the file select's Space, Enter and ESC, the display's keys, and two
 // that neither takes (Left, a letter).
