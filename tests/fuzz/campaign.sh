@@ -27,7 +27,10 @@ cores=${QUORVAN_FUZZ_CORES:-$(nproc)}
 export QUORVAN_FUZZ_BUILD=$build QUORVAN_FUZZ_WORK=$work
 
 targets=("$@")
-if [ ${#targets[@]} -eq 0 ]; then targets=(plate_file plate_file_viewer plate_file_keys plate_file_viewer_keys plate_file_load plate_dump user_symbols_editor user_symbols_viewer title_decoder title_round_trip editing_session); fi
+if [ ${#targets[@]} -eq 0 ]; then
+    targets=(plate_file plate_file_viewer plate_file_keys plate_file_viewer_keys plate_file_load plate_dump user_symbols_editor
+        user_symbols_viewer title_decoder title_round_trip editing_session plate_assemble viewer_session plate_diff)
+fi
 share=$(( cores / ${#targets[@]} ))
 [ "$share" -ge 1 ] || share=1
 for t in "${targets[@]}"; do export "QUORVAN_FUZZ_FORKS_$t=$share"; done

@@ -15,6 +15,7 @@
 #include "editor/main_loop.h"
 #include "editor/unsaved_plate.h"
 #include "graphics/symbols.h"
+#include "counting_files.h"
 #include "fuzz_entries.h"
 #include "fuzz_support.h"
 #include "support/memory_files.h"
@@ -134,7 +135,8 @@ const std::vector<Folder>& seedFolders() {
 
 // Byte to key: printable ASCII types itself; 0x08, 0x09, 0x0D, 0x1B are Backspace, Tab, Enter,
 // ESC; 0x80..0x89 F1..F10; 0x8A..0x93 the arrows, Home, End, PgUp, PgDn, Ins, Del;
-// 0x94..0x9D Shift+F1..F10; 0xA0..0xAB an arrow (Up, Down, Left, Right) 8, 64 or 512 times;
+// 0x94..0x9D Shift+F1..F10; 0xA0..0xAB an arrow (Up, Down, Left, Right) 4, 16 or 64 times (no
+// more: every key costs a check, and a longer move is a few bytes of these);
 // 0xFF the raw character and scan code of the next two bytes; any other byte is its own
 // character code with scan code 0. At most kMaxKeys keys: a session stays a few seconds long.
 constexpr size_t kMaxKeys = 10000;
@@ -142,7 +144,7 @@ std::vector<KeyPress> decodeKeys(const uint8_t* data, size_t size) {
     static constexpr NamedKey kMoves[] = {NamedKey::Up, NamedKey::Down, NamedKey::Left, NamedKey::Right};
     static constexpr NamedKey kNamed[] = {NamedKey::Up,   NamedKey::Down, NamedKey::Left, NamedKey::Right, NamedKey::Home,
                                           NamedKey::End,  NamedKey::PgUp, NamedKey::PgDn, NamedKey::Ins,   NamedKey::Del};
-    static constexpr int kRepeats[] = {8, 64, 512};
+    static constexpr int kRepeats[] = {4, 16, 64};
     std::vector<KeyPress> keys;
     for (size_t i = 0; i < size && keys.size() < kMaxKeys; ++i) {
         const uint8_t b = data[i];
@@ -209,6 +211,37 @@ std::string plateInvariants(const State& s) {
     return {};
 }
 
+// The plate as plateInvariants last found it sound: its counts, the stream up to and with the
+// byte at appendIndex, and the undo stack. Most keys (a move of the crosshair, a menu) leave
+// all of them as they were, and then the walk would find what it found before: comparing them
+// a word at a time costs less than walking a full undo stack at every key.
+class SoundPlate {
+public:
+    bool unchangedIn(const State& s) const {
+        const auto& p = s.plate;
+        return known_ && p.appendIndex == appendIndex_ && p.undoCount == undoCount_ &&
+               p.streamBytes == streamBytes_ && p.textRecordStart == textRecordStart_ &&
+               s.editor.typedCount == typedCount_ && sameBytes(stream_.data(), p.stream(), p.appendIndex + 1u) &&
+               sameBytes(reinterpret_cast<const uint8_t*>(undo_.data()), reinterpret_cast<const uint8_t*>(p.undoStack.data()),
+                         p.undoCount * sizeof(uint16_t));
+    }
+    void take(const State& s) {
+        const auto& p = s.plate;
+        known_ = true;
+        appendIndex_ = p.appendIndex, undoCount_ = p.undoCount, streamBytes_ = p.streamBytes;
+        textRecordStart_ = p.textRecordStart, typedCount_ = s.editor.typedCount;
+        std::copy_n(p.stream(), p.appendIndex + 1u, stream_.begin());
+        std::copy_n(p.undoStack.begin(), p.undoCount, undo_.begin());
+    }
+    void forget() { known_ = false; }
+
+private:
+    bool known_ = false;
+    uint16_t appendIndex_ = 0, undoCount_ = 0, streamBytes_ = 0, textRecordStart_ = 0, typedCount_ = 0;
+    std::array<uint8_t, kStreamCapacity> stream_{};
+    std::array<uint16_t, kUndoCapacity> undo_{};
+};
+
 // The bytes a save writes from the plate being edited: header, records and the end byte.
 Bytes bufferAsSaved(const State& s) {
     const auto& p = s.plate;
@@ -227,11 +260,11 @@ struct Rescue {
     // F6 and Backspace take drawing back, which can leave the plate as it was last loaded or
     // saved: then it holds nothing unsaved, and nothing was lost.
     bool takesBack = false;
+    bool mayReplace = false; // the key may empty the plate or read a file over it
 
     void beforeKey(const State& s, const KeyPress& next) {
-        const bool mayReplace = next.character == 0x0D ||
-                                (next.character == 0 && ((next.scan >= 0x3B && next.scan <= 0x3D) ||
-                                                         (next.scan >= 0x41 && next.scan <= 0x43)));
+        mayReplace = next.character == 0x0D || (next.character == 0 && ((next.scan >= 0x3B && next.scan <= 0x3D) ||
+                                                                       (next.scan >= 0x41 && next.scan <= 0x43)));
         somethingToKeep = plateUnsaved(s) && s.plate.appendIndex != 0;
         takesBack = (next.character == 0 && next.scan == 0x40) || next.character == 0x08;
         plate.reset();
@@ -239,14 +272,19 @@ struct Rescue {
     }
     // Whether `name` holding `bytes` is that rescue; `firstFree` is the name it must take.
     bool made(const std::string& name, const Bytes& bytes, const std::string& firstFree) {
-        if (!plate || name != firstFree || bytes != *plate) return false;
+        if (!plate || name != firstFree || !sameBytes(bytes, *plate)) return false;
         plate.reset(); // one rescue per key
         return true;
     }
     // Drawing that was there to keep before the key and counts as kept after it, though no file
-    // (a save or a rescue) was made: lost, unless no UNSAVEDn.KDR name was free.
-    bool lostAfterKey(const State& s, bool fileMade) const {
-        return somethingToKeep && !takesBack && !plateUnsaved(s) && !fileMade;
+    // (a save or a rescue) was made: lost, unless no UNSAVEDn.KDR name was free. A key that
+    // neither empties the plate nor reads a file over it may also draw the plate back to the
+    // records of the file it was loaded from or saved as (a line taken back into the loaded
+    // records, then drawn again where it was): that file holds them, and nothing was lost.
+    template <class BackToAFile>
+    bool lostAfterKey(const State& s, bool fileMade, BackToAFile backToAFile) const {
+        if (!somethingToKeep || takesBack || plateUnsaved(s) || fileMade) return false;
+        return mayReplace || !backToAFile();
     }
 };
 
@@ -260,12 +298,21 @@ bool savedName(const std::string& name) {
 // changes; nothing temporary.
 class FolderWatch {
 public:
-    FolderWatch(const MemoryFolder& folder, const Folder& seeds) : folder_(folder), held_(seeds) {}
+    FolderWatch(const MemoryFolder& folder, const CountingFiles& files, const Folder& seeds)
+        : folder_(folder), files_(files), held_(seeds) {}
 
     // `editing`: the state a save at this moment writes from, or nullptr where no save can
     // happen; `rescue`: the plate a rescue may have kept since the last look.
     std::string check(Machine& machine, const State* editing, Rescue* rescue = nullptr) {
         if (folder_.pending != 0) return "a created file was left without its name";
+        if (files_.changes == changesSeen_) return {};
+        std::string found = lookAtEveryFile(machine, editing, rescue);
+        changesSeen_ = files_.changes; // after the loads back, which close what they read
+        return found;
+    }
+
+private:
+    std::string lookAtEveryFile(Machine& machine, const State* editing, Rescue* rescue) {
         std::vector<std::string> added;
         size_t held = 0;
         for (const auto& [name, entry] : folder_.entries) {
@@ -275,7 +322,7 @@ public:
                 added.push_back(name);
                 continue;
             }
-            if (found->second != entry.bytes) return name + " changed";
+            if (!sameBytes(found->second, entry.bytes)) return name + " changed";
             ++held;
         }
         if (held != held_.size())
@@ -286,7 +333,7 @@ public:
         for (const std::string& name : added) {
             const Bytes& bytes = *folder_.file(name);
             if (!savedName(name)) return "a file named " + name + " was left in the folder";
-            const bool saved = editing != nullptr && bytes == bufferAsSaved(*editing);
+            const bool saved = editing != nullptr && sameBytes(bytes, bufferAsSaved(*editing));
             if (!saved && !(rescue != nullptr && rescue->made(name, bytes, firstFree))) {
                 if (editing == nullptr) return name + " appeared outside a save or a rescue";
                 return name + " does not hold the buffer it was saved from, nor is it a rescue";
@@ -298,8 +345,20 @@ public:
         }
         return {};
     }
+
+public:
     // The files the session made, in order.
     const std::vector<std::string>& newFiles() const { return newFiles_; }
+    // Whether a file of the folder holds the plate's records: the header, those records and
+    // one byte more, as a save or a load leaves it.
+    bool holdsRecordsOf(const State& s) const {
+        const auto& p = s.plate;
+        for (const auto& [name, bytes] : held_)
+            if (bytes.size() == p.appendIndex + kHeaderSize + 1u &&
+                sameBytes(bytes.data() + kHeaderSize, p.stream(), p.appendIndex))
+                return true;
+        return false;
+    }
     // The name a rescue takes: the first UNSAVEDn.KDR not in the folder; empty when all nine are.
     std::string firstFreeUnsaved() const {
         for (char n = '1'; n <= '9'; ++n) {
@@ -316,13 +375,15 @@ private:
         s->plate.loadName.fill(0);
         std::memcpy(s->plate.loadName.data(), name.data(), std::min<size_t>(name.size(), kNameSize - 1));
         if (loadPlate(*s) != LoadResult::Loaded) return name + " does not load back";
-        if (std::memcmp(s->plate.bytes.data(), bytes.data(), bytes.size()) != 0 ||
+        if (!sameBytes(s->plate.bytes.data(), bytes.data(), bytes.size()) ||
             s->plate.loadedLength != bytes.size() - kHeaderSize - 1)
             return name + " loads back as other bytes";
         return {};
     }
 
     const MemoryFolder& folder_;
+    const CountingFiles& files_;
+    uint64_t changesSeen_ = 0; // the count of changing calls at the last look at every file
     Folder held_; // the files the folder must hold: the seeds, then those the session made
     std::vector<std::string> newFiles_;
 };
@@ -331,7 +392,8 @@ private:
 // folder are checked. The folder is kept in memory; the clock moves on at every look.
 class SessionMachine : public Machine {
 public:
-    explicit SessionMachine(const std::shared_ptr<MemoryFolder>& folder) : Machine(std::make_unique<MemoryFiles>(folder)) {}
+    explicit SessionMachine(const std::shared_ptr<MemoryFolder>& folder) : Machine(std::make_unique<CountingFiles>(folder)) {}
+    const CountingFiles& files() const { return static_cast<const CountingFiles&>(dos); }
 
     State* state = nullptr;
 
@@ -340,6 +402,7 @@ public:
         keys_ = std::move(keys);
         next_ = 0;
         rescue_ = Rescue{};
+        sound_.forget();
         watch_ = watch;
         failures_ = failures;
         static_cast<MemoryFiles&>(dos).closeAll();
@@ -379,16 +442,18 @@ private:
             throw CheckFailed{};
         };
         const bool editing = s.shared.displayOnly == 0;
-        if (editing) {
+        if (editing && !sound_.unchangedIn(s)) {
             const std::string broken = plateInvariants(s);
             if (!broken.empty()) stop(broken);
+            sound_.take(s);
         }
         const size_t filesMade = watch_->newFiles().size();
         const bool textOpen = s.editor.typedCount != 0;
         const std::string folder = watch_->check(*this, editing && !textOpen ? &s : nullptr, &rescue_);
         if (!folder.empty()) stop(folder);
         // With no file made, the free names are those before the key.
-        if (rescue_.lostAfterKey(s, watch_->newFiles().size() != filesMade) && !watch_->firstFreeUnsaved().empty())
+        if (rescue_.lostAfterKey(s, watch_->newFiles().size() != filesMade, [&] { return watch_->holdsRecordsOf(s); }) &&
+            !watch_->firstFreeUnsaved().empty())
             stop("drawing never saved went without a save or a rescue");
         if (next_ < keys_.size()) rescue_.beforeKey(s, keys_[next_]);
     }
@@ -397,6 +462,7 @@ private:
     size_t next_ = 0;
     uint32_t ticks_ = 0;
     Rescue rescue_;
+    SoundPlate sound_;
     FolderWatch* watch_ = nullptr;
     std::string* failures_ = nullptr;
 };
@@ -468,7 +534,7 @@ std::string runEditingSession(const uint8_t* data, size_t size) {
         Session& session;
         ~EndOfInput() { session.end(); }
     } endOfInput{session};
-    FolderWatch watch(*session.folder, seeds);
+    FolderWatch watch(*session.folder, session.machine.files(), seeds);
     State& state = session.begin(seeds, decodeKeys(data + 1, size - 1), &watch, &failures);
     SessionMachine& machine = session.machine;
     // As runPlateEditor runs the program, with the state in reach of the checks.

@@ -44,4 +44,17 @@ std::string runTitleRoundTrip(const uint8_t* data, size_t size);
 // request.
 std::string runEditingSession(const uint8_t* data, size_t size);
 
+// The bytes as text for plate-tool assemble: its answer, and every plate it makes dumped in
+// each form, assembled again to the same plate and dumped again to the same text.
+std::string runPlateAssemble(const uint8_t* data, size_t size);
+
+// The viewer from start to end over a folder of the plates (and the user.shp) the input holds,
+// driven by its keys: it writes no file, records nothing, shows each plate as a viewer started
+// on it does and ends only as its keys say.
+std::string runViewerSession(const uint8_t* data, size_t size);
+
+// Two plate files for plate-tool diff: its edit script as text and as JSON against each other
+// and against the records, a plate against itself, and the picture of what changed.
+std::string runPlateDiff(const uint8_t* data, size_t size);
+
 } // namespace quorvan::fuzz

@@ -34,6 +34,9 @@ const Target kTargets[] = {
     {"user_symbols_editor", "user_symbols", runUserSymbolsEditor},
     {"user_symbols_viewer", "user_symbols", runUserSymbolsViewer},
     {"editing_session", "editing_session", runEditingSession},
+    {"plate_assemble", "plate_assemble", runPlateAssemble},
+    {"viewer_session", "viewer_session", runViewerSession},
+    {"plate_diff", "plate_diff", runPlateDiff},
     {"title_decoder", "title_decoder", runTitleDecoder},
     {"title_round_trip", "title_decoder", runTitleRoundTrip},
 };

@@ -1,5 +1,6 @@
 #include "fuzz_support.h"
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -41,6 +42,21 @@ StreamWalk walkStream(const uint8_t* stream, size_t limit) {
     }
     w.stop = at;
     return w;
+}
+
+// Whole pictures are compared at every plate a target shows: without the sanitizers' checks of
+// every word, which the callers' sizes make needless, the loop is a few instructions a word.
+__attribute__((no_sanitize("address", "undefined"))) bool sameBytes(const uint8_t* a, const uint8_t* b, size_t n) {
+    uint64_t differ = 0;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t x, y; // a fixed-size memcpy is a load, not a call
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        differ |= x ^ y;
+    }
+    for (; i < n; ++i) differ |= static_cast<uint64_t>(a[i] ^ b[i]);
+    return differ == 0;
 }
 
 void fail(std::string& failures, const std::string& what) {

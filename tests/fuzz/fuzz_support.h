@@ -33,6 +33,15 @@ size_t recordSizeAt(const uint8_t* stream, size_t limit, size_t at);
 
 inline uint16_t wordAt(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
+// Whether two runs of bytes are the same. The entries compare with this, a word at a time,
+// rather than with memcmp (operator== of vectors, strings and arrays, std::equal): libFuzzer
+// records the operands of every memcmp the process makes, which costs time at every one of the
+// entries' own comparisons and tells the fuzzer nothing about the programs.
+bool sameBytes(const uint8_t* a, const uint8_t* b, size_t n);
+inline bool sameBytes(const Bytes& a, const Bytes& b) {
+    return a.size() == b.size() && sameBytes(a.data(), b.data(), a.size());
+}
+
 // Appends a failure line to `failures`.
 void fail(std::string& failures, const std::string& what);
 

@@ -1,18 +1,23 @@
 #!/usr/bin/env python3
 """Writes the seed corpora of the fuzz targets under corpus/<target>/.
 
-Usage: tests/fuzz/make_seeds.py [TITLE_PICTURE_DATA.cpp]
+Usage: tests/fuzz/make_seeds.py [TITLE_PICTURE_DATA.cpp] [--plate-tool PLATE_TOOL]
 
 The seeds are small hand-made edge cases in the plate file format, the user.shp format, the
-title's picture layout and the key bytes of the editing session target (see
-editing_session_entry.cpp for the byte-to-key rule), plus the sample plates of samples/. With
-the generated title_picture_data.cpp of a build, the title picture itself becomes a seed too.
+title's picture layout, the key bytes of the editing session target (see
+editing_session_entry.cpp for the byte-to-key rule), the viewer session's folders and keys
+(viewer_session_entry.cpp), pairs of plates for diff (plate_diff_entry.cpp) and texts for
+assemble, plus the sample plates of samples/. With the generated title_picture_data.cpp of a
+build, the title picture itself becomes a seed too; with a built plate-tool, the dumps of the
+plate seeds in each of dump's forms become seeds of assemble.
 """
 import os
 import random
 import re
 import struct
+import subprocess
 import sys
+import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -192,9 +197,10 @@ def title_seeds(picture_data):
 F = {n: bytes([0x80 + n - 1]) for n in range(1, 11)}
 UP, DOWN, LEFT, RIGHT, HOME, END_KEY, PGUP, PGDN = (bytes([0x8A + i]) for i in range(8))
 ENTER, ESC, BACKSPACE = b'\r', b'\x1b', b'\x08'
-UP8, DOWN8, LEFT8, RIGHT8 = (bytes([0xA0 + i]) for i in range(4))
-UP64, DOWN64, LEFT64, RIGHT64 = (bytes([0xA4 + i]) for i in range(4))
-DOWN512, RIGHT512 = bytes([0xA9]), bytes([0xAB])
+UP4, DOWN4, LEFT4, RIGHT4 = (bytes([0xA0 + i]) for i in range(4))
+UP16, DOWN16, LEFT16, RIGHT16 = (bytes([0xA4 + i]) for i in range(4))
+UP64, DOWN64, LEFT64, RIGHT64 = (bytes([0xA8 + i]) for i in range(4))
+UP8, DOWN8, LEFT8, RIGHT8 = UP4 * 2, DOWN4 * 2, LEFT4 * 2, RIGHT4 * 2
 TITLE = b' '  # the key that ends the title picture
 
 
@@ -237,6 +243,135 @@ def session_seeds():
     return s
 
 
+def assemble_seeds(plates, plate_tool):
+    s = {}
+    s['comments_and_blank_lines.txt'] = (b'# a plate by hand\n\nmagic KDR, kind 2\n  # the runway\n'
+                                         b'line x1 250 y1 300 x2 390 y2 300 colour 7 style 0\n\n'
+                                         b'end byte\n')
+    s['crlf_and_tabs.txt'] = (b'magic KDR, kind 0 (SID/STAR), 31 bytes\r\n\t    0  fill x 10\ty 30 colour 2\r\n'
+                              b'     6  text x 4 y 547 count 3 page 1 colour 10 "A\\"\\\\"\r\n'
+                              b'end byte at 19, 0 bytes after it\r\n')
+    s['escapes.txt'] = (b'magic KDR, kind 1\ntext x 0 y 0 count 4 page 0 colour 15 "\\u0000\\u00ff\\u007f~"\n'
+                        b'end byte, 0 bytes after it\n')
+    s['every_field_at_most.txt'] = (b'magic KDR, kind 65535\n'
+                                    b'line x1 65535 y1 65535 x2 0 y2 0 colour 255 style 255\n'
+                                    b'ellipse centreX 65535 centreY 1 radiusX 2 radiusY 3 clipXMax 4 clipYMax 5 '
+                                    b'clipXMin 6 clipYMin 7 colour 255\n'
+                                    b'symbol x 1 y 2 symbolIndex 65535 colour 255\n'
+                                    b'end byte\n')
+    s['value_too_big.txt'] = b'magic KDR, kind 0\nfill x 65536 y 1 colour 2\nend byte\n'
+    s['count_disagrees.txt'] = b'magic KDR, kind 0\ntext x 1 y 2 count 5 page 1 colour 3 "AB"\nend byte\n'
+    s['bytes_after_end.txt'] = b'magic KDR, kind 0\nend byte at 0, 3 bytes after it\n'
+    s['damaged_dump.txt'] = b'magic KDR, kind 0, 12 bytes\n     0  fill x 1 y 2 colour 3\nend of file at 6 before any end byte\n'
+    s['empty.txt'] = b''
+    s['json_by_hand.json'] = (b'{"magic": "KDR", "kind": 2, "records": [\n'
+                              b'  {"type": "symbol", "x": 300, "y": 250, "symbolIndex": 20, "colour": 12},\n'
+                              b'  {"type": "text", "x": 4, "y": 30, "count": 2, "page": 0, "colour": 9, "chars": "\\u00e9~"}\n'
+                              b'], "end": {}}\n')
+    s['json_wrong_types.json'] = b'{"magic": 1, "kind": "2", "records": {}, "end": {"bytesAfter": "0"}, "tooLong": 1}\n'
+    s['json_number_overflow.json'] = b'{"magic": "KDR", "kind": 1E400, "records": [], "end": {}}\n'
+    s['json_bytes_after_too_big.json'] = b'{"magic": "KDR", "kind": 0, "records": [], "end": {"bytesAfter": 6.5e73}}\n'
+    s['json_not_closed.json'] = b'{"magic": "KDR", "kind": 0, "records": [{"type": "fill", "x": 1'
+    if plate_tool:
+        with tempfile.TemporaryDirectory() as tmp:
+            for name, data in sorted(plates.items()):
+                path = os.path.join(tmp, 'plate.kdr')
+                with open(path, 'wb') as f:
+                    f.write(data)
+                for form, options in (('text', []), ('plain', ['--no-offsets']), ('json', ['--json']),
+                                      ('plain_json', ['--json', '--no-offsets'])):
+                    r = subprocess.run([plate_tool, 'dump'] + options + [path], capture_output=True)
+                    # Past max_len in run.sh the fuzzer would only cut it.
+                    if r.returncode in (0, 1) and r.stdout and len(r.stdout) <= 8192:
+                        s['%s.%s' % (os.path.splitext(name)[0], form)] = r.stdout
+    return s
+
+
+# The viewer session's input: flags, keys, then each file after the mark.
+VIEWER_MARK = b'FILE:'
+LAST_IS_USER_SYMBOLS, FIRST_PLATE_NAMED, WHOLE_PROGRAM = 1, 2, 4
+V_SPACE, V_ENTER, V_ESC, V_UP, V_DOWN, V_HOME, V_END, V_PGUP, V_PGDN, V_LEFT, V_X = (bytes([i]) for i in range(11))
+
+
+def viewer_seeds(plates):
+    def session(flags, keys, files):
+        return bytes([flags]) + keys + b''.join(VIEWER_MARK + f for f in files)
+
+    shp = b'KDR\x03' + b''.join(bitmap(i) for i in range(3))
+    sid = plates['sample_brwsid.kdr'] if 'sample_brwsid.kdr' in plates else plates['pages.kdr']
+    # The entry reads at most 32 keys.
+    walk = V_PGUP * 4 + V_PGDN + V_DOWN * 3 + V_UP + V_HOME + V_END + V_LEFT + V_X
+    s = {}
+    # The drawing itself is the plate targets' part: plates that replay quickly keep the
+    # sessions many.
+    s['each_plate_in_turn'] = session(LAST_IS_USER_SYMBOLS,
+                                      V_ENTER + walk + V_ESC + V_SPACE + V_ENTER + V_PGUP + V_ESC + V_SPACE * 2 +
+                                      V_ENTER + V_ESC + V_ESC,
+                                      [plates['every_record.kdr'], plates['damaged_symbols.kdr'], sid, shp])
+    # A fill after an ellipse, with the ellipse's clip left behind by the plate before.
+    s['fill_after_ellipse'] = session(0, (V_ENTER + V_ESC + V_SPACE) * 3 + V_ESC,
+                                      [header(2) + ellipse(320, 300, 40, 30, 3, (400, 340, 240, 260)) + END,
+                                       header(2) + line(100, 200, 540, 200, 4) + line(100, 400, 540, 400, 4) +
+                                       fill(320, 300, 5) + END, plates['steep_lines.kdr']])
+    s['first_plate_named'] = session(FIRST_PLATE_NAMED, walk + V_ESC + V_SPACE + V_ENTER + V_ESC + V_ESC,
+                                     [sid, plates['pages.kdr']])
+    s['whole_program'] = session(WHOLE_PROGRAM | LAST_IS_USER_SYMBOLS, V_ENTER + V_PGUP + V_ESC + V_ESC,
+                                 [plates['damaged_symbols.kdr'], shp])
+    s['damaged_plates'] = session(0, (V_ENTER + V_PGUP + V_DOWN + V_ESC + V_SPACE) * 6 + V_ESC,
+                                  [plates[n] for n in ('cut_line.kdr', 'cut_text.kdr', 'after_end.kdr', 'no_end_byte.kdr',
+                                                       'unknown_type.kdr', 'header_only.kdr')])
+    s['no_magic_ends'] = session(0, V_SPACE + V_ENTER + V_DOWN, [plates['every_record.kdr'], plates['no_magic.kdr']])
+    s['first_plate_without_magic'] = session(FIRST_PLATE_NAMED, V_ESC, [plates['magic_only.kdr']])
+    s['no_plate_files'] = session(LAST_IS_USER_SYMBOLS, V_X + V_ENTER, [shp])
+    s['longer_than_a_plate'] = session(0, V_ENTER + V_END + V_ESC + V_ESC, [plates['longer_12007.kdr']])
+    return s
+
+
+# diff's pairs: the old file's length in two bytes, the old file, the new one. The entry makes
+# the picture for inputs whose FNV-1a hash is 0 modulo 16: a pair that asks for it gets bytes
+# after the new plate's end byte (which dump and diff pass over) until its hash is.
+PICTURE = 1
+
+
+def fnv1a(data):
+    h = 2166136261
+    for b in data:
+        h = ((h ^ b) * 16777619) & 0xFFFFFFFF
+    return h
+
+
+def pair(old, new, picture=0):
+    data = w(len(old)) + old + new
+    if picture:
+        for k in range(4096):
+            candidate = data + bytes([k & 0xFF, k >> 8])
+            if fnv1a(candidate) % 16 == 0:
+                return candidate
+    return data
+
+
+def diff_seeds(plates):
+    base = (header(2) + line(250, 300, 390, 300, 7) + ellipse(120, 303, 30, 30, 1) + symbol(300, 250, 20, 12) +
+            fill(300, 303, 14) + text(290, 290, 0, 14, 'RWY 27') + text(95, 260, 0, 11, 'HOLD'))
+    s = {}
+    s['same'] = pair(base + END, base + END)
+    s['record_added'] = pair(base + END, base + line(1, 2, 3, 4, 5) + END)
+    s['record_removed'] = pair(base + END, header(2) + line(250, 300, 390, 300, 7) + symbol(300, 250, 20, 12) + END)
+    s['text_changed'] = pair(header(0) + text(4, 547, 1, 10, 'ABC') + fill(9, 9, 9) + END,
+                             header(0) + text(4, 547, 1, 10, 'ABD') + fill(9, 9, 9) + END, PICTURE)
+    s['texts_swapped'] = pair(header(0) + text(1, 1, 1, 1, 'A') + text(1, 1, 1, 1, 'B') + END,
+                              header(0) + text(1, 1, 1, 1, 'B') + text(1, 1, 1, 1, 'A') + END)
+    s['kind_changed'] = pair(header(0) + fill(1, 1, 1) + END, header(1) + fill(1, 1, 1) + END)
+    s['damaged_sides'] = pair(plates['cut_text.kdr'], plates['unknown_type.kdr'], PICTURE)
+    s['not_a_plate'] = pair(plates['no_magic.kdr'], base + END)
+    s['empty_plates'] = pair(header(0) + END, header(1) + END)
+    s['sample_against_itself'] = pair(plates['every_record.kdr'], plates['every_record.kdr'], PICTURE)
+    if 'sample_brwapt.kdr' in plates:
+        apt = plates['sample_brwapt.kdr']
+        s['sample_one_record_off'] = pair(apt, apt[:5] + apt[5 + 11:])
+    return s
+
+
 DICTIONARIES = {
     'plate.dict': [
         ('magic', b'KDR'), ('kind_sid_star', b'\x00\x00'), ('kind_airport', b'\x01\x00'), ('kind_approach', b'\x02\x00'),
@@ -255,10 +390,34 @@ DICTIONARIES = {
     ],
     'session.dict': [('f%d' % n, F[n]) for n in range(1, 11)] + [
         ('up', UP), ('down', DOWN), ('left', LEFT), ('right', RIGHT), ('pgup', PGUP), ('pgdn', PGDN), ('enter', ENTER),
-        ('esc', ESC), ('backspace', BACKSPACE), ('right64', RIGHT64), ('down64', DOWN64), ('down512', DOWN512),
+        ('esc', ESC), ('backspace', BACKSPACE), ('right64', RIGHT64), ('down16', DOWN16), ('down64', DOWN64),
         ('line', b's' + RIGHT8 + b'e'), ('circle', b'c' + RIGHT8 + b'r'), ('new_plate', TITLE + F[1]),
         ('load_first', F[5] + ENTER), ('display_first', F[4] + ENTER), ('save_as_a', F[6] + b'A' + ENTER),
         ('text_mode', F[2]), ('undo', F[6]), ('raw_key', b'\xff'),
+    ],
+    'assemble.dict': [
+        ('header', b'magic KDR, kind '), ('kind_name', b' (SID/STAR)'), ('size', b', 12006 bytes'),
+        ('line', b'line x1 1 y1 2 x2 3 y2 4 colour 5 style 0'),
+        ('ellipse', b'ellipse centreX 1 centreY 2 radiusX 3 radiusY 4 clipXMax 5 clipYMax 6 clipXMin 7 '
+                    b'clipYMin 8 colour 9'),
+        ('symbol', b'symbol x 1 y 2 symbolIndex 3 colour 4'), ('fill', b'fill x 1 y 2 colour 3'),
+        ('text', b'text x 1 y 2 count 1 page 1 colour 3 "A"'), ('end', b'end byte'),
+        ('end_at', b'end byte at 0, 0 bytes after it'), ('escape', b'\\u00'), ('quote', b'\\"'),
+        ('comment', b'\n# '), ('word_max', b'65535'), ('byte_max', b'255'), ('too_big', b'65536'),
+        ('json_header', b'{"magic": "KDR", "kind": 0, "records": ['), ('json_end', b'], "end": {"bytesAfter": 0}}'),
+        ('json_fill', b'{"type": "fill", "x": 1, "y": 2, "colour": 3}'), ('json_chars', b'"chars": "'),
+        ('json_position', b'"position": '), ('json_stopped', b'"stopped": '), ('json_too_long', b'"tooLong": true'),
+    ],
+    'viewer.dict': [
+        ('file', VIEWER_MARK), ('magic', b'KDR'), ('end_byte', b'\xff'), ('plate_header', b'KDR\x00\x00'),
+        ('fill_record', fill(320, 300, 2)), ('ellipse_record', ellipse(320, 240, 50, 50, 6)),
+        ('text_record', text(4, 547, 1, 10, 'AB')), ('symbol_record', symbol(100, 100, 24, 5)),
+        ('display_walk', V_PGUP + V_DOWN + V_END + V_ESC), ('next_plate', V_ESC + V_SPACE + V_ENTER),
+    ],
+    'diff.dict': [
+        ('magic', b'KDR'), ('kind_sid_star', b'\x00\x00'), ('end_byte', b'\xff'), ('line_record', line(10, 30, 600, 30, 4)),
+        ('fill_record', fill(320, 300, 2)), ('text_record', text(4, 547, 1, 10, 'AB')),
+        ('symbol_record', symbol(100, 100, 3, 5)), ('ellipse_record', ellipse(320, 240, 50, 50, 6)),
     ],
 }
 
@@ -276,11 +435,21 @@ def write_all(target, seeds):
 
 
 def main():
-    picture = sys.argv[1] if len(sys.argv) > 1 else None
-    write_all('plate_file', plate_seeds())
+    args = sys.argv[1:]
+    plate_tool = None
+    if '--plate-tool' in args:
+        i = args.index('--plate-tool')
+        plate_tool = args[i + 1]
+        del args[i:i + 2]
+    picture = args[0] if args else None
+    plates = plate_seeds()
+    write_all('plate_file', plates)
     write_all('user_symbols', symbol_seeds())
     write_all('title_decoder', title_seeds(picture))
     write_all('editing_session', session_seeds())
+    write_all('plate_assemble', assemble_seeds(plates, plate_tool))
+    write_all('viewer_session', viewer_seeds(plates))
+    write_all('plate_diff', diff_seeds(plates))
     for name, entries in DICTIONARIES.items():
         with open(os.path.join(HERE, name), 'w') as f:
             f.write('# Made by make_seeds.py.\n')

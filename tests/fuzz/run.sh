@@ -5,7 +5,7 @@
 #   tests/fuzz/run.sh [SECONDS] [TARGET...]      TARGET: plate_file plate_file_viewer
 #                  plate_file_keys plate_file_viewer_keys plate_file_load plate_dump
 #                  user_symbols_editor user_symbols_viewer title_decoder title_round_trip
-#                  editing_session
+#                  editing_session plate_assemble viewer_session plate_diff
 #                  (default: every target)
 # Environment:
 #   QUORVAN_FUZZ_BUILD  build directory               (default: build/fuzz)
@@ -34,7 +34,8 @@ cmake --build "$build" -j "$jobs" --target fuzzers
 
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(plate_file plate_file_viewer plate_file_keys plate_file_viewer_keys plate_file_load
-    plate_dump user_symbols_editor user_symbols_viewer title_decoder title_round_trip editing_session)
+    plate_dump user_symbols_editor user_symbols_viewer title_decoder title_round_trip editing_session
+    plate_assemble viewer_session plate_diff)
 
 max_len() {
     case $1 in
@@ -42,6 +43,9 @@ max_len() {
     user_symbols_editor | user_symbols_viewer) echo 600 ;; # past the 454 bytes read
     title_decoder | title_round_trip) echo 16384 ;; # the title picture is about 6,000
     editing_session) echo 2048 ;;
+    plate_assemble) echo 8192 ;; # the dump of a plate of a few hundred records
+    viewer_session) echo 4096 ;; # a few small plates: the drawing is the plate targets' part
+    plate_diff) echo 8192 ;;     # two plates of some hundred records
     esac
 }
 # The folder of a target's corpus and regressions: the other plate_file_ targets and the dump
@@ -60,6 +64,9 @@ dictionary() {
     plate_file* | plate_dump | user_symbols_editor | user_symbols_viewer) echo "$here/plate.dict" ;;
     title_decoder | title_round_trip) echo "$here/title.dict" ;;
     editing_session) echo "$here/session.dict" ;;
+    plate_assemble) echo "$here/assemble.dict" ;;
+    viewer_session) echo "$here/viewer.dict" ;;
+    plate_diff) echo "$here/diff.dict" ;;
     esac
 }
 

@@ -1,0 +1,130 @@
+// Text as plate-tool assemble meets it: the assembler's answer, and every plate it makes taken
+// round through the dump.
+#include <nlohmann/json.hpp>
+
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "document/plate_buffer.h"
+#include "fuzz_entries.h"
+#include "fuzz_support.h"
+#include "tools/plate_assemble.h"
+#include "tools/plate_dump.h"
+
+namespace quorvan::fuzz {
+
+namespace {
+
+struct DumpForm {
+    DumpOptions options;
+    const char* name;
+};
+constexpr DumpForm kDumpForms[] = {
+    {{false, true}, "the text"},
+    {{false, false}, "the text without offsets"},
+    {{true, true}, "the JSON"},
+    {{true, false}, "the JSON without offsets"},
+};
+
+bool sameText(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && sameBytes(reinterpret_cast<const uint8_t*>(a.data()),
+                                             reinterpret_cast<const uint8_t*>(b.data()), a.size());
+}
+
+// The assembler's answer, or a failure line when it throws: plate-tool would then say only
+// that it stopped, not what is wrong with the text.
+bool assemble(std::string_view text, Assembled& out, const std::string& what, std::string& failures) {
+    try {
+        out = assemblePlate(text);
+        return true;
+    } catch (const nlohmann::json::type_error&) {
+        // Two known faults of the JSON form, left to the assembler's owners (tools/
+        // plate_assemble.cpp, assembleJson), for which plate-tool says only that it stopped: a
+        // "magic", "tooLong" or "bytesAfter" member of another type than the one read makes
+        // json::value throw; a number past a double's range makes json::parse throw
+        // out_of_range, which is not the parse_error caught there. Passed over so that the
+        // target goes on finding others; corpus/plate_assemble/json_wrong_types.json and
+        // json_number_overflow.json show them once these catches go (with knownUndefined).
+        return false;
+    } catch (const nlohmann::json::out_of_range&) {
+        return false;
+    } catch (const std::exception& e) {
+        fail(failures, what + ": the assembler threw " + e.what());
+    } catch (...) {
+        fail(failures, what + ": the assembler threw");
+    }
+    return false;
+}
+
+// A third known fault there, which is undefined behaviour and so cannot be caught: a
+// "bytesAfter" of the end that is a fraction past an int's range is read as an int
+// (json::value with an int default). Such a text is passed over before it reaches the
+// assembler; corpus/plate_assemble/json_bytes_after_too_big.json shows it once this goes.
+bool knownUndefined(std::string_view text) {
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos || text[first] != '{') return false;
+    const auto document = nlohmann::json::parse(text, nullptr, false);
+    if (document.is_discarded() || !document.is_object() || !document.contains("end") || !document["end"].is_object())
+        return false;
+    const auto& end = document["end"];
+    if (!end.contains("bytesAfter") || !end["bytesAfter"].is_number_float()) return false;
+    const double v = end["bytesAfter"].get<double>();
+    return !(v > -2147483649.0 && v < 2147483648.0);
+}
+
+// A plate the assembler made: a whole plate file whose records end at its end byte, the last
+// byte; and in each form of the dump, its text assembles to the same bytes, and those dump to
+// the same text again.
+void checkPlate(const Bytes& plate, std::string& failures) {
+    if (plate.size() < kHeaderSize + 1u || plate.size() > kPlateBufferSize || !checkMagic(plate.data()) ||
+        plate.back() != kEndByte) {
+        fail(failures, "assembled " + std::to_string(plate.size()) + " bytes that are no whole plate file");
+        return;
+    }
+    const StreamWalk walk = walkStream(plate.data() + kHeaderSize, plate.size() - kHeaderSize);
+    if (walk.stop != plate.size() - kHeaderSize - 1) {
+        fail(failures, "the assembled records end at " + std::to_string(walk.stop) + ", not at the end byte");
+        return;
+    }
+    for (const DumpForm& form : kDumpForms) {
+        std::string text;
+        if (dumpPlate(plate, form.options, text) != DumpStatus::Sound) {
+            fail(failures, std::string(form.name) + ": an assembled plate does not dump as sound");
+            continue;
+        }
+        Assembled again;
+        if (!assemble(text, again, form.name, failures)) continue;
+        if (!again.ok()) {
+            fail(failures, std::string(form.name) + " of an assembled plate does not assemble: " + again.error);
+            continue;
+        }
+        if (!sameBytes(again.bytes, plate)) {
+            fail(failures, std::string(form.name) + " of an assembled plate assembles to other bytes");
+            continue;
+        }
+        std::string textAgain;
+        dumpPlate(again.bytes, form.options, textAgain);
+        if (!sameText(textAgain, text)) fail(failures, std::string(form.name) + ": the round trip is no fixed point");
+    }
+}
+
+} // namespace
+
+std::string runPlateAssemble(const uint8_t* data, size_t size) {
+    std::string failures;
+    Assembled plate;
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    if (knownUndefined(text) || !assemble(text, plate, "the input", failures)) return failures;
+    if (!plate.ok()) {
+        // One line, which plate-tool prints after the text's name.
+        if (plate.error.find('\n') != std::string::npos) fail(failures, "the error is more than one line: " + plate.error);
+        if (!plate.bytes.empty()) fail(failures, "an error came with bytes");
+        return failures;
+    }
+    checkPlate(plate.bytes, failures);
+    return failures;
+}
+
+} // namespace quorvan::fuzz
