@@ -433,16 +433,27 @@ Assembled assembleJson(std::string_view text) {
         const size_t colon = what.rfind(": ");
         what = colon == std::string::npos ? "not JSON" : "not JSON: " + what.substr(colon + 2);
         return {{}, describe(wrongAt(text, e.byte == 0 ? 0 : e.byte - 1, what))};
+    } catch (const json::exception& e) {
+        // A number past a double's range, say: the library's words without its tag.
+        std::string what = e.what();
+        const size_t tag = what.find("] ");
+        what = tag == std::string::npos ? "not JSON" : "not JSON: " + what.substr(tag + 2);
+        return {{}, describe(wrongAt(text, 0, what))};
     }
     auto fail = [&](const std::string& what) { return Assembled{{}, describe(wrongAt(text, 0, what))}; };
     if (!document.is_object()) return fail("expected a JSON object, as dump --json writes");
-    if (document.value("magic", "") != "KDR") return fail("expected \"magic\": \"KDR\"");
+    if (!document.contains("magic") || document["magic"] != "KDR") return fail("expected \"magic\": \"KDR\"");
     if (!document.contains("kind") || !document["kind"].is_number_unsigned() || document["kind"].get<uint64_t>() > 65535)
         return fail("expected \"kind\", a whole number from 0 to 65535");
+    if (document.contains("tooLong") && !document["tooLong"].is_boolean())
+        return fail("expected \"tooLong\" to be true or false");
     if (document.contains("stopped") || document.value("tooLong", false))
         return fail("the dump of a damaged plate: only a plate whose records end at its end byte can be made again");
     if (!document.contains("end") || !document["end"].is_object()) return fail("expected \"end\", the end byte");
-    if (document["end"].value("bytesAfter", 0) != 0)
+    const json& end = document["end"];
+    if (end.contains("bytesAfter") && !end["bytesAfter"].is_number_unsigned())
+        return fail("expected \"bytesAfter\" of the end, a whole number");
+    if (end.value("bytesAfter", uint64_t{0}) != 0)
         return fail("bytes after the end byte: the text does not hold them, so this plate cannot be made again from it");
     if (!document.contains("records") || !document["records"].is_array()) return fail("expected \"records\", an array");
     PlateBytes plate(document["kind"].get<uint16_t>());

@@ -39,39 +39,12 @@ bool assemble(std::string_view text, Assembled& out, const std::string& what, st
     try {
         out = assemblePlate(text);
         return true;
-    } catch (const nlohmann::json::type_error&) {
-        // Two known faults of the JSON form, left to the assembler's owners (tools/
-        // plate_assemble.cpp, assembleJson), for which plate-tool says only that it stopped: a
-        // "magic", "tooLong" or "bytesAfter" member of another type than the one read makes
-        // json::value throw; a number past a double's range makes json::parse throw
-        // out_of_range, which is not the parse_error caught there. Passed over so that the
-        // target goes on finding others; corpus/plate_assemble/json_wrong_types.json and
-        // json_number_overflow.json show them once these catches go (with knownUndefined).
-        return false;
-    } catch (const nlohmann::json::out_of_range&) {
-        return false;
     } catch (const std::exception& e) {
         fail(failures, what + ": the assembler threw " + e.what());
     } catch (...) {
         fail(failures, what + ": the assembler threw");
     }
     return false;
-}
-
-// A third known fault there, which is undefined behaviour and so cannot be caught: a
-// "bytesAfter" of the end that is a fraction past an int's range is read as an int
-// (json::value with an int default). Such a text is passed over before it reaches the
-// assembler; corpus/plate_assemble/json_bytes_after_too_big.json shows it once this goes.
-bool knownUndefined(std::string_view text) {
-    const size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos || text[first] != '{') return false;
-    const auto document = nlohmann::json::parse(text, nullptr, false);
-    if (document.is_discarded() || !document.is_object() || !document.contains("end") || !document["end"].is_object())
-        return false;
-    const auto& end = document["end"];
-    if (!end.contains("bytesAfter") || !end["bytesAfter"].is_number_float()) return false;
-    const double v = end["bytesAfter"].get<double>();
-    return !(v > -2147483649.0 && v < 2147483648.0);
 }
 
 // A plate the assembler made: a whole plate file whose records end at its end byte, the last
@@ -116,7 +89,7 @@ std::string runPlateAssemble(const uint8_t* data, size_t size) {
     std::string failures;
     Assembled plate;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    if (knownUndefined(text) || !assemble(text, plate, "the input", failures)) return failures;
+    if (!assemble(text, plate, "the input", failures)) return failures;
     if (!plate.ok()) {
         // One line, which plate-tool prints after the text's name.
         if (plate.error.find('\n') != std::string::npos) fail(failures, "the error is more than one line: " + plate.error);

@@ -161,6 +161,19 @@ TEST(PlateAssemble, AWrongTextIsNamedByLineAndColumn) {
         {"a JSON character beyond 255", "{\"magic\": \"KDR\", \"kind\": 1, \"records\": [\n {\"type\": \"text\", \"x\": 1, \"y\": 2, "
                                         "\"count\": 1, \"page\": 0, \"colour\": 3, \"chars\": \"\\u0101\"}], \"end\": {}}",
          "line 2, column 2: record 1: a character above U+00FF: the plate font's codes are 0 to 255"},
+        {"a JSON magic that is no string", "{\"magic\": 1, \"kind\": 1, \"records\": [], \"end\": {}}",
+         "line 1, column 1: expected \"magic\": \"KDR\""},
+        {"a JSON tooLong that is no boolean", "{\"magic\": \"KDR\", \"kind\": 1, \"records\": [], \"end\": {}, \"tooLong\": 1}",
+         "line 1, column 1: expected \"tooLong\" to be true or false"},
+        {"a JSON bytesAfter that is a string", "{\"magic\": \"KDR\", \"kind\": 1, \"records\": [], \"end\": {\"bytesAfter\": \"0\"}}",
+         "line 1, column 1: expected \"bytesAfter\" of the end, a whole number"},
+        {"a JSON bytesAfter that is a fraction too large for any count",
+         "{\"magic\": \"KDR\", \"kind\": 0, \"records\": [], \"end\": {\"bytesAfter\": 6.5e73}}",
+         "line 1, column 1: expected \"bytesAfter\" of the end, a whole number"},
+        {"a JSON bytesAfter of a half", "{\"magic\": \"KDR\", \"kind\": 0, \"records\": [], \"end\": {\"bytesAfter\": 0.5}}",
+         "line 1, column 1: expected \"bytesAfter\" of the end, a whole number"},
+        {"a JSON number past any double", "{\"magic\": \"KDR\", \"kind\": 1E400, \"records\": [], \"end\": {}}",
+         "line 1, column 1: not JSON: number overflow parsing '1E400'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rule);
