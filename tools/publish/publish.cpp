@@ -683,8 +683,11 @@ bool isCalendarDate(const std::string& date) {
 // A publish again into the site takes what did not change from it (hard links of the pictures,
 // the pages and the booklets whose bytes are the same), but the new site is still a folder of
 // its own: every file is linked into it and the old one removed, and the booklet of the whole set
-// is written again whenever any plate changed. For 2,000 plates that is about an eighth of a
-// whole publish (bench/publish_bench), not the twentieth the benchmark asks for.
+// is written again whenever any plate changed. That work is the file system's and does not
+// spread over cores as the drawing does: for 2,000 plates (bench/publish_bench) a publish again
+// is a twentieth of a whole publish on two cores, a seventh on fifteen (links and the old site's
+// removal some 200 ms, the whole set's booklet 150 ms). Reaching a twentieth there needs the
+// old site kept to be made into the next one, rather than linked afresh and removed.
 int publishSet(const PublishOptions& options, const Say& say) {
     SetModel set;
     set.title = options.title;
