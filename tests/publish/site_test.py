@@ -482,7 +482,8 @@ class SiteTest(unittest.TestCase):
             self.assertTrue(url.startswith(server.base), url)
         self.assertFalse([p for p, _ in server.sent if p.endswith('index.html') and p != 'index.html'])
 
-    def test_a_cold_search_transfers_little_and_answers_at_once(self):
+    # The time a cold query takes on a national set is bench/search_cold.py's to measure.
+    def test_a_cold_search_transfers_little(self):
         server = self.serve()
         driver = self.open_browser()
         driver.execute_cdp_cmd('Network.enable', {})
@@ -493,7 +494,6 @@ class SiteTest(unittest.TestCase):
         took = driver.execute_script('return window.quorvanLastSearch.ms')
         print('\ncold search of the samples: %d bytes of search files, %.1f ms' % (searched, took), file=sys.stderr)
         self.assertLess(searched, 300 * 1024)
-        self.assertLess(took, 100)
 
     def test_a_plate_page_is_at_most_60_kb_compressed(self):
         for name in ('BRWAPT', 'BRWILS27', 'BRWSID'):

@@ -194,6 +194,26 @@ class GzipHandler(QuietHandler):
         self.wfile.write(body)
 
 
+def browser(profile, downloads):
+    """Headless Chromium with a profile of its own, its downloads kept in `downloads`."""
+    options = Options()
+    options.binary_location = shutil.which('chromium') or '/usr/bin/chromium'
+    arguments = ['--headless=new', '--disable-gpu', '--window-size=1400,1100',
+                 '--user-data-dir=' + profile, '--no-first-run', '--disable-extensions']
+    if os.geteuid() == 0:
+        arguments.append('--no-sandbox')  # Chromium's sandbox refuses to run as root
+    for a in arguments:
+        options.add_argument(a)
+    options.add_experimental_option('prefs', {'download.default_directory': downloads,
+                                              'download.prompt_for_download': False})
+    options.set_capability('unhandledPromptBehavior', 'ignore')
+    options.set_capability('goog:loggingPrefs', {'browser': 'ALL'})
+    driver = webdriver.Chrome(service=Service(shutil.which('chromedriver') or '/usr/bin/chromedriver'),
+                              options=options)
+    driver.set_script_timeout(60)
+    return driver
+
+
 # What the screen shows of the chart, against the program's picture (the exact canvas):
 # at a whole scale every screen pixel is its chart pixel; at any other, each screen pixel is
 # one of the chart pixels near where it falls, never a blend; and every one-pixel line of the
@@ -282,21 +302,7 @@ class PageTest(unittest.TestCase):
         self.serve(PAGE)
         self.profile = tempfile.mkdtemp(prefix='quorvan-chromium-')
         self.downloads = tempfile.mkdtemp(prefix='quorvan-downloads-')
-        options = Options()
-        options.binary_location = shutil.which('chromium') or '/usr/bin/chromium'
-        arguments = ['--headless=new', '--disable-gpu', '--window-size=1400,1100',
-                     '--user-data-dir=' + self.profile, '--no-first-run', '--disable-extensions']
-        if os.geteuid() == 0:
-            arguments.append('--no-sandbox')  # Chromium's sandbox refuses to run as root
-        for a in arguments:
-            options.add_argument(a)
-        options.add_experimental_option('prefs', {'download.default_directory': self.downloads,
-                                                  'download.prompt_for_download': False})
-        options.set_capability('unhandledPromptBehavior', 'ignore')
-        options.set_capability('goog:loggingPrefs', {'browser': 'ALL'})
-        self.driver = webdriver.Chrome(service=Service(shutil.which('chromedriver') or '/usr/bin/chromedriver'),
-                                       options=options)
-        self.driver.set_script_timeout(60)
+        self.driver = browser(self.profile, self.downloads)
 
     def serve(self, folder):
         handler = functools.partial(self.handler, directory=folder)
@@ -983,38 +989,50 @@ class PageTest(unittest.TestCase):
             self.assertTrue(self.driver.find_element(By.ID, 'update').get_attribute('hidden'))
             self.stop_serving()
 
-    def test_the_first_plate_comes_quickly_on_a_slow_link(self):
-        # The whole page, samples included, as a static host sends it.
-        sizes = {}
-        for folder, _, names in os.walk(PAGE):
-            for name in names:
-                with open(os.path.join(folder, name), 'rb') as f:
-                    data = f.read()
-                sizes[os.path.relpath(os.path.join(folder, name), PAGE)] = len(data) if name.endswith('.png') else len(gzip.compress(data, 6))
+    def test_on_a_slow_link_the_module_and_the_plate_are_fetched_beside_the_script(self):
+        # What keeps the first plate quick on a slow link: little to send, and nothing that
+        # waits for another. The time itself is bench/first_plate_slow_link.py's to measure.
+        sizes = gzipped_sizes(PAGE)
         total = sum(sizes.values())
         print('\nthe page compressed: %d bytes (%s)' % (total, ', '.join('%s %d' % kv for kv in sorted(sizes.items()))), file=sys.stderr)
         self.assertLessEqual(total, 120 * 1024)
-        self.driver.execute_cdp_cmd('Network.enable', {})
-        self.driver.execute_cdp_cmd('Network.setCacheDisabled', {'cacheDisabled': True})
-        self.driver.execute_cdp_cmd('Network.emulateNetworkConditions', {
-            'offline': False, 'latency': 150, 'downloadThroughput': 200000, 'uploadThroughput': 200000})
+        slow_link(self.driver)
         native, _, _ = native_play('viewer', sample_files(), 'snap apt', plate='BRWAPT.KDR')
-        times = []
-        # A first visit each time (a new origin: no service worker yet); a machine busy with
-        # other work gets a second try.
-        for _ in range(2):
-            self.stop_serving()
-            self.handler = GzipHandler
-            self.serve(PAGE)
-            self.open('program=viewer&plate=BRWAPT.KDR')
-            times.append(self.driver.execute_script('return Module.quorvanFirstKeyWait'))
-            self.assertSamePictures({'apt': self.canvas_rgb()}, native)
-            if times[-1] <= 900:
-                break
-        print('first plate on a 1.6 Mb/s link with 150 ms latency, gzipped: %s ms'
-              % ', '.join('%.0f' % t for t in times), file=sys.stderr)
-        self.assertLessEqual(min(times), 900)
+        self.stop_serving()
+        self.handler = GzipHandler
+        self.serve(PAGE)
+        self.open('program=viewer&plate=BRWAPT.KDR')
+        self.assertSamePictures({'apt': self.canvas_rgb()}, native)
+        timing = self.driver.execute_script("""
+            const t = {};
+            for (const e of performance.getEntriesByType('resource'))
+              t[new URL(e.name).pathname.split('/').pop()] = [e.startTime, e.responseEnd];
+            return t;""")
+        script_end = timing['quorvan.js'][1]
+        for name in ('quorvan.wasm', 'BRWAPT.KDR'):
+            self.assertIn(name, timing)
+            self.assertLess(timing[name][0], script_end, name + ' waited for the page\'s script')
+        print('first plate on a 1.6 Mb/s link with 150 ms latency, gzipped: %.0f ms'
+              % self.driver.execute_script('return Module.quorvanFirstKeyWait'), file=sys.stderr)
 
+
+def gzipped_sizes(folder):
+    """The page's files as a static host sends them: every one gzipped but the pictures."""
+    sizes = {}
+    for parent, _, names in os.walk(folder):
+        for name in names:
+            with open(os.path.join(parent, name), 'rb') as f:
+                data = f.read()
+            sizes[os.path.relpath(os.path.join(parent, name), folder)] = len(data) if name.endswith('.png') else len(gzip.compress(data, 6))
+    return sizes
+
+
+def slow_link(driver):
+    """A 1.6 Mb/s link with 150 ms latency and no cache."""
+    driver.execute_cdp_cmd('Network.enable', {})
+    driver.execute_cdp_cmd('Network.setCacheDisabled', {'cacheDisabled': True})
+    driver.execute_cdp_cmd('Network.emulateNetworkConditions', {
+        'offline': False, 'latency': 150, 'downloadThroughput': 200000, 'uploadThroughput': 200000})
 
 def main():
     global PAGE, PLATE_TOOL
