@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -50,12 +51,14 @@ Place placeOf(const std::string& path) {
 
 bool namesAFolder(const std::string& name) { return name.empty() || name == "." || name == ".."; }
 
-// The temporaries being written, by folder and name, for the thread that removes them when a
-// signal ends the program. A signal ends every thread at once, so the list is the process's
-// own: made on first use and never destroyed, so that a signal during the exit still finds it.
+// The temporaries being written, by folder and name, and the folders that are temporaries
+// whole, for the thread that removes them when a signal ends the program. A signal ends every
+// thread at once, so the list is the process's own: made on first use and never destroyed, so
+// that a signal during the exit still finds it.
 struct OpenTemporaries {
     std::mutex lock; // held by the remover to the end: nothing is made or named after it
     std::vector<std::pair<int, std::string>> open;
+    std::vector<std::string> folders;
     unsigned long made = 0;
 };
 
@@ -222,6 +225,12 @@ void removeTemporariesOnInterrupt() {
             OpenTemporaries& t = openTemporaries();
             t.lock.lock();
             for (const auto& [folder, name] : t.open) unlinkat(folder, name.c_str(), 0);
+            // Renamed first, so that the threads still at work make nothing more in it.
+            for (const std::string& folder : t.folders) {
+                const std::string gone = folder + "-interrupted";
+                std::error_code ignored;
+                std::filesystem::remove_all(::rename(folder.c_str(), gone.c_str()) == 0 ? gone : folder, ignored);
+            }
             ::signal(interruption, SIG_DFL);
             sigset_t one;
             sigemptyset(&one);
@@ -233,6 +242,18 @@ void removeTemporariesOnInterrupt() {
     } catch (const std::system_error&) {
         pthread_sigmask(SIG_UNBLOCK, &caught, nullptr);
     }
+}
+
+void removeFolderOnInterrupt(const std::string& path) {
+    OpenTemporaries& t = openTemporaries();
+    const std::lock_guard<std::mutex> hold(t.lock);
+    t.folders.push_back(path);
+}
+
+void forgetFolderOnInterrupt(const std::string& path) {
+    OpenTemporaries& t = openTemporaries();
+    const std::lock_guard<std::mutex> hold(t.lock);
+    std::erase(t.folders, path);
 }
 
 } // namespace quorvan

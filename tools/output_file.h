@@ -61,4 +61,10 @@ OutputResult writeStandardOutput(std::string_view text);
 // program by the same signal, as if it had not been caught.
 void removeTemporariesOnInterrupt();
 
+// A folder that is a temporary as a whole (a site being made beside the one it replaces): from
+// now on such a signal removes it too, with all it holds, until it is forgotten (once it has
+// been put in place, or removed).
+void removeFolderOnInterrupt(const std::string& path);
+void forgetFolderOnInterrupt(const std::string& path);
+
 } // namespace quorvan

@@ -2,6 +2,7 @@
 // same site to the byte again, a publish again that draws only what changed, and the booklets
 // read back by poppler (pdfinfo, pdftotext, pdfimages and its C++ library).
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 
 #include "end_to_end/plate_bytes.h"
 #include "support/plate_tool_run.h"
+#include "support/program_run.h"
 #include "support/png_read.h"
 #include "support/test_state.h"
 
@@ -241,6 +243,43 @@ TEST(Publish, PublishingAgainDrawsOnlyTheChangedPlatesAndLeavesOutWhatNoLongerBe
     // Nothing is left beside the site.
     for (const auto& e : fs::directory_iterator(dir.path()))
         EXPECT_EQ(e.path().filename().string().find(".site.publish-"), std::string::npos) << e.path();
+}
+
+// The first name in `folder` that begins with `prefix`, or "".
+std::string nameBeginningWith(const fs::path& folder, const std::string& prefix) {
+    std::error_code error;
+    for (const auto& e : fs::directory_iterator(folder, error))
+        if (e.path().filename().string().rfind(prefix, 0) == 0) return e.path().filename().string();
+    return "";
+}
+
+TEST(Publish, ASignalInTheMiddleLeavesTheSiteAsItWasAndNothingBesideIt) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        TemporaryDirectory dir;
+        const std::string plates = samplesIn(dir, "plates");
+        ASSERT_EQ(publish(dir, "plates -o site").status, 0);
+        const auto before = filesOf(dir.path() / "site");
+        // Enough new plates that the signal comes while the new site is being made.
+        for (int k = 1; k <= 150; ++k) fs::copy_file(kSamples + "/BRWAPT.KDR", plates + "/P" + std::to_string(k) + ".KDR");
+
+        test::ProgramStart start;
+        start.arguments = {QUORVAN_PLATE_TOOL, "publish", "plates", "-o", "site", "-j", "2"};
+        start.directory = dir.path().string();
+        start.environment = {{"SOURCE_DATE_EPOCH", "1801353600"}};
+        bool sent = false;
+        start.whileRunning = [&](pid_t pid) {
+            const std::string making = nameBeginningWith(dir.path(), ".site.publish-");
+            if (making.empty() || nameBeginningWith(dir.path() / making / "plates/QBRW", "P").empty()) return false;
+            kill(pid, signal);
+            return sent = true;
+        };
+        const test::ProgramRun run = test::runProgram(start);
+        ASSERT_TRUE(sent) << "the publish ended before the new site was begun: " << run.errors;
+        EXPECT_EQ(run.signal, signal) << "status " << run.status << ": " << run.errors;
+        EXPECT_EQ(filesOf(dir.path() / "site"), before);
+        EXPECT_EQ(nameBeginningWith(dir.path(), ".site"), "") << "left beside the site";
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

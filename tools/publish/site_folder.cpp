@@ -16,6 +16,7 @@
 #include "platform/quoted_name.h"
 #include "tools/file_descriptor.h"
 #include "tools/input_file.h"
+#include "tools/output_file.h"
 
 namespace quorvan {
 
@@ -35,11 +36,14 @@ SiteFolder::SiteFolder(const std::string& site) : site_(site) {
     umask(mask);
     chmod(pattern.c_str(), 0777 & ~mask);
     path_ = pattern;
+    removeFolderOnInterrupt(path_);
 }
 
 SiteFolder::~SiteFolder() {
+    if (path_.empty()) return;
     std::error_code ignored;
-    if (!path_.empty()) fs::remove_all(path_, ignored);
+    fs::remove_all(path_, ignored);
+    forgetFolderOnInterrupt(path_);
 }
 
 namespace {
@@ -98,6 +102,7 @@ std::string SiteFolder::putInPlace(unsigned jobs) {
     } else if (std::rename(path_.c_str(), site_.c_str()) != 0) {
         return "cannot name the new site " + quotedName(site_) + ": " + systemReason(errno);
     }
+    forgetFolderOnInterrupt(path_);
     path_.clear();
     return "";
 }

@@ -7,7 +7,8 @@ namespace quorvan {
 
 class SiteFolder {
 public:
-    // A new, empty folder beside `site` (".NAME.publish-XXXXXX"). Check ok() and error().
+    // A new, empty folder beside `site` (".NAME.publish-XXXXXX"), removed by SIGINT, SIGTERM
+    // and SIGHUP too until it is put in place. Check ok() and error().
     explicit SiteFolder(const std::string& site);
     // Removes the folder unless it was put in place.
     ~SiteFolder();
