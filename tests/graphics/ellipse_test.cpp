@@ -357,14 +357,14 @@ TEST(DrawEllipse, ClipsAsThePixelAtATimeWalkOnRandomEllipsesAndRegions) {
         const uint16_t b = uint16_t(kind(random) == 0 ? any(random) : radius(random));
         const Bounds region{coordinate(), coordinate(), coordinate(), coordinate()};
         const uint8_t ink = uint8_t(colour(random));
-        for (TestState* one : {&t.fast, &t.plain}) {
+        for (TestState* one : {&t.drawn, &t.model}) {
             State& s = one->s();
             s.shared.drawColour = ink;
             setRegion(s, region);
             setEllipse(s, cx, cy, a, b);
         }
-        drawEllipse(t.fast.s());
-        ellipseOnePixelAtATime(t.plain.s());
+        drawEllipse(t.drawn.s());
+        ellipseOnePixelAtATime(t.model.s());
         if (i % 20 == 19) {
             ASSERT_TRUE(t.samePixels()) << "after ellipse " << i << " at (" << cx << ", " << cy << "), " << a << " by " << b;
         }

@@ -309,14 +309,14 @@ void walkEveryPosition(State& s) {
 // position into the other; a failure when the pen or the dot phase come out different.
 testing::AssertionResult drawBoth(test::TwoPictures& t, uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2,
                                   uint8_t colour, uint8_t style, uint8_t phase) {
-    for (TestState* one : {&t.fast, &t.plain}) {
+    for (TestState* one : {&t.drawn, &t.model}) {
         setLine(one->s(), x1, y1, x2, y2, colour, style);
         one->s().graphics.dotPhase = phase;
     }
-    drawLine(t.fast.s());
-    walkEveryPosition(t.plain.s());
-    const auto& a = t.fast.s();
-    const auto& b = t.plain.s();
+    drawLine(t.drawn.s());
+    walkEveryPosition(t.model.s());
+    const auto& a = t.drawn.s();
+    const auto& b = t.model.s();
     if (a.shared.penX != b.shared.penX || a.shared.penY != b.shared.penY || a.graphics.dotPhase != b.graphics.dotPhase)
         return testing::AssertionFailure() << "pen or dot phase differ";
     return testing::AssertionSuccess();
@@ -378,14 +378,14 @@ TEST(DrawLine, PassesOverTheStretchesOutsideThePictureAsTheWalkOfEveryPosition) 
             c[3] = (c[1] + jitter(random) * (1 + any(random) % 40)) & 0xFFFF;
         }
         const uint8_t ink = uint8_t(colour(random)), lineStyle = uint8_t(style(random)), dots = uint8_t(phase(random));
-        for (TestState* one : {&t.fast, &t.plain}) {
+        for (TestState* one : {&t.drawn, &t.model}) {
             setLine(one->s(), uint16_t(c[0]), uint16_t(c[1]), uint16_t(c[2]), uint16_t(c[3]), ink, lineStyle);
             one->s().graphics.dotPhase = dots;
         }
-        drawLine(t.fast.s());
-        walkEveryPosition(t.plain.s());
-        const auto& a = t.fast.s();
-        const auto& b = t.plain.s();
+        drawLine(t.drawn.s());
+        walkEveryPosition(t.model.s());
+        const auto& a = t.drawn.s();
+        const auto& b = t.model.s();
         ASSERT_TRUE(a.shared.penX == b.shared.penX && a.shared.penY == b.shared.penY &&
                     a.graphics.dotPhase == b.graphics.dotPhase)
             << "line " << i << " from (" << c[0] << ", " << c[1] << ") to (" << c[2] << ", " << c[3] << ")";

@@ -1034,6 +1034,7 @@ def slow_link(driver):
     driver.execute_cdp_cmd('Network.emulateNetworkConditions', {
         'offline': False, 'latency': 150, 'downloadThroughput': 200000, 'uploadThroughput': 200000})
 
+
 def main():
     global PAGE, PLATE_TOOL
     parser = argparse.ArgumentParser()
