@@ -19,7 +19,7 @@ import sys
 import tempfile
 import time
 
-from xvfb import Display, wait_for
+from xvfb import Display, start_window, wait_for
 
 SKIP = 77
 
@@ -67,25 +67,7 @@ def run_window(editor, display, folder, bursts, disturb):
     program = None
     resizer = None
     try:
-        # Now and then SDL cannot open its first connection to a server that has just started
-        # (seen under load on two cores); a second start finds it. A sanitizer build on such a
-        # machine can also take a while to map its window.
-        for attempt in range(3):
-            program = subprocess.Popen([editor, '--dir', folder], env=env, stdout=subprocess.DEVNULL,
-                                       stderr=subprocess.PIPE)
-
-            def shown_window():
-                if program.poll() is not None:
-                    return 'ended'
-                return xdotool(env, 'search', '--onlyvisible', '--pid', str(program.pid), check=False).split()
-            window = wait_for(shown_window, 90, 'the window')
-            if window != 'ended':
-                window = window[0]
-                break
-            errors = program.stderr.read().decode(errors='replace')
-            print('the editor ended with %d before its window showed: %s' % (program.returncode, errors))
-        else:
-            raise RuntimeError('the editor never showed its window')
+        program, window = start_window(display, [editor, '--dir', folder], env)
         xdotool(env, 'windowmove', window, '0', '0')
         xdotool(env, 'windowfocus', '--sync', window)
         xdotool(env, 'key', '--delay', '0', 'space', 'F1')  # past the title, a new plate

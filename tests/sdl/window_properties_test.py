@@ -13,11 +13,10 @@ Exit status 0 when all holds, 1 when not, 77 (skipped) without Xvfb, xdotool or 
 import os
 import shutil
 import signal
-import subprocess
 import sys
 import tempfile
 
-from xvfb import Display, wait_for
+from xvfb import Display, start_window, wait_for
 
 SKIP = 77
 YELLOW = 0xFFC2C220  # ARGB of the plate palette's yellow (48, 48, 8)
@@ -53,9 +52,7 @@ def check_icon(display, window, what):
 
 
 def start(display, args):
-    program = subprocess.Popen(args, env=display.env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    window = wait_for(lambda: (display.run('xdotool', 'search', '--onlyvisible', '--pid', str(program.pid),
-                                           check=False) or '').split(), 60, 'the window of ' + args[0])[0]
+    program, window = start_window(display, args)
     display.run('xdotool', 'windowfocus', '--sync', window)
     return program, window
 

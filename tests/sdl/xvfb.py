@@ -15,13 +15,37 @@ def wait_for(predicate, seconds, what, every=0.02):
     raise RuntimeError('timed out waiting for ' + what)
 
 
+def start_window(display, args, env=None, seconds=90):
+    """A program started on the display, and its window once shown; a sanitizer build on a busy
+    machine can take a while to map it. A program that ends before is an error in its own words."""
+    program = subprocess.Popen(args, env=env or display.env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+
+    def shown():
+        if program.poll() is not None:
+            return 'ended'
+        return (display.run('xdotool', 'search', '--onlyvisible', '--pid', str(program.pid), check=False)
+                or '').split()
+    try:
+        window = wait_for(shown, seconds, 'the window of ' + args[0])
+    except RuntimeError:
+        program.kill()
+        program.wait()
+        raise
+    if window == 'ended':
+        raise RuntimeError('%s ended with %d before its window showed: %s' %
+                           (args[0], program.returncode, program.stderr.read().decode(errors='replace').strip()))
+    return program, window[0]
+
+
 class Display:
     """Xvfb on a free display number, 1600 x 1200, with key repeat held off for 5 s."""
 
     def __init__(self):
+        # -noreset: the server would otherwise start over when its last client leaves (the probe
+        # below), and a program connecting meanwhile is refused ("x11 not available").
         read, write = os.pipe()
         self.server = subprocess.Popen(['Xvfb', '-displayfd', str(write), '-screen', '0', '1600x1200x24',
-                                        '-nolisten', 'tcp', '-ardelay', '5000'],
+                                        '-nolisten', 'tcp', '-noreset', '-ardelay', '5000'],
                                        pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write)
         number = b''
