@@ -39,14 +39,14 @@ void appendByte(std::string& out, unsigned char c) {
     out += kHex[c & 0x0F];
 }
 
-} // namespace
-
-std::string quotedName(std::string_view name) {
-    std::string out = "'";
-    const auto* s = reinterpret_cast<const unsigned char*>(name.data());
-    for (size_t i = 0; i < name.size();) {
+// `text` with every byte that could break a line or steer a terminal escaped; with `quoting`,
+// also the backslash and the single quote, so that the text can stand between single quotes.
+std::string shown(std::string_view text, bool quoting) {
+    std::string out;
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    for (size_t i = 0; i < text.size();) {
         const unsigned char c = s[i];
-        if (c == '\\' || c == '\'') {
+        if (quoting && (c == '\\' || c == '\'')) {
             out += '\\';
             out += static_cast<char>(c);
         } else if (c == '\n') {
@@ -57,8 +57,8 @@ std::string quotedName(std::string_view name) {
             out += "\\r";
         } else if (c >= 0x20 && c < 0x7F) {
             out += static_cast<char>(c);
-        } else if (const size_t length = c >= 0x80 ? sequenceLength(s + i, name.size() - i) : 0; length > 0) {
-            out.append(name.substr(i, length));
+        } else if (const size_t length = c >= 0x80 ? sequenceLength(s + i, text.size() - i) : 0; length > 0) {
+            out.append(text.substr(i, length));
             i += length;
             continue;
         } else {
@@ -66,7 +66,13 @@ std::string quotedName(std::string_view name) {
         }
         ++i;
     }
-    return out + "'";
+    return out;
 }
+
+} // namespace
+
+std::string quotedName(std::string_view name) { return "'" + shown(name, true) + "'"; }
+
+std::string shownText(std::string_view text) { return shown(text, false); }
 
 } // namespace quorvan

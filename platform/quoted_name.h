@@ -13,4 +13,8 @@ namespace quorvan {
 // '\x1b[2J' are what a user reads, and no two different names look the same.
 std::string quotedName(std::string_view name);
 
+// `text` escaped as a name is, but neither quoted nor with its quotes and backslashes escaped:
+// for a text that is not a name (a parser's account of what it met, say) on one line.
+std::string shownText(std::string_view text);
+
 } // namespace quorvan

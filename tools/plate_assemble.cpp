@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "document/plate_buffer.h"
+#include "platform/quoted_name.h"
 #include "tools/plate_dump.h"
 
 namespace quorvan {
@@ -67,12 +68,13 @@ public:
         return at_ >= text_.size();
     }
     Wrong wrong(std::string what) const { return {number_, at_ + 1, std::move(what)}; }
-    // What stands at the cursor, for a message.
+    // What stands at the cursor, for a message: quoted as a name is, so that no byte of the
+    // text can break the message's line or reach the terminal.
     std::string here() const {
         if (at_ >= text_.size()) return "the end of the line";
         size_t end = at_;
         while (end < text_.size() && end - at_ < 20 && text_[end] != ' ') ++end;
-        return "\"" + std::string(text_.substr(at_, end - at_)) + "\"";
+        return quotedName(text_.substr(at_, end - at_));
     }
     bool startsWith(std::string_view s) {
         skipSpaces();
@@ -392,12 +394,12 @@ std::optional<std::string> readJsonRecord(const json& r, PlateBytes& plate) {
     if (!r.is_object()) return "a record must be an object";
     if (!r.contains("type") || !r["type"].is_string()) return "expected \"type\": \"line\", \"ellipse\", \"symbol\", \"fill\" or \"text\"";
     const auto type = typeNamed(r["type"].get<std::string>());
-    if (!type) return "unknown record type \"" + r["type"].get<std::string>() + "\"";
+    if (!type) return "unknown record type " + quotedName(r["type"].get<std::string>());
     const RecordLayout& layout = recordLayout(*type);
     for (const auto& [key, value] : r.items()) {
         bool known = key == "type" || key == "position" || (key == "chars" && *type == RecordType::Text);
         for (size_t i = 0; i < layout.count; ++i) known = known || key == layout.fields[i];
-        if (!known) return "a " + std::string(layout.name) + " record has no member \"" + key + "\"";
+        if (!known) return "the " + std::string(layout.name) + " record has no member " + quotedName(key);
     }
     std::vector<unsigned> values;
     for (size_t i = 0; i < layout.count; ++i) {
@@ -429,16 +431,18 @@ Assembled assembleJson(std::string_view text) {
     try {
         document = json::parse(text);
     } catch (const json::parse_error& e) {
-        std::string what = e.what();
-        const size_t colon = what.rfind(": ");
-        what = colon == std::string::npos ? "not JSON" : "not JSON: " + what.substr(colon + 2);
-        return {{}, describe(wrongAt(text, e.byte == 0 ? 0 : e.byte - 1, what))};
+        // The parser's words after its own "parse error at line L, column C: ", which ours
+        // replaces; what it read of the text is in them, so they are shown escaped.
+        const std::string what = e.what();
+        const size_t colon = what.find(": ", what.find("] "));
+        const std::string said = colon == std::string::npos ? "" : ": " + shownText(what.substr(colon + 2));
+        return {{}, describe(wrongAt(text, e.byte == 0 ? 0 : e.byte - 1, "not JSON" + said))};
     } catch (const json::exception& e) {
         // A number past a double's range, say: the library's words without its tag.
-        std::string what = e.what();
+        const std::string what = e.what();
         const size_t tag = what.find("] ");
-        what = tag == std::string::npos ? "not JSON" : "not JSON: " + what.substr(tag + 2);
-        return {{}, describe(wrongAt(text, 0, what))};
+        const std::string said = tag == std::string::npos ? "" : ": " + shownText(what.substr(tag + 2));
+        return {{}, describe(wrongAt(text, 0, "not JSON" + said))};
     }
     auto fail = [&](const std::string& what) { return Assembled{{}, describe(wrongAt(text, 0, what))}; };
     if (!document.is_object()) return fail("expected a JSON object, as dump --json writes");

@@ -64,4 +64,10 @@ void fail(std::string& failures, const std::string& what) {
     failures += '\n';
 }
 
+bool oneInertLine(const std::string& message) {
+    for (const char c : message)
+        if ((c >= 0 && c < 0x20) || c == 0x7f) return false;
+    return true;
+}
+
 } // namespace quorvan::fuzz

@@ -45,4 +45,7 @@ inline bool sameBytes(const Bytes& a, const Bytes& b) {
 // Appends a failure line to `failures`.
 void fail(std::string& failures, const std::string& what);
 
+// Whether a message is one line with no byte that could steer a terminal (C0 controls and DEL).
+bool oneInertLine(const std::string& message);
+
 } // namespace quorvan::fuzz

@@ -91,8 +91,9 @@ std::string runPlateAssemble(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     if (!assemble(text, plate, "the input", failures)) return failures;
     if (!plate.ok()) {
-        // One line, which plate-tool prints after the text's name.
-        if (plate.error.find('\n') != std::string::npos) fail(failures, "the error is more than one line: " + plate.error);
+        // One line, which plate-tool prints after the text's name, with no byte that could steer
+        // a terminal.
+        if (!oneInertLine(plate.error)) fail(failures, "the error is more than one inert line: " + plate.error);
         if (!plate.bytes.empty()) fail(failures, "an error came with bytes");
         return failures;
     }

@@ -194,7 +194,7 @@ void checkDiff(const Pair& p, std::string& failures) {
     if (status != expected) fail(failures, "diff: the status does not follow the edits and the damage");
     if ((ro.damaged || rn.damaged) && trouble.find("damaged") == std::string::npos)
         fail(failures, "diff: a damaged plate is not named as one");
-    if (trouble.find('\n') != std::string::npos) fail(failures, "diff: the trouble is more than one line");
+    if (!oneInertLine(trouble)) fail(failures, "diff: the trouble is more than one inert line");
 }
 
 // A plate against itself: the same, in one run of every record, with no other edit. The text

@@ -1,4 +1,4 @@
-// Names in messages: quoted, one line, and nothing in them reaches the terminal as a control.
+// Names and texts in messages: one line, and nothing in them reaches the terminal as a control.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -36,6 +36,19 @@ TEST(QuotedName, ShowsEveryByteSoThatTheMessageStaysOneLineAndInert) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rule);
         EXPECT_EQ(quotedName(c.name), c.shown);
+    }
+}
+
+TEST(ShownText, EscapesWhatCouldBreakTheLineButLeavesQuotesAsTheyAre) {
+    const QuotingCase cases[] = {
+        {"a parser's account", "unexpected '}'; expected '[', or a literal", "unexpected '}'; expected '[', or a literal"},
+        {"a backslash", "a\\b", "a\\b"},
+        {"a newline, DEL and a byte beyond UTF-8", "read: '\"\n\x7f\xC2\x80'", "read: '\"\\n\\x7f\\xc2\\x80'"},
+        {"well-formed UTF-8", "A\xC3\xA9roport", "A\xC3\xA9roport"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        EXPECT_EQ(shownText(c.name), c.shown);
     }
 }
 

@@ -126,12 +126,12 @@ TEST(PlateAssemble, AWrongTextIsNamedByLineAndColumn) {
         std::string error;
     } cases[] = {
         {"an empty text", "", "the text is empty: expected \"magic KDR, kind N\""},
-        {"no magic", "magic GIF, kind 1\nend byte\n", "line 1, column 1: expected \"magic KDR\", not \"magic\""},
+        {"no magic", "magic GIF, kind 1\nend byte\n", "line 1, column 1: expected \"magic KDR\", not 'magic'"},
         {"a kind too large", "magic KDR, kind 70000\nend byte\n", "line 1, column 17: the plate kind takes 0 to 65535, not 70000"},
         {"an unknown record", "magic KDR, kind 1\ncircle x 1\nend byte\n",
-         "line 2, column 1: expected a record (line, ellipse, symbol, fill or text) or \"end byte\", not \"circle\""},
+         "line 2, column 1: expected a record (line, ellipse, symbol, fill or text) or \"end byte\", not 'circle'"},
         {"a field out of order", "magic KDR, kind 1\nfill y 2 x 1 colour 3\nend byte\n",
-         "line 2, column 6: expected \"x\", not \"y\""},
+         "line 2, column 6: expected \"x\", not 'y'"},
         {"a byte too large", "magic KDR, kind 1\nline x1 1 y1 2 x2 3 y2 4 colour 1 style 256\nend byte\n",
          "line 2, column 41: style takes 0 to 255, not 256"},
         {"a word too large", "magic KDR, kind 1\nfill x 65536 y 2 colour 3\nend byte\n",
@@ -143,7 +143,7 @@ TEST(PlateAssemble, AWrongTextIsNamedByLineAndColumn) {
         {"a bad escape", "magic KDR, kind 1\ntext x 4 y 5 count 1 page 0 colour 7 \"\\u0100\"\nend byte\n",
          "line 2, column 39: expected \\\", \\\\ or \\u00XX (a code up to 00ff) after the backslash"},
         {"something after a record", "magic KDR, kind 1\nfill x 1 y 2 colour 3 4\nend byte\n",
-         "line 2, column 23: expected the end of the record, not \"4\""},
+         "line 2, column 23: expected the end of the record, not '4'"},
         {"no end byte", "magic KDR, kind 1\nfill x 1 y 2 colour 3\n",
          "line 3: the text ends before the end byte's line (\"end byte, 0 bytes after it\")"},
         {"bytes after the end byte", "magic KDR, kind 1\nend byte at 0, 2 bytes after it\n",
@@ -153,9 +153,22 @@ TEST(PlateAssemble, AWrongTextIsNamedByLineAndColumn) {
          "line 2, column 1: the dump of a damaged plate: only a plate whose records end at its end byte can be made "
          "again from its text"},
         {"a line after the end", "magic KDR, kind 1\nend byte\nfill x 1 y 2 colour 3\n",
-         "line 3, column 1: nothing may follow the end byte's line, not \"fill\""},
+         "line 3, column 1: nothing may follow the end byte's line, not 'fill'"},
+        // What the text itself holds is shown quoted and escaped: a newline or an escape in it
+        // can neither split the message nor reach the terminal.
+        {"a record word holding an escape", "magic KDR, kind 1\nfill\x1b[2J x 1 y 2 colour 3\nend byte\n",
+         "line 2, column 5: expected \"x\", not '\\x1b[2J'"},
+        {"a JSON member whose name holds a newline",
+         "{\"magic\": \"KDR\", \"kind\": 1, \"records\": [\n {\"type\": \"fill\", \"x\": 1, \"y\": 2, \"colour\": 3, \"c\\nx\": 1}], \"end\": {}}",
+         "line 2, column 2: record 1: the fill record has no member 'c\\nx'"},
+        {"a JSON record type holding an escape",
+         "{\"magic\": \"KDR\", \"kind\": 1, \"records\": [\n {\"type\": \"\\u001b[2J\"}], \"end\": {}}",
+         "line 2, column 2: record 1: unknown record type '\\x1b[2J'"},
         {"JSON that does not parse", "{\"magic\": \"KDR\",\n \"kind\": }",
          "line 2, column 10: not JSON: syntax error while parsing value - unexpected '}'; expected '[', '{', or a literal"},
+        {"JSON whose bad text holds DEL and a C1 control", "{\"magic\": \"KDR\x7f\xC2\x80",
+         "line 1, column 18: not JSON: syntax error while parsing value - invalid string: missing closing quote; "
+         "last read: '\"KDR\\x7f\\xc2\\x80'"},
         {"a JSON record without a field", "{\"magic\": \"KDR\", \"kind\": 1, \"records\": [\n  {\"type\": \"fill\", \"x\": 1, \"y\": 2}\n], \"end\": {}}",
          "line 2, column 3: record 1: the fill record lacks \"colour\""},
         {"a JSON character beyond 255", "{\"magic\": \"KDR\", \"kind\": 1, \"records\": [\n {\"type\": \"text\", \"x\": 1, \"y\": 2, "
@@ -181,6 +194,7 @@ TEST(PlateAssemble, AWrongTextIsNamedByLineAndColumn) {
         EXPECT_FALSE(plate.ok());
         EXPECT_EQ(plate.error, c.error);
         EXPECT_EQ(plate.error.find('\n'), std::string::npos) << "one line";
+        EXPECT_EQ(plate.error.find('\x1b'), std::string::npos) << "no escape reaches the terminal";
     }
 }
 
