@@ -118,14 +118,17 @@ std::vector<uint8_t> chartSetPlate(int number, int revision) {
     return p.finish();
 }
 
+bool writeChartSetPlate(const std::string& folder, int number, int revision) {
+    const std::vector<uint8_t> bytes = chartSetPlate(number, revision);
+    FILE* f = std::fopen((folder + "/" + chartSetPlateName(number)).c_str(), "wb");
+    if (f == nullptr) return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && written;
+}
+
 bool writeChartSet(const std::string& folder, int count) {
-    for (int i = 0; i < count; ++i) {
-        const std::vector<uint8_t> bytes = chartSetPlate(i);
-        FILE* f = std::fopen((folder + "/" + chartSetPlateName(i)).c_str(), "wb");
-        if (f == nullptr) return false;
-        const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-        if (std::fclose(f) != 0 || !written) return false;
-    }
+    for (int i = 0; i < count; ++i)
+        if (!writeChartSetPlate(folder, i)) return false;
     return true;
 }
 

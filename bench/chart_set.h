@@ -15,6 +15,9 @@ std::vector<uint8_t> chartSetPlate(int number, int revision = 0);
 // The plate's file name: its airport's identifier and its number, "K0123-04.KDR".
 std::string chartSetPlateName(int number);
 
+// Writes plate `number` as of `revision` into `folder` under its name. False when it cannot.
+bool writeChartSetPlate(const std::string& folder, int number, int revision = 0);
+
 // Writes plates 0 to count - 1 into `folder` (which must exist). False when one cannot be written.
 bool writeChartSet(const std::string& folder, int count);
 

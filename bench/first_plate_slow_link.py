@@ -15,7 +15,8 @@ import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tests', 'web'))
-import page_test  # noqa: E402  its server, browser and link
+import page_test  # noqa: E402  its server and link
+from browser import chromium  # noqa: E402
 
 
 def main():
@@ -25,7 +26,7 @@ def main():
         sys.exit('usage: first_plate_slow_link.py PAGE_DIR [ROUNDS] (a folder with quorvan.wasm, as build/web)')
     page, rounds = os.path.abspath(sys.argv[1]), int(rounds)
     profile = tempfile.mkdtemp(prefix='quorvan-chromium-')
-    driver = page_test.browser(profile, profile)
+    driver = chromium(profile, downloads=profile)
     times = []
     try:
         page_test.slow_link(driver)

@@ -68,6 +68,20 @@ void perPlate(benchmark::State& state, double seconds) {
     state.counters["ms_per_plate"] = seconds * 1000 / (static_cast<double>(state.iterations()) * kPlates);
 }
 
+// Publishes the set into `site` on every core; false when plate-tool failed.
+bool publishInto(const Set& set, const fs::path& site) {
+    return plateTool("publish " + quoted(set.plates.string()) + " -o " + quoted(site.string()) +
+                     " --effective 2027-01-28 -j " + set.jobs);
+}
+
+// Writes the plates a publish again finds changed (one of each airport's) as of `revision`;
+// revision 0 puts back the set as it was made.
+bool writeChangedPlates(const Set& set, int revision) {
+    for (int k = 0; k < kChanged; ++k)
+        if (!quorvan::writeChartSetPlate(set.plates.string(), k * (kPlates / kChanged), revision)) return false;
+    return true;
+}
+
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -99,9 +113,7 @@ void BM_PublishSet(benchmark::State& state) {
         fs::remove_all(site);
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
-        if (!plateTool("publish " + quoted(set.plates.string()) + " -o " + quoted(site.string()) +
-                       " --effective 2027-01-28 -j " + set.jobs))
-            state.SkipWithError("plate-tool publish failed");
+        if (!publishInto(set, site)) state.SkipWithError("plate-tool publish failed");
         seconds += secondsSince(start);
     }
     perPlate(state, seconds);
@@ -113,32 +125,16 @@ void BM_PublishAgainAfter30Changed(benchmark::State& state) {
     const Set& set = theSet();
     const fs::path site = set.folder / "site-again";
     fs::remove_all(site);
-    if (!plateTool("publish " + quoted(set.plates.string()) + " -o " + quoted(site.string()) + " --effective 2027-01-28"))
-        state.SkipWithError("plate-tool publish failed");
+    if (!publishInto(set, site)) state.SkipWithError("plate-tool publish failed");
     int revision = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        ++revision;
-        for (int k = 0; k < kChanged; ++k) {
-            const int number = k * (kPlates / kChanged);
-            const std::vector<uint8_t> bytes = quorvan::chartSetPlate(number, revision);
-            FILE* f = std::fopen((set.plates / quorvan::chartSetPlateName(number)).c_str(), "wb");
-            std::fwrite(bytes.data(), 1, bytes.size(), f);
-            std::fclose(f);
-        }
+        if (!writeChangedPlates(set, ++revision)) state.SkipWithError("a revised plate cannot be written");
         state.ResumeTiming();
-        if (!plateTool("publish " + quoted(set.plates.string()) + " -o " + quoted(site.string()) +
-                       " --effective 2027-01-28 -j " + set.jobs))
-            state.SkipWithError("plate-tool publish failed");
+        if (!publishInto(set, site)) state.SkipWithError("plate-tool publish failed");
     }
     // The set as it was, for the other benchmarks.
-    for (int k = 0; k < kChanged; ++k) {
-        const int number = k * (kPlates / kChanged);
-        const std::vector<uint8_t> bytes = quorvan::chartSetPlate(number);
-        FILE* f = std::fopen((set.plates / quorvan::chartSetPlateName(number)).c_str(), "wb");
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    }
+    if (!writeChangedPlates(set, 0)) std::abort();
 }
 BENCHMARK(BM_PublishAgainAfter30Changed)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 

@@ -13,6 +13,8 @@ import site_test  # noqa: E402  its server and browser
 
 
 def main():
+    if len(sys.argv) < 3 or not os.path.isfile(os.path.join(sys.argv[1], 'search.html')):
+        sys.exit('usage: search_cold.py SITE_DIR QUERY... (a site plate-tool publish made, with search.html)')
     site, queries = sys.argv[1], sys.argv[2:]
     server = site_test.Server(os.path.abspath(site))
     driver = site_test.browser()
@@ -29,6 +31,8 @@ def main():
                 if done:
                     break
                 driver.execute_script('return new Promise(r => setTimeout(r, 25))')
+            if not done:
+                sys.exit('search_cold.py: no answer to %r within 10 s' % query)
             searched = [(p, n) for p, n in server.sent if p.startswith('search/')]
             print('%-16s %10d %10d %8.1f %d' % (query, done['total'], sum(n for _, n in searched), done['ms'], len(searched)))
     finally:

@@ -33,30 +33,19 @@ namespace {
 namespace fs = std::filesystem;
 using test::PalettePicture;
 using test::PlateBytes;
+using test::haveProgram;
 using test::plateTool;
 using test::quoted;
 using test::RgbaPicture;
+using test::shellOutput;
 using test::TemporaryDirectory;
 using test::ToolRun;
 
 const std::string kSamples = QUORVAN_SAMPLES_DIR;
 
-bool haveProgram(const std::string& name) {
-    return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// Runs a shell command in `dir`; its standard output.
-std::string run(const TemporaryDirectory& dir, const std::string& command, int& status) {
-    const std::string out = dir.file("command-output.txt");
-    const int raw = std::system(("cd " + quoted(dir.path().string()) + " && " + command + " >" + quoted(out) +
-                                 " 2>&1").c_str());
-    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return test::readFile(out);
-}
-
 int pdfPageCount(const TemporaryDirectory& dir, const std::string& pdf) {
     int status = 0;
-    const std::string info = run(dir, "pdfinfo " + quoted(pdf), status);
+    const std::string info = shellOutput(dir, "pdfinfo " + quoted(pdf), status);
     EXPECT_EQ(status, 0) << info;
     const size_t at = info.find("\nPages:");
     if (at == std::string::npos) return -1;
@@ -217,7 +206,7 @@ TEST(Booklet, EachPageHoldsThePictureLosslesslyAndDrawsItPixelForPixel) {
         ASSERT_EQ(r.status, 0) << r.errors;
         ASSERT_EQ(pdfPageCount(dir, "booklet.pdf"), static_cast<int>(c.pages.size()));
         int status = 0;
-        std::string output = run(dir, "pdfimages -list booklet.pdf", status);
+        std::string output = shellOutput(dir, "pdfimages -list booklet.pdf", status);
         ASSERT_EQ(status, 0) << output;
         std::istringstream list(output);
         std::string line;
@@ -238,7 +227,7 @@ TEST(Booklet, EachPageHoldsThePictureLosslesslyAndDrawsItPixelForPixel) {
             EXPECT_EQ(yPpi, 144) << line;
         }
         EXPECT_EQ(images, static_cast<int>(c.pages.size()));
-        output = run(dir, "pdfimages -png booklet.pdf held && pdftoppm -r " + std::to_string(144 * zoom) +
+        output = shellOutput(dir, "pdfimages -png booklet.pdf held && pdftoppm -r " + std::to_string(144 * zoom) +
                               " -aaVector no -png booklet.pdf page", status);
         ASSERT_EQ(status, 0) << output;
         for (size_t k = 0; k < c.pages.size(); ++k) {
@@ -319,7 +308,7 @@ TEST(Booklet, SourceDateEpochMakesTheSameFileToTheByte) {
         ASSERT_EQ(first.status, 0) << first.errors;
         ASSERT_EQ(second.status, 0) << second.errors;
         int status = 0;
-        const std::string info = run(dir, "pdfinfo -isodates book.pdf", status);
+        const std::string info = shellOutput(dir, "pdfinfo -isodates book.pdf", status);
         ASSERT_EQ(status, 0) << info;
         if (c.date != nullptr) {
             EXPECT_NE(info.find(std::string("CreationDate:    ") + c.date + "\n"), std::string::npos) << info;
@@ -390,7 +379,7 @@ TEST(Svg, RenderedAtWholeZoomsItIsTheRenderPixelForPixel) {
         ASSERT_EQ(r.status, 0) << r.errors;
         int status = 0;
         const std::string output =
-            run(dir, "rsvg-convert -z " + std::to_string(c.zoom) + " -o drawn.png picture.svg", status);
+            shellOutput(dir, "rsvg-convert -z " + std::to_string(c.zoom) + " -o drawn.png picture.svg", status);
         ASSERT_EQ(status, 0) << output;
         const PalettePicture want = renderedPng(dir, c.plate, c.options);
         RgbaPicture drawn;
@@ -532,7 +521,7 @@ TEST(PaperPalette, EveryPictureOfAPlateCanBeDrawnOnPaper) {
         const PalettePicture screen = renderedPng(dir, kSamples + "/BRWAPT.KDR", c.options);
         fs::remove(dir.path() / "picture.png");
         int status = 0;
-        const std::string output = run(dir, quoted(QUORVAN_PLATE_TOOL) + " " + c.command, status);
+        const std::string output = shellOutput(dir, quoted(QUORVAN_PLATE_TOOL) + " " + c.command, status);
         ASSERT_EQ(status, 0) << output;
         RgbaPicture got;
         ASSERT_TRUE(test::readRgbaPng(dir.file("picture.png"), got));

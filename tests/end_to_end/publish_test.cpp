@@ -33,10 +33,12 @@ namespace {
 namespace fs = std::filesystem;
 using test::PalettePicture;
 using test::PlateBytes;
+using test::haveProgram;
 using test::plateTool;
 using test::quoted;
 using test::readFile;
 using test::RgbaPicture;
+using test::shellOutput;
 using test::TemporaryDirectory;
 using test::ToolRun;
 using test::writeFile;
@@ -44,19 +46,6 @@ using test::writeFile;
 const std::string kSamples = QUORVAN_SAMPLES_DIR;
 const char* const kSampleNames[] = {"BRWAPT.KDR", "BRWILS27.KDR", "BRWSID.KDR"};
 constexpr const char* kEpoch = "SOURCE_DATE_EPOCH=1801353600 "; // 2027-01-31 00:00 UTC
-
-bool haveProgram(const std::string& name) {
-    return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// Runs a shell command in `dir`; what it writes on standard output.
-std::string run(const TemporaryDirectory& dir, const std::string& command, int& status) {
-    const std::string out = dir.file("command-output.txt");
-    const int raw = std::system(("cd " + quoted(dir.path().string()) + " && " + command + " >" + quoted(out) +
-                                 " 2>/dev/null").c_str());
-    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return readFile(out);
-}
 
 ToolRun publish(const TemporaryDirectory& dir, const std::string& arguments) {
     return test::runPlateTool(dir, kEpoch, "publish " + arguments);
@@ -303,7 +292,7 @@ std::vector<Outline> outlineOf(const poppler::toc_item* item) {
 
 std::string pdfText(const TemporaryDirectory& dir, const std::string& pdf, int page) {
     int status = 0;
-    const std::string text = run(dir, "pdftotext -layout -f " + std::to_string(page) + " -l " + std::to_string(page) +
+    const std::string text = shellOutput(dir, "pdftotext -layout -f " + std::to_string(page) + " -l " + std::to_string(page) +
                                           " " + quoted(pdf) + " -", status);
     EXPECT_EQ(status, 0);
     return text;
@@ -329,7 +318,7 @@ TEST(Booklet, ContentsHeadersFootersPicturesLabelsAndOutline) {
     ASSERT_EQ(r.status, 0) << r.errors;
     const std::string pdf = dir.file("site/booklets/QBRW.pdf");
     int status = 0;
-    const std::string info = run(dir, "pdfinfo " + quoted(pdf), status);
+    const std::string info = shellOutput(dir, "pdfinfo " + quoted(pdf), status);
     ASSERT_EQ(status, 0);
     EXPECT_NE(info.find("Title:           Hartwick Valley: BRANWELL (QBRW)\n"), std::string::npos) << info;
     EXPECT_NE(info.find("Subject:         The plates of BRANWELL (QBRW), effective 2027-01-28\n"), std::string::npos) << info;
@@ -347,11 +336,11 @@ TEST(Booklet, ContentsHeadersFootersPicturesLabelsAndOutline) {
               "Hartwick Valley Effective 2027-01-28 BRANWELL (QBRW) TOVAK2 DEPARTURE BRWSID.KDR, text page 3 page 4 of 7");
 
     // Each picture as the render draws it in the paper palette, as wide as the margins allow.
-    std::string list = run(dir, "pdfimages -list " + quoted(pdf), status);
+    std::string list = shellOutput(dir, "pdfimages -list " + quoted(pdf), status);
     EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 2 + 7) << list;
     EXPECT_NE(list.find("640   751  index   1   8  image  no"), std::string::npos) << list;
     EXPECT_TRUE(std::regex_search(list, std::regex(" 129 +129 "))) << "640 pixels across 5.5 in less its margins: " << list;
-    run(dir, "pdfimages -png " + quoted(pdf) + " held", status);
+    shellOutput(dir, "pdfimages -png " + quoted(pdf) + " held", status);
     const std::vector<std::pair<std::string, std::string>> pages = {
         {"BRWAPT.KDR", ""}, {"BRWSID.KDR", "--page 1"}, {"BRWSID.KDR", "--page 2"}, {"BRWSID.KDR", "--page 3"},
         {"BRWSID.KDR", "--page 4"}, {"BRWSID.KDR", "--page 5"}, {"BRWILS27.KDR", ""}};
@@ -448,15 +437,15 @@ TEST(Booklet, EachPaperSizeAndTheScreensColoursOnRequest) {
         fs::remove_all(dir.path() / "site");
         ASSERT_EQ(publish(dir, std::string("plates -o site --paper ") + c.paper).status, 0);
         int status = 0;
-        const std::string info = run(dir, "pdfinfo site/booklets/whole-set.pdf", status);
+        const std::string info = shellOutput(dir, "pdfinfo site/booklets/whole-set.pdf", status);
         EXPECT_NE(info.find(std::string("Page size:       ") + c.size + " pts"), std::string::npos) << info;
-        const std::string list = run(dir, "pdfimages -list site/booklets/whole-set.pdf", status);
+        const std::string list = shellOutput(dir, "pdfimages -list site/booklets/whole-set.pdf", status);
         EXPECT_TRUE(std::regex_search(list, std::regex(" " + std::to_string(c.ppi) + " +" + std::to_string(c.ppi) + " ")))
             << list;
     }
     ASSERT_EQ(publish(dir, "plates -o screen --palette screen").status, 0);
     int status = 0;
-    run(dir, "pdfimages -png -f 2 -l 2 screen/booklets/QBRW.pdf held", status);
+    shellOutput(dir, "pdfimages -png -f 2 -l 2 screen/booklets/QBRW.pdf held", status);
     ASSERT_EQ(plateTool(dir, "render plates/BRWAPT.KDR -o screen.png").status, 0);
     PalettePicture want;
     ASSERT_TRUE(test::readPalettePng(dir.file("screen.png"), want));

@@ -28,13 +28,11 @@ import urllib.parse
 import xml.etree.ElementTree as ElementTree
 
 import html5lib
-from selenium import webdriver
-from selenium.webdriver.chrome.options import Options
-from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'web'))
+from browser import chromium  # noqa: E402  the web page's tests' Chromium
 from page_test import read_png_rgb  # noqa: E402  the PNG reader of the web page's tests
 
 PLATE_TOOL = None
@@ -111,16 +109,9 @@ class Server:
 
 
 def browser(javascript=True, size='1280,1000'):
+    """Chromium with a profile of its own, which close() removes."""
     profile = tempfile.mkdtemp(prefix='quorvan-site-chromium-')
-    options = Options()
-    options.binary_location = shutil.which('chromium') or '/usr/bin/chromium'
-    for a in ['--headless=new', '--no-sandbox', '--disable-gpu', '--window-size=' + size, '--force-device-scale-factor=1',
-              '--user-data-dir=' + profile, '--no-first-run', '--disable-extensions']:
-        options.add_argument(a)
-    if not javascript:
-        options.add_experimental_option('prefs', {'profile.managed_default_content_settings.javascript': 2})
-    driver = webdriver.Chrome(service=Service(shutil.which('chromedriver') or '/usr/bin/chromedriver'), options=options)
-    driver.set_script_timeout(30)
+    driver = chromium(profile, size, javascript)
     driver.quorvan_profile = profile
     return driver
 

@@ -1,6 +1,6 @@
 #pragma once
-// Running the plate-tool binary from a test. The including test target defines
-// QUORVAN_PLATE_TOOL as the binary's path.
+// Running the plate-tool binary, and the other programs a test reads its files with, by the
+// shell from a test. The including test target defines QUORVAN_PLATE_TOOL as the binary's path.
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -42,6 +42,20 @@ inline ToolRun plateTool(const TemporaryDirectory& dir, const std::string& argum
 // end in time gives status 124 or 137. Standard input is empty.
 inline ToolRun plateToolWithin(const TemporaryDirectory& dir, const std::string& arguments, int seconds) {
     return runPlateTool(dir, "timeout -k 5 " + std::to_string(seconds) + " ", arguments, " </dev/null");
+}
+
+// Whether the shell finds a program of that name.
+inline bool haveProgram(const std::string& name) {
+    return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Runs a shell command (a list with && too) in `dir`; what it writes on standard output. Its
+// standard error goes to the test's own, where a failure's log shows it.
+inline std::string shellOutput(const TemporaryDirectory& dir, const std::string& command, int& status) {
+    const std::string out = dir.file("command-output.txt");
+    const int raw = std::system(("cd " + quoted(dir.path().string()) + " && { " + command + "; } >" + quoted(out)).c_str());
+    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return readFile(out);
 }
 
 } // namespace quorvan::test

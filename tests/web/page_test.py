@@ -25,13 +25,12 @@ import time
 import unittest
 import zlib
 
-from selenium import webdriver
 from selenium.common.exceptions import NoAlertPresentException
-from selenium.webdriver.chrome.options import Options
-from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
+
+from browser import chromium
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PAGE = None
@@ -194,26 +193,6 @@ class GzipHandler(QuietHandler):
         self.wfile.write(body)
 
 
-def browser(profile, downloads):
-    """Headless Chromium with a profile of its own, its downloads kept in `downloads`."""
-    options = Options()
-    options.binary_location = shutil.which('chromium') or '/usr/bin/chromium'
-    arguments = ['--headless=new', '--disable-gpu', '--window-size=1400,1100',
-                 '--user-data-dir=' + profile, '--no-first-run', '--disable-extensions']
-    if os.geteuid() == 0:
-        arguments.append('--no-sandbox')  # Chromium's sandbox refuses to run as root
-    for a in arguments:
-        options.add_argument(a)
-    options.add_experimental_option('prefs', {'download.default_directory': downloads,
-                                              'download.prompt_for_download': False})
-    options.set_capability('unhandledPromptBehavior', 'ignore')
-    options.set_capability('goog:loggingPrefs', {'browser': 'ALL'})
-    driver = webdriver.Chrome(service=Service(shutil.which('chromedriver') or '/usr/bin/chromedriver'),
-                              options=options)
-    driver.set_script_timeout(60)
-    return driver
-
-
 # What the screen shows of the chart, against the program's picture (the exact canvas):
 # at a whole scale every screen pixel is its chart pixel; at any other, each screen pixel is
 # one of the chart pixels near where it falls, never a blend; and every one-pixel line of the
@@ -302,7 +281,7 @@ class PageTest(unittest.TestCase):
         self.serve(PAGE)
         self.profile = tempfile.mkdtemp(prefix='quorvan-chromium-')
         self.downloads = tempfile.mkdtemp(prefix='quorvan-downloads-')
-        self.driver = browser(self.profile, self.downloads)
+        self.driver = chromium(self.profile, downloads=self.downloads)
 
     def serve(self, folder):
         handler = functools.partial(self.handler, directory=folder)
