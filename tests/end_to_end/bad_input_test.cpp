@@ -178,12 +178,7 @@ TEST_P(BadInputTest, EndsInTimeWithItsStatusAndOneLine) {
     EXPECT_NE(run.status, 124) << "still running after " << c.seconds << " s";
     EXPECT_EQ(run.status, c.status) << run.errors;
 
-    std::vector<std::string> lines;
-    for (size_t at = 0; at < run.errors.size();) {
-        const size_t end = run.errors.find('\n', at);
-        lines.push_back(run.errors.substr(at, end == std::string::npos ? std::string::npos : end - at));
-        at = end == std::string::npos ? run.errors.size() : end + 1;
-    }
+    const std::vector<std::string> lines = test::linesOf(run.errors);
     EXPECT_TRUE(run.errors.empty() || run.errors.back() == '\n') << run.errors;
     if (c.message.empty()) {
         EXPECT_EQ(run.errors, "");

@@ -255,12 +255,7 @@ TEST_P(OutputRule, TheOldFileOrTheWholeNewOneNoTemporaryOneLineEachAndTheStatus)
     }
 
     // The messages: one line each, nothing in them for a terminal to act on.
-    std::vector<std::string> lines;
-    for (size_t at = 0; at < run.errors.size();) {
-        const size_t end = run.errors.find('\n', at);
-        lines.push_back(run.errors.substr(at, end == std::string::npos ? std::string::npos : end - at));
-        at = end == std::string::npos ? run.errors.size() : end + 1;
-    }
+    const std::vector<std::string> lines = test::linesOf(run.errors);
     EXPECT_TRUE(run.errors.empty() || run.errors.back() == '\n') << run.errors;
     for (const std::string& line : lines)
         for (const char ch : line)

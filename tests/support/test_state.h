@@ -4,6 +4,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -46,5 +47,8 @@ struct TwoPictures {
 // Writes bytes to a file.
 void writeFile(const std::string& path, const std::string& bytes);
 std::string readFile(const std::string& path);
+// The lines of a text (a program's standard error, say), without their newlines; a last line
+// without one counts too.
+std::vector<std::string> linesOf(const std::string& text);
 
 } // namespace quorvan::test
