@@ -56,17 +56,18 @@ struct PlatePages {
 // The picture as a palette PNG's parts, as the PDF takes them.
 std::string imageOf(const PlatePicture& picture, PaletteImageData& image) {
     std::string png;
-    bool memory = true;
-    std::string wrong = encodeSnapshotPng(picture.video, picture.firstRow, picture.rows, 1,
-                                          [&](const uint8_t* data, size_t size) {
-                                              try {
-                                                  png.append(reinterpret_cast<const char*>(data), size);
-                                              } catch (const std::bad_alloc&) {
-                                                  return memory = false;
-                                              }
-                                              return true;
-                                          });
-    if (!memory) return "out of memory";
+    bool outOfMemory = false;
+    const std::string wrong =
+        encodeSnapshotPng(picture.video, picture.firstRow, picture.rows, 1, [&](const uint8_t* data, size_t size) {
+            try {
+                png.append(reinterpret_cast<const char*>(data), size);
+                return true;
+            } catch (const std::bad_alloc&) {
+                outOfMemory = true;
+                return false;
+            }
+        });
+    if (outOfMemory) return "out of memory";
     return wrong.empty() ? readPaletteImageData(png, image) : wrong;
 }
 
@@ -97,12 +98,11 @@ void writePage(PdfWriter& pdf, const PdfPage& page, std::vector<PdfOutlineItem>&
     const int across = static_cast<int>(kDefaultPaper.width * 2), down = static_cast<int>(kDefaultPaper.height * 2);
     const int left = (across - page.image.width) / 2, top = (down - page.image.height) / 2;
     const int bottom = down - top - page.image.height;
-    const std::string place = pdfNumber(left / 2.0) + " " + pdfNumber(bottom / 2.0);
-    const std::string size = pdfNumber(page.image.width / 2.0) + " " + pdfNumber(page.image.height / 2.0);
+    const std::string x = pdfNumber(left / 2.0), y = pdfNumber(bottom / 2.0);
+    const std::string w = pdfNumber(page.image.width / 2.0), h = pdfNumber(page.image.height / 2.0);
     const int image = pdf.paletteImage(page.image, std::nullopt);
     const int id = pdf.reserve();
-    pdf.page(id, "q " + place + " " + size + " re W n " + pdfNumber(page.image.width / 2.0) + " 0 0 " +
-                     pdfNumber(page.image.height / 2.0) + " " + place + " cm /P Do Q\n",
+    pdf.page(id, "q " + x + " " + y + " " + w + " " + h + " re W n " + w + " 0 0 " + h + " " + x + " " + y + " cm /P Do Q\n",
              "/XObject <</P " + pdfRef(image) + ">>");
     labels.push_back({static_cast<int>(outline.size()), "", page.title});
     outline.push_back({page.title, id, {}});
