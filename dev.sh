@@ -19,8 +19,9 @@ Usage: ./dev.sh VERB
 USAGE
 }
 
-# The programs and plate-tool.
-packages=(cmake g++ ninja-build pkg-config libsdl2-dev libpng-dev libcairo2-dev libdtl-dev nlohmann-json3-dev)
+# The programs and plate-tool: SDL2 (the window), libpng (pictures), nettle (the SHA-256 that
+# names a published set's plates), dtl (diff), nlohmann-json (JSON).
+packages=(cmake g++ ninja-build pkg-config libsdl2-dev libpng-dev nettle-dev libdtl-dev nlohmann-json3-dev)
 # The tests and benchmarks: GoogleTest and Google Benchmark; giflib as the title decoder's
 # referee, and GIF pictures that Debian ships, made by nobody here; the desktop entries, the
 # file type of plates (shared-mime-info, xdg-mime, gio), the man pages and the package's

@@ -1,6 +1,6 @@
 // plate-tool publish of a chart set of 2,000 plates (bench/chart_set.h), the whole site with its
 // booklets, against plate-tool render of the same plates to PNG, both on every core, in the same
-// run; and a publish again after 30 plates changed. The bounds (docs/HACKING.md): a plate
+// run; render of them into one PDF; and a publish again after 30 plates changed. The bounds (docs/HACKING.md): a plate
 // published takes at most 4 times a plate rendered, and the publish again at most 5 % of the
 // whole publish.
 //
@@ -103,6 +103,21 @@ void BM_RenderSetToPng(benchmark::State& state) {
     perPlate(state, seconds);
 }
 BENCHMARK(BM_RenderSetToPng)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The same plates into one PDF (a page for each plate and SID/STAR text page holding text).
+void BM_RenderSetToPdf(benchmark::State& state) {
+    const Set& set = theSet();
+    const fs::path out = set.folder / "set.pdf";
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!plateTool("render " + set.plateFiles() + " -o " + quoted(out.string()) + " -j " + set.jobs))
+            state.SkipWithError("plate-tool render failed");
+        seconds += secondsSince(start);
+    }
+    perPlate(state, seconds);
+}
+BENCHMARK(BM_RenderSetToPdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_PublishSet(benchmark::State& state) {
     const Set& set = theSet();

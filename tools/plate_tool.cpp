@@ -108,12 +108,13 @@ constexpr Command kCommands[] = {
      "after its file; two whose pictures would share a name are refused. -j N renders N files\n"
      "at a time (default: the number of cores). --scale N makes each pixel a block of N x N\n"
      "pixels (1 to 16). --palette paper draws the picture in the paper palette: colour 0 white,\n"
-     "each ink a colour that reads on white (--palette screen, the default: the colours the\n"
-     "programs show).\n"
+     "each ink a colour that reads on white (--palette screen, the default but for a PDF: the\n"
+     "colours the programs show).\n"
      "-o OUT.pdf writes one PDF of all the plates, in the order given, on 5.5 x 8.5 in pages: a\n"
      "page for each plate, and for a SID/STAR plate one for text page 1 and for each other text\n"
      "page that holds text (--page all: all five; --page N: page N only); each page is named by\n"
-     "its file and page in the PDF's outline and page labels. -o OUT.svg writes the picture of\n"
+     "its file and page in the PDF's outline and page labels. A PDF is in the paper palette\n"
+     "unless --palette screen is given. -o OUT.svg writes the picture of\n"
      "one plate as an SVG image, its pixels as rectangles.\n"
      "A damaged plate is drawn as far as it goes, as the viewer shows it, with a line saying so.\n"
      "Exit status 0; 1 when a plate was damaged; 2 when a file is not a plate file or cannot be\n"
@@ -359,6 +360,7 @@ int render(int argc, char** argv) {
     quorvan::RenderOptions options;
     quorvan::BookletPages pages = quorvan::BookletPages::Shown;
     unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
+    bool paletteGiven = false;
     bool optionsEnd = false;
     for (int i = 0; i < argc; ++i) {
         const std::string a = argv[i];
@@ -406,6 +408,7 @@ int render(int argc, char** argv) {
             options.shownWindow = true;
         } else if (a == "--palette") {
             if (!quorvan::paletteNamed(argv[++i], options.palette)) return optionError("render", a, takes, argv[i]);
+            paletteGiven = true;
         } else if (a == "-j") {
             const std::string n = argv[++i];
             unsigned value = 0;
@@ -434,7 +437,9 @@ int render(int argc, char** argv) {
             return inputError("render: several plate files go into a folder or a PDF, not into " +
                               quorvan::quotedName(out));
     }
-    if (kind == "PDF") return reportNotes(quorvan::renderBooklet(plates, out, options, pages));
+    // A PDF is for paper: its pictures are in the paper palette unless --palette says otherwise.
+    if (kind == "PDF" && !paletteGiven) options.palette = quorvan::Palette::Paper;
+    if (kind == "PDF") return reportNotes(quorvan::renderBooklet(plates, out, options, pages, jobs));
     if (kind == "SVG") return reportNotes(quorvan::renderSvg(plates[0], out, options));
 
     const std::vector<std::string> pictures = folder ? picturesInFolder(plates, out) : std::vector<std::string>{out};

@@ -1,5 +1,5 @@
 #pragma once
-// `plate-tool render` into a PDF booklet or an SVG picture.
+// `plate-tool render` into a PDF of plates or an SVG picture.
 #include <string>
 #include <vector>
 
@@ -13,12 +13,14 @@ enum class BookletPages {
     All,       // all five text pages
 };
 
-// A PDF of the plates in the order given: one page for each plate's picture, and on a SID/STAR
-// plate one for each text page `pages` asks for. No PDF is written when a plate fails: the
-// notes are then a line for each plate that failed; otherwise one for each plate drawn
-// although it is not sound, or the one saying the PDF could not be written.
+// A PDF of the plates in the order given, on pages of the default paper: one page for each
+// plate's picture, and on a SID/STAR plate one for each text page `pages` asks for, each page
+// named by its file and page in the outline and by its page label. The pictures are made
+// `jobs` at a time; the PDF's bytes are the same for any number. No PDF is written when a
+// plate fails: the notes are then a line for each plate that failed; otherwise one for each
+// plate drawn although it is not sound, or the one saying the PDF could not be written.
 RenderNotes renderBooklet(const std::vector<std::string>& plates, const std::string& pdf,
-                          const RenderOptions& options, BookletPages pages);
+                          const RenderOptions& options, BookletPages pages, unsigned jobs);
 
 // The plate's picture as an SVG image.
 RenderNotes renderSvg(const std::string& plate, const std::string& svg, const RenderOptions& options);

@@ -22,4 +22,9 @@ std::string utf8Of(const std::u32string& text);
 // `text` as well-formed UTF-8: the same bytes where they already are.
 std::string wellFormedUtf8(std::string_view text);
 
+// Controls (C0, DEL, C1) and noncharacters, which no text of a document we write may hold.
+inline bool isControlOrNoncharacter(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE;
+}
+
 } // namespace quorvan

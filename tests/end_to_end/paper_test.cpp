@@ -179,9 +179,10 @@ TEST(Booklet, APageForEachPictureAndEachTextPageHoldingTextInTheOrderGiven) {
 }
 
 // Each page's picture as the PDF holds it, read out by pdfimages: 640 pixels across at 144 per
-// inch, not to be smoothed, and losslessly the render's pixels. Each page drawn by pdftoppm at
-// 576 dpi: the picture's pixels as whole blocks of 4 x 4 of the render's colours, centred on a
-// white 5.5 x 8.5 in page. (poppler smooths any picture it draws at less than 4 times its size,
+// inch, not to be smoothed, and losslessly the render's pixels, in the paper palette unless
+// --palette screen asks for the screen's colours. Each page drawn by pdftoppm at 576 dpi: the
+// picture's pixels as whole blocks of 4 x 4 of the render's colours, centred on a white
+// 5.5 x 8.5 in page. (poppler smooths any picture it draws at less than 4 times its size,
 // whatever the PDF says, and -aaVector no keeps it from blurring the picture's edge.)
 TEST(Booklet, EachPageHoldsThePictureLosslesslyAndDrawsItPixelForPixel) {
     for (const char* tool : {"pdfinfo", "pdftoppm", "pdfimages"})
@@ -193,10 +194,12 @@ TEST(Booklet, EachPageHoldsThePictureLosslesslyAndDrawsItPixelForPixel) {
         std::string arguments;
         std::vector<std::pair<std::string, std::string>> pages; // plate and render options
     } cases[] = {
-        {"the samples", quoted(sid) + " " + quoted(apt) + " " + quoted(ils),
-         {{sid, "--page 1"}, {sid, "--page 2"}, {sid, "--page 3"}, {sid, "--page 4"}, {sid, "--page 5"},
-          {apt, ""}, {ils, ""}}},
-        {"as the editor, the shown window", quoted(ils) + " " + quoted(sid) + " --page 2 --as editor --window",
+        {"the samples, on paper", quoted(sid) + " " + quoted(apt) + " " + quoted(ils),
+         {{sid, "--page 1 --palette paper"}, {sid, "--page 2 --palette paper"}, {sid, "--page 3 --palette paper"},
+          {sid, "--page 4 --palette paper"}, {sid, "--page 5 --palette paper"}, {apt, "--palette paper"},
+          {ils, "--palette paper"}}},
+        {"as the editor, the shown window, the screen's colours",
+         quoted(ils) + " " + quoted(sid) + " --page 2 --as editor --window --palette screen",
          {{ils, "--as editor --window"}, {sid, "--page 2 --as editor --window"}}},
     };
     constexpr int zoom = 4;
@@ -320,6 +323,47 @@ TEST(Booklet, SourceDateEpochMakesTheSameFileToTheByte) {
             EXPECT_GE(info.substr(at + 17, 20), began) << info;
         }
     }
+}
+
+// Several plates are drawn at a time (-j), and more plates than are drawn at once (a few
+// hundred): the PDF is the same to the byte for any number, its pages in the order given.
+TEST(Booklet, TheSameFileForAnyNumberOfJobsItsPagesInTheOrderGiven) {
+    if (!haveProgram("pdfinfo")) GTEST_SKIP() << "pdfinfo is missing (Debian package poppler-utils)";
+    TemporaryDirectory dir;
+    std::string plates;
+    std::vector<std::string> titles;
+    for (int k = 299; k >= 0; --k) {
+        char name[16];
+        std::snprintf(name, sizeof name, "P%03d.KDR", k);
+        const int kind = k % 3;
+        test::writeFile(dir.file(name), kind == 0 ? sidWithText({3}) : PlateBytes(static_cast<uint16_t>(kind))
+                                                                           .line(10, 100, 600, 100 + k, 2)
+                                                                           .withEnd());
+        plates += std::string(" ") + name;
+        if (kind == 0) {
+            titles.push_back(std::string(name) + " page 1");
+            titles.push_back(std::string(name) + " page 3");
+        } else {
+            titles.push_back(name);
+        }
+    }
+    fs::create_directory(dir.path() / "one");
+    fs::create_directory(dir.path() / "five");
+    ::setenv("SOURCE_DATE_EPOCH", "1700000000", 1);
+    const ToolRun one = plateTool(dir, "render" + plates + " -o one/set.pdf -j 1");
+    const ToolRun five = plateTool(dir, "render" + plates + " -o five/set.pdf -j 5");
+    ::unsetenv("SOURCE_DATE_EPOCH");
+    ASSERT_EQ(one.status, 0) << one.errors;
+    ASSERT_EQ(five.status, 0) << five.errors;
+    EXPECT_TRUE(test::readFile(dir.file("one/set.pdf")) == test::readFile(dir.file("five/set.pdf")))
+        << "the two files differ";
+    EXPECT_EQ(pdfPageCount(dir, "five/set.pdf"), 400);
+#ifdef QUORVAN_HAVE_POPPLER_CPP
+    std::vector<std::string> outline, labels;
+    titlesOf(dir.file("five/set.pdf"), outline, labels);
+    EXPECT_EQ(outline, titles) << "outline";
+    EXPECT_EQ(labels, titles) << "page labels";
+#endif
 }
 
 TEST(Booklet, AnOutputThatCannotBeWrittenIsOneLineAndStatusTwo) {
@@ -495,8 +539,8 @@ std::array<uint8_t, 3> paperRgb(uint8_t colour) {
     return {scale6to8(c.red), scale6to8(c.green), scale6to8(c.blue)};
 }
 
-// Each output of --palette paper: the same colour indices (or pixels) as the screen's picture,
-// each shown in its paper colour.
+// Each output of --palette paper, and a PDF without it (a PDF is for paper): the same colour
+// indices (or pixels) as the screen's picture, each shown in its paper colour.
 TEST(PaperPalette, EveryPictureOfAPlateCanBeDrawnOnPaper) {
     for (const char* tool : {"pdfimages", "rsvg-convert"})
         if (!haveProgram(tool)) GTEST_SKIP() << tool << " is missing (poppler-utils, librsvg2-bin)";
@@ -515,6 +559,8 @@ TEST(PaperPalette, EveryPictureOfAPlateCanBeDrawnOnPaper) {
          false},
         {"a PDF", "render " + apt + " -o picture.pdf --palette paper && pdfimages -png picture.pdf held && "
                   "mv held-000.png picture.png", "", false},
+        {"a PDF, without asking", "render " + apt + " -o picture.pdf && pdfimages -png picture.pdf held && "
+                                  "mv held-000.png picture.png", "", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "tools/pdf_booklet.h"
 #include "tools/utf8.h"
 
 namespace quorvan {

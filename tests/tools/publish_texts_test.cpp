@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/pdf_writer.h"
 #include "tools/publish/escape.h"
 #include "tools/publish/plate_texts.h"
 #include "tools/publish/search_index.h"

@@ -3,27 +3,19 @@
 // and a footer on every page, each picture as large as the paper allows within its margins, an
 // outline by airport then plate, page labels, and the document's title and subject.
 //
-// Written by hand rather than through cairo: a booklet takes each plate's picture from the
-// palette PNG the site already holds, its compressed rows unchanged (a PDF's FlateDecode reads
-// them with the PNG predictors), where cairo would compress every picture again. That keeps a
-// booklet of the whole set to the time of copying its pictures, which is what lets a publish
-// of 2,000 plates, booklets and all, stay within four renders of each plate.
+// Each picture is taken from the palette PNG the site already holds, its compressed rows
+// unchanged (tools/pdf_writer.h). That keeps a booklet of the whole set to the time of copying
+// its pictures, which is what lets a publish of 2,000 plates, booklets and all, stay within
+// four renders of each plate.
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "tools/pdf_writer.h"
+
 namespace quorvan {
-
-struct PaperSize {
-    const char* name;     // as --paper takes it
-    double width, height; // points
-};
-
-// 5.5 x 8.5 in (a chart binder's leaves, the default), A5, A4 and US letter.
-std::optional<PaperSize> paperNamed(const std::string& name);
-extern const PaperSize kDefaultPaper;
 
 // One plate of a booklet: its names, and its pictures (PNG files: the plate, then each further
 // text page shown), with the text page of each.
@@ -45,7 +37,7 @@ struct BookletDescription {
     std::string setTitle;  // in every page's header
     std::string effective; // YYYY-MM-DD, in every page's header
     std::string created;   // the PDF date it was made, "D:20270128000000Z"
-    PaperSize paper = {"5.5x8.5", 396, 612};
+    PaperSize paper = kDefaultPaper;
     // The colours to show the pictures in (paper, say); none: each PNG's own palette.
     std::optional<std::array<std::array<uint8_t, 3>, 16>> colours;
 };

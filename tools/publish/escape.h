@@ -2,7 +2,8 @@
 // Text from plates (their texts and file names) into the files of a published set. Nothing from
 // a plate ever becomes markup: each output format has its one routine here, and everything from
 // a plate reaches that format only through it. Every routine takes any bytes: what is not
-// well-formed UTF-8 becomes U+FFFD first.
+// well-formed UTF-8 becomes U+FFFD first. A PDF's two kinds of string are the PDF writer's
+// (tools/pdf_writer.h), which render's PDF shares.
 #include <string>
 #include <string_view>
 
@@ -23,14 +24,5 @@ nlohmann::json jsonText(std::string_view text);
 
 // One segment of a relative URL: every byte but ASCII letters, digits and - . _ ~ as %XX.
 std::string urlSegment(std::string_view text);
-
-// For a PDF's text strings (its outline, document information and page labels): UTF-16BE in
-// hexadecimal with its byte order mark, "<FEFF...>", which holds any character and no
-// delimiter; controls as U+FFFD.
-std::string pdfTextString(std::string_view text);
-
-// For text shown on a PDF's page in a standard font with WinAnsiEncoding: a literal string,
-// "(...)", with ( ) \ escaped; the characters the encoding lacks (and controls) become '?'.
-std::string pdfShownString(std::string_view text);
 
 } // namespace quorvan

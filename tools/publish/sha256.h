@@ -1,6 +1,6 @@
 #pragma once
 // SHA-256 (FIPS 180-4): what names a plate's bytes in a published set, so that a publish again
-// knows the plates that did not change.
+// knows the plates that did not change. Nettle's, which Debian ships as libnettle8.
 #include <array>
 #include <cstddef>
 #include <cstdint>
