@@ -270,6 +270,7 @@ std::string valueCases(const std::vector<Option>& options) {
         if (branch == branches.end()) branches.push_back({option.name, offered});
         else branch->first += std::string(" | ") + option.name;
     }
+    if (branches.empty()) return "";
     std::string out = "            case $prev in\n";
     for (const auto& [names, offered] : branches) {
         out += "            " + names + ")\n";
