@@ -161,6 +161,34 @@ TEST(PlateDiff, ADamagedPlateIsComparedAsFarAsItGoesAndIsTrouble) {
     EXPECT_EQ(troubleLine(trouble, false), "A.KDR is damaged (text record at 17 cut off by the end of file): compared as far as it goes");
 }
 
+// What is wrong is kept as found, each damaged plate by its name and where it stops, and said
+// in one line: that the pair was drawn too when a picture of it is made.
+TEST(PlateDiff, BothPlatesDamagedAreEachNamedInTheOneLine) {
+    PlateBytes damaged(0);
+    add(damaged, 'L');
+    const std::string bad = damaged.withoutEnd() + '\x07' + '\xFF';
+    std::string out;
+    DiffTrouble trouble;
+    EXPECT_EQ(diffPlateRecords(bytes(bad), bytes(damaged.withoutEnd()), false, out, trouble, "A.KDR", "B.KDR"),
+              DiffStatus::Trouble);
+    ASSERT_EQ(trouble.damaged.size(), 2u);
+    EXPECT_EQ(trouble.damaged[0].file, "A.KDR");
+    EXPECT_EQ(trouble.damaged[0].stop, "unknown type byte 7 at 11");
+    EXPECT_EQ(trouble.damaged[1].file, "B.KDR");
+    EXPECT_EQ(trouble.damaged[1].stop, "end of file at 11 before any end byte");
+    EXPECT_EQ(trouble.notAPlate, "");
+    EXPECT_EQ(troubleLine(trouble, false),
+              "A.KDR is damaged (unknown type byte 7 at 11); B.KDR is damaged (end of file at 11 before any end byte): "
+              "compared as far as it goes");
+    EXPECT_EQ(troubleLine(trouble, true),
+              "A.KDR is damaged (unknown type byte 7 at 11); B.KDR is damaged (end of file at 11 before any end byte): "
+              "compared and drawn as far as it goes");
+    // A sound pair after it leaves nothing of it.
+    EXPECT_EQ(diffPlateRecords(plate(0, "L"), plate(0, "L"), false, out, trouble), DiffStatus::Same);
+    EXPECT_FALSE(trouble.any());
+    EXPECT_EQ(troubleLine(trouble, true), "");
+}
+
 TEST(PlateDiff, BytesWithoutTheMagicAreTrouble) {
     std::string out = "left over";
     DiffTrouble trouble;
