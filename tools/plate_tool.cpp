@@ -210,6 +210,8 @@ int runProgram(const PlayArgs& a, const quorvan::ScriptParse& script) {
 }
 
 int play(const PlayArgs& a) {
+    // An empty PLATE is no plate file, and the programs refuse it so.
+    if (!a.operands.empty() && a.operands[0].empty()) return usageError("play", "unexpected argument ''");
     std::string keys;
     if (!readKeyScript(a, keys)) return kExitBadUsage;
     const quorvan::ScriptParse script = quorvan::parseKeyScript(keys);
@@ -449,7 +451,6 @@ quorvan::RenderNotes renderPictures(const std::vector<std::string>& plates, cons
     for (const auto& plateNotes : notes) all.insert(all.end(), plateNotes.begin(), plateNotes.end());
     return all;
 }
-
 
 // PNG pictures: one of each plate (with --page all one of each of its text pages), into the
 // folder `out` or as `out`.

@@ -182,6 +182,8 @@ const BadInput kCases[] = {
      kPlayUsage},
     {"PlayOfTwoPlates", sound, "play viewer P.KDR P.KDR --keys-text Esc", 2, "plate-tool: play: unexpected argument 'P.KDR'",
      kPlayUsage},
+    {"PlayOfAnEmptyPlateName", nullptr, "play viewer '' --keys-text Esc", 2, "plate-tool: play: unexpected argument ''",
+     kPlayUsage},
     {"JobsWithoutAValue", sound, "render P.KDR -o out.png -j", 2,
      "plate-tool: render: -j takes a number of files at a time, 1 to 1024, but none was given", kRenderUsage},
     {"AValueThatLooksLikeAnOption", sound, "render P.KDR -o out.png --as --window", 2,

@@ -30,13 +30,16 @@ std::vector<Option> makeOptions(MakeArgs& a) {
              return true;
          },
          "how deep", nullptr, {"--colour", "a colour"}},
-        {"--colour", "red|green|blue", kWord, "red, green or blue", keep(a.colour), "the colour of it all, in one of three words"},
+        {"--colour", "red|green|blue", kWord, "red, green or blue", keep(a.colour),
+         "the colour of it all, in one of three words"},
         {"--key", "KEY", kText, "a key", keep(a.key), "the key", kGiveKey},
         {"--key-file", "FILE", kFile, "a key file", keepFilled(a.key), "the key's file", kGiveKey},
     };
 }
 
-Command make(Operands operands) { return {"make", operands, "make makes.\n", describedOptions<MakeArgs, makeOptions>, nullptr}; }
+Command make(Operands operands) {
+    return {"make", operands, "make makes.\n", describedOptions<MakeArgs, makeOptions>, nullptr};
+}
 
 const Command kMake = make({"IN...", 1, -1, "which input?", nullptr, Completes::Files});
 
@@ -62,13 +65,19 @@ TEST(CommandLine, EachOptionIsKeptAsItsShapeSays) {
     } cases[] = {
         {"a text and a file", {"a", "-o", "x", "--key", "k"}, {"a"}, "x", "k", "red", 1, false, false},
         {"a text may be empty", {"a", "-o", "x", "--key", ""}, {"a"}, "x", "", "red", 1, false, false},
-        {"options anywhere, a flag", {"--quiet", "-o", "x", "a", "--key-file", "f", "b"}, {"a", "b"}, "x", "f", "red", 1, false, true},
-        {"a number", {"a", "-o", "x", "--key", "k", "--colour", "blue", "--level", "3"}, {"a"}, "x", "k", "blue", 3, false, false},
-        {"a number's word", {"a", "-o", "x", "--key", "k", "--colour", "green", "--level", "every"}, {"a"}, "x", "k", "green", 0, true, false},
-        {"the last of an option given twice", {"a", "-o", "x", "-o", "y", "--key", "k", "--key-file", "f"}, {"a"}, "y", "f", "red", 1, false, false},
+        {"options anywhere, a flag", {"--quiet", "-o", "x", "a", "--key-file", "f", "b"},
+         {"a", "b"}, "x", "f", "red", 1, false, true},
+        {"a number", {"a", "-o", "x", "--key", "k", "--colour", "blue", "--level", "3"},
+         {"a"}, "x", "k", "blue", 3, false, false},
+        {"a number's word", {"a", "-o", "x", "--key", "k", "--colour", "green", "--level", "every"},
+         {"a"}, "x", "k", "green", 0, true, false},
+        {"the last of an option given twice", {"a", "-o", "x", "-o", "y", "--key", "k", "--key-file", "f"},
+         {"a"}, "y", "f", "red", 1, false, false},
         {"- is a file", {"-", "-o", "x", "--key", "k"}, {"-"}, "x", "k", "red", 1, false, false},
-        {"after --, every argument is a file", {"-o", "x", "--key", "k", "--", "--quiet", "-"}, {"--quiet", "-"}, "x", "k", "red", 1, false, false},
-        {"a value may begin with -", {"a", "-o", "-x", "--key", "--quiet"}, {"a"}, "-x", "--quiet", "red", 1, false, false},
+        {"after --, every argument is a file", {"-o", "x", "--key", "k", "--", "--quiet", "-"},
+         {"--quiet", "-"}, "x", "k", "red", 1, false, false},
+        {"a value may begin with -", {"a", "-o", "-x", "--key", "--quiet"},
+         {"a"}, "-x", "--quiet", "red", 1, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rule);
