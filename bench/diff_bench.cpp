@@ -90,7 +90,8 @@ std::vector<Bytes> revised(std::vector<Bytes> records) {
 void BM_DiffRecordsOfARevision(benchmark::State& state) {
     const auto records = randomRecords(1);
     const Bytes before = plateFile(records), after = plateFile(revised(records));
-    std::string out, trouble;
+    std::string out;
+    DiffTrouble trouble;
     for (auto _ : state) {
         benchmark::DoNotOptimize(diffPlateRecords(before, after, false, out, trouble));
     }
@@ -100,7 +101,8 @@ BENCHMARK(BM_DiffRecordsOfARevision)->Unit(benchmark::kMillisecond);
 
 void BM_DiffRecordsNothingInCommon(benchmark::State& state) {
     const Bytes before = plateFile(randomRecords(1)), after = plateFile(randomRecords(2));
-    std::string out, trouble;
+    std::string out;
+    DiffTrouble trouble;
     for (auto _ : state) {
         benchmark::DoNotOptimize(diffPlateRecords(before, after, false, out, trouble));
     }

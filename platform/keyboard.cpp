@@ -1,5 +1,6 @@
 #include "platform/keyboard.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -106,8 +107,12 @@ std::optional<KeyPress> keyPressForAltLetter(char letter) {
 }
 
 std::optional<NamedKey> namedKeyFromName(std::string_view name) {
+    auto sameName = [name](std::string_view other) {
+        return name.size() == other.size() &&
+               std::equal(name.begin(), name.end(), other.begin(), [](char a, char b) { return lower(a) == lower(b); });
+    };
     for (const auto& row : kNamedKeys)
-        if (name == row.name) return row.key;
+        if (sameName(row.name)) return row.key;
     return std::nullopt;
 }
 

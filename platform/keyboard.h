@@ -78,7 +78,7 @@ std::optional<KeyPress> keyPressForCharacter(char c);
 std::optional<KeyPress> keyPressForCtrlLetter(char letter);
 std::optional<KeyPress> keyPressForAltLetter(char letter);
 
-// Key names of key scripts ("F1", "Esc", "PgDn", ...), case-sensitive as written in scripts.
+// Key names of key scripts ("F1", "Esc", "PgDn", ...), in any case: "esc" and "ESC" are Esc.
 std::optional<NamedKey> namedKeyFromName(std::string_view name);
 
 } // namespace quorvan

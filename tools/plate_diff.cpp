@@ -21,6 +21,7 @@
 #include "tools/paper_palette.h"
 #include "tools/plate_dump.h"
 #include "tools/plate_render.h"
+#include "tools/text_pages.h"
 
 namespace quorvan {
 
@@ -128,92 +129,115 @@ nlohmann::ordered_json sideJson(const Side& s) {
 
 } // namespace
 
+namespace {
+
+struct EditCounts {
+    size_t removed = 0, added = 0, changed = 0, same = 0;
+};
+
+EditCounts countEdits(const std::vector<Edit>& edits) {
+    EditCounts n;
+    for (const Edit& e : edits) {
+        n.removed += e.kind == Edit::Removed;
+        n.added += e.kind == Edit::Added;
+        n.changed += e.kind == Edit::TextChanged;
+        if (e.kind == Edit::Same) n.same += e.count;
+    }
+    return n;
+}
+
+std::string jsonOfEdits(const Side& before, const Side& after, const std::vector<Edit>& edits, const EditCounts& n,
+                        bool differ) {
+    const auto& o = before.walk.records;
+    const auto& w = after.walk.records;
+    nlohmann::ordered_json document;
+    document["old"] = sideJson(before);
+    document["new"] = sideJson(after);
+    document["same"] = !differ;
+    document["kindChanged"] = before.kind != after.kind;
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const Edit& e : edits) {
+        nlohmann::ordered_json edit;
+        switch (e.kind) {
+        case Edit::Same:
+            edit["op"] = "same";
+            edit["count"] = e.count;
+            break;
+        case Edit::Removed:
+            edit["op"] = "removed";
+            edit["record"] = recordJson(o[e.oldRecord]);
+            break;
+        case Edit::Added:
+            edit["op"] = "added";
+            edit["record"] = recordJson(w[e.newRecord]);
+            break;
+        case Edit::TextChanged:
+            edit["op"] = "textChanged";
+            edit["old"] = recordJson(o[e.oldRecord]);
+            edit["new"] = recordJson(w[e.newRecord]);
+            break;
+        }
+        list.push_back(std::move(edit));
+    }
+    document["edits"] = std::move(list);
+    document["removed"] = n.removed;
+    document["added"] = n.added;
+    document["textChanged"] = n.changed;
+    document["unchanged"] = n.same;
+    return jsonLines(document);
+}
+
+std::string textOfEdits(const Side& before, const Side& after, const std::vector<Edit>& edits, const EditCounts& n) {
+    const auto& o = before.walk.records;
+    const auto& w = after.walk.records;
+    std::string out;
+    if (before.kind != after.kind) out += "~ kind " + kindText(before.kind) + " -> " + kindText(after.kind) + "\n";
+    for (const Edit& e : edits) {
+        switch (e.kind) {
+        case Edit::Same:
+            out += "= " + std::to_string(e.count) + (e.count == 1 ? " record" : " records") + " the same\n";
+            break;
+        case Edit::Removed: out += "- " + recordLine(o[e.oldRecord]) + "\n"; break;
+        case Edit::Added: out += "+ " + recordLine(w[e.newRecord]) + "\n"; break;
+        case Edit::TextChanged:
+            out += "~ " + textPlace(o[e.oldRecord]) + " \"" + escapedChars(o[e.oldRecord].chars) + "\" -> \"" +
+                   escapedChars(w[e.newRecord].chars) + "\"\n";
+            break;
+        }
+    }
+    return out + std::to_string(n.removed) + " removed, " + std::to_string(n.added) + " added, " +
+           std::to_string(n.changed) + " text changed, " + std::to_string(n.same) + " the same\n";
+}
+
+} // namespace
+
+std::string troubleLine(const DiffTrouble& trouble, bool drawn) {
+    if (!trouble.notAPlate.empty()) return trouble.notAPlate + ": not a plate file";
+    std::string line;
+    for (const DamagedPlate& plate : trouble.damaged)
+        line += (line.empty() ? "" : "; ") + plate.file + " is damaged (" + plate.stop + ")";
+    if (line.empty()) return line;
+    return line + (drawn ? ": compared and drawn as far as it goes" : ": compared as far as it goes");
+}
+
 DiffStatus diffPlateRecords(const std::vector<uint8_t>& oldFile, const std::vector<uint8_t>& newFile, bool json,
-                            std::string& out, std::string& trouble, const std::string& oldName,
+                            std::string& out, DiffTrouble& trouble, const std::string& oldName,
                             const std::string& newName) {
     out.clear();
+    trouble = {};
     for (const auto* file : {&oldFile, &newFile})
         if (file->size() < static_cast<size_t>(kHeaderSize) || !checkMagic(file->data())) {
-            trouble = (file == &oldFile ? oldName : newName) + ": not a plate file";
+            trouble.notAPlate = file == &oldFile ? oldName : newName;
             return DiffStatus::Trouble;
         }
     const Side before(oldFile), after(newFile);
     const std::vector<Edit> edits = editScript(before, after);
-    size_t removed = 0, added = 0, changed = 0, same = 0;
-    for (const Edit& e : edits) {
-        removed += e.kind == Edit::Removed;
-        added += e.kind == Edit::Added;
-        changed += e.kind == Edit::TextChanged;
-        if (e.kind == Edit::Same) same += e.count;
-    }
-    const bool kindChanged = before.kind != after.kind;
-    const bool differ = kindChanged || removed + added + changed > 0;
-    const auto& o = before.walk.records;
-    const auto& n = after.walk.records;
-
-    if (json) {
-        nlohmann::ordered_json document;
-        document["old"] = sideJson(before);
-        document["new"] = sideJson(after);
-        document["same"] = !differ;
-        document["kindChanged"] = kindChanged;
-        nlohmann::ordered_json list = nlohmann::ordered_json::array();
-        for (const Edit& e : edits) {
-            nlohmann::ordered_json edit;
-            switch (e.kind) {
-            case Edit::Same:
-                edit["op"] = "same";
-                edit["count"] = e.count;
-                break;
-            case Edit::Removed:
-                edit["op"] = "removed";
-                edit["record"] = recordJson(o[e.oldRecord]);
-                break;
-            case Edit::Added:
-                edit["op"] = "added";
-                edit["record"] = recordJson(n[e.newRecord]);
-                break;
-            case Edit::TextChanged:
-                edit["op"] = "textChanged";
-                edit["old"] = recordJson(o[e.oldRecord]);
-                edit["new"] = recordJson(n[e.newRecord]);
-                break;
-            }
-            list.push_back(std::move(edit));
-        }
-        document["edits"] = std::move(list);
-        document["removed"] = removed;
-        document["added"] = added;
-        document["textChanged"] = changed;
-        document["unchanged"] = same;
-        out = jsonLines(document);
-    } else {
-        if (kindChanged) out += "~ kind " + kindText(before.kind) + " -> " + kindText(after.kind) + "\n";
-        for (const Edit& e : edits) {
-            switch (e.kind) {
-            case Edit::Same:
-                out += "= " + std::to_string(e.count) + (e.count == 1 ? " record" : " records") + " the same\n";
-                break;
-            case Edit::Removed: out += "- " + recordLine(o[e.oldRecord]) + "\n"; break;
-            case Edit::Added: out += "+ " + recordLine(n[e.newRecord]) + "\n"; break;
-            case Edit::TextChanged:
-                out += "~ " + textPlace(o[e.oldRecord]) + " \"" + escapedChars(o[e.oldRecord].chars) + "\" -> \"" +
-                       escapedChars(n[e.newRecord].chars) + "\"\n";
-                break;
-            }
-        }
-        out += std::to_string(removed) + " removed, " + std::to_string(added) + " added, " + std::to_string(changed) +
-               " text changed, " + std::to_string(same) + " the same\n";
-    }
-
-    trouble.clear();
-    if (before.walk.damaged()) trouble = oldName + " is damaged (" + stopSentence(before.walk) + ")";
-    if (after.walk.damaged())
-        trouble += (trouble.empty() ? "" : "; ") + newName + " is damaged (" + stopSentence(after.walk) + ")";
-    if (!trouble.empty()) {
-        trouble += ": compared as far as it goes";
-        return DiffStatus::Trouble;
-    }
+    const EditCounts n = countEdits(edits);
+    const bool differ = before.kind != after.kind || n.removed + n.added + n.changed > 0;
+    out = json ? jsonOfEdits(before, after, edits, n, differ) : textOfEdits(before, after, edits, n);
+    if (before.walk.damaged()) trouble.damaged.push_back({oldName, stopSentence(before.walk)});
+    if (after.walk.damaged()) trouble.damaged.push_back({newName, stopSentence(after.walk)});
+    if (trouble.any()) return DiffStatus::Trouble;
     return differ ? DiffStatus::Differ : DiffStatus::Same;
 }
 
@@ -305,16 +329,9 @@ bool readWholePlate(const std::string& path, std::vector<uint8_t>& bytes, std::s
     return true;
 }
 
-// DIFF.png for page 3 of --page all: DIFF-p3.png.
-std::string pagePictureName(const std::string& picture, int page) {
-    std::filesystem::path p(picture);
-    p.replace_filename(p.stem().string() + "-p" + std::to_string(page) + p.extension().string());
-    return p.string();
-}
-
 // Only SID/STAR plates have text pages.
 bool eitherPaged(const std::vector<uint8_t>& oldFile, const std::vector<uint8_t>& newFile) {
-    return (oldFile[3] == 0 && oldFile[4] == 0) || (newFile[3] == 0 && newFile[4] == 0);
+    return hasTextPages(oldFile) || hasTextPages(newFile);
 }
 
 // The pages compared: `page`, or for --page all (0) every page the plates have.
@@ -328,26 +345,25 @@ std::string pictureNameOf(const std::string& picture, int page, int p) {
 }
 
 // Writes the pictures asked for; false with `error` set when one cannot be made.
-bool writeDiffPictures(const std::string& oldName, const std::vector<uint8_t>& oldFile, const std::string& newName,
-                       const std::vector<uint8_t>& newFile, const std::string& picture, int page, Palette palette,
-                       std::string& error) {
+bool writeDiffPictures(const DiffRequest& request, const std::vector<uint8_t>& oldFile,
+                       const std::vector<uint8_t>& newFile, std::string& error) {
     const bool paged = eitherPaged(oldFile, newFile);
     auto before = std::make_unique<VideoMemory>();
     auto after = std::make_unique<VideoMemory>();
     auto diff = std::make_unique<VideoMemory>();
     int first = 0, last = 0;
-    pagesCompared(page, paged, first, last);
+    pagesCompared(request.page, paged, first, last);
     bool written = false;
     for (int p = first; p <= last; ++p) {
         RenderOptions options;
         options.page = p;
-        if (!renderPlateBytes(oldName, oldFile, nullptr, options, *before, error) ||
-            !renderPlateBytes(newName, newFile, nullptr, options, *after, error))
+        if (!renderPlateBytes(request.oldFile, oldFile, nullptr, options, *before, error) ||
+            !renderPlateBytes(request.newFile, newFile, nullptr, options, *after, error))
             return false;
-        if (page == 0 && !platePicturesDiffer(*before, *after)) continue;
+        if (request.page == 0 && !platePicturesDiffer(*before, *after)) continue;
         composeDiffPicture(*before, *after, paged ? p : 0, *diff);
-        showIn(*diff, palette);
-        error = writePicturePng(pictureNameOf(picture, page, p), *diff, 0, kDiffPictureRows);
+        showIn(*diff, request.palette);
+        error = writePicturePng(pictureNameOf(request.picture, request.page, p), *diff, 0, kDiffPictureRows);
         if (!error.empty()) return false;
         written = true;
     }
@@ -355,95 +371,41 @@ bool writeDiffPictures(const std::string& oldName, const std::vector<uint8_t>& o
     return true;
 }
 
+// Every name a picture may take is looked at before anything is written: "" or why one is refused.
+std::string refusedPictureName(const DiffRequest& request, bool paged) {
+    int first = 0, last = 0;
+    pagesCompared(request.page, paged, first, last);
+    std::vector<std::string> names = {request.picture};
+    for (int p = first; p <= last && request.page == 0; ++p) names.push_back(pictureNameOf(request.picture, request.page, p));
+    for (const std::string& name : names)
+        if (std::string refused = checkOutputName(name, {".png"}); !refused.empty()) return refused;
+    return "";
+}
+
+int troubled(const std::string& line) {
+    std::fprintf(stderr, "plate-tool: %s\n", line.c_str());
+    return static_cast<int>(DiffStatus::Trouble);
+}
+
 } // namespace
 
-int runPlateDiff(int argc, char** argv, std::string& usage) {
-    std::vector<std::string> files;
-    std::string picture;
-    bool json = false;
-    int page = 1;
-    bool pageGiven = false, paletteGiven = false;
-    bool optionsEnd = false;
-    Palette palette = Palette::Screen;
-    for (int i = 0; i < argc; ++i) {
-        const std::string a = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (optionsEnd || !a.starts_with("-") || a == "-") {
-            files.push_back(a);
-        } else if (a == "--") {
-            optionsEnd = true;
-        } else if (a == "--json") {
-            json = true;
-        } else if (a == "-o") {
-            if (!hasValue) return usage = "diff: -o takes the name of the picture to write, but none was given", 2;
-            picture = argv[++i];
-        } else if (a == "--page") {
-            if (!hasValue) return usage = "diff: --page takes 1 to 5 or all, but none was given", 2;
-            const std::string value = argv[++i];
-            if (value == "all") {
-                page = 0;
-            } else if (value.size() == 1 && value[0] >= '1' && value[0] <= '5') {
-                page = value[0] - '0';
-            } else {
-                return usage = "diff: --page takes 1 to 5 or all, not " + quotedName(value), 2;
-            }
-            pageGiven = true;
-        } else if (a == "--palette") {
-            if (!hasValue) return usage = "diff: --palette takes screen or paper, but none was given", 2;
-            if (!paletteNamed(argv[++i], palette))
-                return usage = "diff: --palette takes screen or paper, not " + quotedName(argv[i]), 2;
-            paletteGiven = true;
-        } else {
-            return usage = "diff: unexpected argument " + quotedName(a), 2;
-        }
-    }
-    if (files.size() != 2) return usage = "diff: give the old plate file and the new one", 2;
-    if (pageGiven && picture.empty()) return usage = "diff: --page needs a picture to write (-o DIFF.png)", 2;
-    if (paletteGiven && picture.empty()) return usage = "diff: --palette needs a picture to write (-o DIFF.png)", 2;
-
-    std::vector<uint8_t> bytes[2];
-    for (int k = 0; k < 2; ++k) {
-        std::string error;
-        if (!readWholePlate(files[k], bytes[k], error)) {
-            std::fprintf(stderr, "plate-tool: %s\n", error.c_str());
-            return static_cast<int>(DiffStatus::Trouble);
-        }
-    }
-    if (!picture.empty()) {
-        // Every name a picture may take is looked at before anything is written.
-        int first = 0, last = 0;
-        pagesCompared(page, eitherPaged(bytes[0], bytes[1]), first, last);
-        std::vector<std::string> names = {picture};
-        for (int p = first; p <= last && page == 0; ++p) names.push_back(pictureNameOf(picture, page, p));
-        for (const std::string& name : names) {
-            const std::string refused = checkOutputName(name, {".png"});
-            if (!refused.empty()) {
-                std::fprintf(stderr, "plate-tool: %s\n", refused.c_str());
-                return static_cast<int>(DiffStatus::Trouble);
-            }
-        }
-    }
-    std::string out, trouble;
-    const DiffStatus status =
-        diffPlateRecords(bytes[0], bytes[1], json, out, trouble, quotedName(files[0]), quotedName(files[1]));
-    if (const OutputResult printed = writeStandardOutput(out); !printed.ok()) {
-        std::fprintf(stderr, "plate-tool: %s\n", printed.error.c_str());
-        return static_cast<int>(DiffStatus::Trouble);
-    }
-    if (!trouble.empty()) {
-        // A damaged pair is drawn as far as it goes, as the viewer shows each.
-        constexpr std::string_view kCompared = ": compared as far as it goes";
-        if (!picture.empty() && trouble.ends_with(kCompared))
-            trouble.replace(trouble.size() - kCompared.size(), kCompared.size(), ": compared and drawn as far as it goes");
-        std::fprintf(stderr, "plate-tool: %s\n", trouble.c_str());
-    }
-    if (!picture.empty()) {
-        std::string error;
-        if (!writeDiffPictures(files[0], bytes[0], files[1], bytes[1], picture, page, palette, error)) {
-            std::fprintf(stderr, "plate-tool: %s\n", error.c_str());
-            return static_cast<int>(DiffStatus::Trouble);
-        }
-    }
+int runPlateDiff(const DiffRequest& request) {
+    std::vector<uint8_t> oldFile, newFile;
+    std::string error;
+    if (!readWholePlate(request.oldFile, oldFile, error) || !readWholePlate(request.newFile, newFile, error))
+        return troubled(error);
+    const bool drawn = !request.picture.empty();
+    if (drawn)
+        if (const std::string refused = refusedPictureName(request, eitherPaged(oldFile, newFile)); !refused.empty())
+            return troubled(refused);
+    std::string out;
+    DiffTrouble trouble;
+    const DiffStatus status = diffPlateRecords(oldFile, newFile, request.json, out, trouble,
+                                               quotedName(request.oldFile), quotedName(request.newFile));
+    if (const OutputResult printed = writeStandardOutput(out); !printed.ok()) return troubled(printed.error);
+    // A damaged pair is drawn as far as it goes, as the viewer shows each.
+    if (trouble.any()) std::fprintf(stderr, "plate-tool: %s\n", troubleLine(trouble, drawn).c_str());
+    if (drawn && !writeDiffPictures(request, oldFile, newFile, error)) return troubled(error);
     return static_cast<int>(status);
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/video_memory.h"
+#include "tools/paper_palette.h"
 
 namespace quorvan {
 
@@ -15,12 +16,29 @@ enum class DiffStatus : int {
     Trouble = 2, // a file that is not a plate, cannot be read, or is damaged
 };
 
+// A plate file whose records stop before its end byte: its name and where and why they stop.
+struct DamagedPlate {
+    std::string file; // as the messages name it
+    std::string stop; // "unknown type byte 9 at 6"
+};
+
+// What keeps a comparison from being whole, as found.
+struct DiffTrouble {
+    std::string notAPlate;             // the name of a file without a plate's header, or ""
+    std::vector<DamagedPlate> damaged; // the damaged ones, the old first
+    bool any() const { return !notAPlate.empty() || !damaged.empty(); }
+};
+
+// The one line that tells the trouble: "B.KDR is damaged (unknown type byte 9 at 6): compared
+// as far as it goes", "compared and drawn" when a picture of the pair is drawn too; "" for none.
+std::string troubleLine(const DiffTrouble& trouble, bool drawn);
+
 // The edit script from the records of `oldFile` to those of `newFile` (both at least a 5-byte
 // header with the magic), aligned as a shortest edit script of records compared by their bytes.
-// A damaged stream is compared as far as it goes and gives Trouble, with `trouble` saying why
-// in one line that names the file.
+// A damaged stream is compared as far as it goes and gives Trouble, with `trouble` naming the
+// file and where it stops.
 DiffStatus diffPlateRecords(const std::vector<uint8_t>& oldFile, const std::vector<uint8_t>& newFile, bool json,
-                            std::string& out, std::string& trouble, const std::string& oldName = "the old plate",
+                            std::string& out, DiffTrouble& trouble, const std::string& oldName = "the old plate",
                             const std::string& newName = "the new plate");
 
 // A text record the edit script above removes, adds or changes in place, as its characters.
@@ -49,8 +67,17 @@ bool platePicturesDiffer(const VideoMemory& oldPicture, const VideoMemory& newPi
 // `out`; its palette is the old picture's.
 void composeDiffPicture(const VideoMemory& oldPicture, const VideoMemory& newPicture, int page, VideoMemory& out);
 
-// plate-tool diff's arguments (after "diff"). Returns the exit status; for a bad argument
-// `usage` gets the message and the status is 2.
-int runPlateDiff(int argc, char** argv, std::string& usage);
+// What plate-tool diff is asked to do.
+struct DiffRequest {
+    std::string oldFile, newFile;
+    bool json = false;
+    std::string picture; // the picture to write (-o), or ""
+    int page = 1;        // the text page the picture compares; 0: each page, a picture each
+    Palette palette = Palette::Screen;
+};
+
+// plate-tool diff: prints the changes, writes the pictures asked for, and says on standard
+// error what went wrong. Returns the exit status.
+int runPlateDiff(const DiffRequest& request);
 
 } // namespace quorvan

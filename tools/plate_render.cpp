@@ -13,6 +13,7 @@
 #include "tools/output_file.h"
 #include "tools/plate_dump.h"
 #include "tools/render_folder.h"
+#include "tools/text_pages.h"
 #include "viewer/viewer_loop.h"
 
 namespace quorvan {
@@ -123,10 +124,17 @@ RenderNotes renderPlate(const std::string& plate, const std::string& png, const 
     InputFile file;
     std::string error;
     if (!readPlateInput(plate, file, error)) return {{true, error}};
-    std::unique_ptr<PlatePicture> picture;
-    if (!renderPlatePicture(plate, file, options, picture, error)) return {{true, error}};
-    error = writePicturePng(png, picture->video, picture->firstRow, picture->rows, options.scale);
-    if (!error.empty()) return {{true, error}};
+    const int first = options.eachPage ? 1 : options.page;
+    const int last = !options.eachPage ? options.page : hasTextPages(file.bytes) ? 5 : 1;
+    for (int page = first; page <= last; ++page) {
+        RenderOptions shown = options;
+        shown.page = page;
+        std::unique_ptr<PlatePicture> picture;
+        if (!renderPlatePicture(plate, file, shown, picture, error)) return {{true, error}};
+        error = writePicturePng(options.eachPage ? pagePictureName(png, page) : png, picture->video, picture->firstRow,
+                                picture->rows, options.scale);
+        if (!error.empty()) return {{true, error}};
+    }
     // Said of a picture that was written: what it shows is not the whole plate.
     if (std::string damage = damageOf(plate, file); !damage.empty()) return {{false, damage}};
     return {};

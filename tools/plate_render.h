@@ -19,6 +19,7 @@ struct RenderOptions {
     bool shownWindow = false; // the 640 x 480 window instead of rows 0..750
     int scale = 1;          // PNG pixels per picture pixel, across and down
     Palette palette = Palette::Screen; // the colours of the picture made
+    bool eachPage = false;  // renderPlate: a picture of each text page instead of `page`'s
 };
 
 // What the program showed: its video memory and the rows of it that make the picture.
@@ -69,6 +70,8 @@ std::string writePicturePng(const std::string& png, const VideoMemory& video, in
 
 // Writes the picture of `plate` to `png`: a note when the plate is drawn although it is not
 // sound, and one when it cannot be read, is not a plate file or the picture cannot be written.
+// With `eachPage`, a picture of each text page, named as pagePictureName names them: the five
+// of a SID/STAR plate, page 1 alone of a plate of another kind, which has no text pages.
 RenderNotes renderPlate(const std::string& plate, const std::string& png, const RenderOptions& options);
 
 } // namespace quorvan

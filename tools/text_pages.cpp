@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 
 #include "document/plate_buffer.h"
 
@@ -50,6 +51,12 @@ std::vector<int> pagesHoldingText(const std::vector<uint8_t>& plateFile) {
     for (int page = 1; page <= 5; ++page)
         if (holds[page]) pages.push_back(page);
     return pages;
+}
+
+std::string pagePictureName(const std::string& picture, int page) {
+    std::filesystem::path p(picture);
+    p.replace_filename(p.stem().string() + "-p" + std::to_string(page) + p.extension().string());
+    return p.string();
 }
 
 } // namespace quorvan

@@ -91,6 +91,15 @@ bool parseString(const std::string& body, std::vector<KeyPress>& keys) {
     return true;
 }
 
+std::string lowerCase(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+
+// A single character is that character's key; a longer word names a key, in any case
+// ("Space", "space", "SPACE"), with a modifier before it ("shift+F1").
 bool parseKey(const std::string& body, KeyPress& press) {
     if (body.size() == 1) {
         auto p = keyPressForCharacter(body[0]);
@@ -101,9 +110,9 @@ bool parseKey(const std::string& body, KeyPress& press) {
     Modifier modifier = Modifier::None;
     std::string_view name = body;
     const std::pair<std::string_view, Modifier> prefixes[] = {
-        {"Shift+", Modifier::Shift}, {"Ctrl+", Modifier::Ctrl}, {"Alt+", Modifier::Alt}};
+        {"shift+", Modifier::Shift}, {"ctrl+", Modifier::Ctrl}, {"alt+", Modifier::Alt}};
     for (const auto& [prefix, m] : prefixes) {
-        if (name.substr(0, prefix.size()) == prefix) {
+        if (lowerCase(name.substr(0, prefix.size())) == prefix) {
             modifier = m;
             name.remove_prefix(prefix.size());
             break;
@@ -119,7 +128,8 @@ bool parseKey(const std::string& body, KeyPress& press) {
         if (p) press = *p;
         return p.has_value();
     }
-    auto key = namedKeyFromName(name);
+    // Return is what many keyboards call Enter.
+    const std::optional<NamedKey> key = lowerCase(name) == "return" ? NamedKey::Enter : namedKeyFromName(name);
     if (!key) return false;
     press = keyPressFor(*key, modifier);
     return true;

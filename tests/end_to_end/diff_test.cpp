@@ -93,7 +93,7 @@ TEST(Diff, ExitStatusAndMessages) {
         {"a page without a picture", "A.KDR B.KDR --page 2", 2,
          "plate-tool: diff: --page needs a picture to write (-o DIFF.png)"},
         {"-o without a name", "A.KDR B.KDR -o", 2, "plate-tool: diff: -o takes the name of the picture to write, but none was given"},
-        {"an unknown option", "A.KDR B.KDR --colour", 2, "plate-tool: diff: unexpected argument '--colour'"},
+        {"an unknown option", "A.KDR B.KDR --colour", 2, "plate-tool: diff: unknown option '--colour'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -502,8 +502,7 @@ TEST(PaperOptions, WrongOrMisplacedOptionsAreRefusedWithStatusTwoAndNoFile) {
         {"A.KDR -o out.png --scale", "--scale takes a whole number of pixels, 1 to 16, but none was given", "out.png"},
         {"A.KDR -o out.pdf --scale 2", "--scale is for PNG pictures, not PDF", "out.pdf"},
         {"A.KDR -o out.SVG --scale 2", "--scale is for PNG pictures, not SVG", "out.SVG"},
-        {"A.KDR -o out.png --page all", "--page all is for a PDF (-o OUT.pdf)", "out.png"},
-        {"A.KDR -o out.svg --page all", "--page all is for a PDF (-o OUT.pdf)", "out.svg"},
+        {"A.KDR -o out.svg --page all", "--page all is for PNG pictures and a PDF, not SVG", "out.svg"},
         {"A.KDR -o out.pdf --page 6", "--page takes a page number, 1 to 5, or all, not '6'", "out.pdf"},
         {"A.KDR -o out.pdf --page", "--page takes a page number, 1 to 5, or all, but none was given", "out.pdf"},
     };

@@ -77,6 +77,24 @@ TEST(PlayEditor, BadScriptNamesTheTokenAndItsPlace) {
     EXPECT_NE(run.errors.find("column 8"), std::string::npos) << run.errors;
 }
 
+// Key names are read in any case, and Return is Enter: the script in other cases takes the same
+// way through the editor (the title, the menu, an approach plate and back, the menu's keys that
+// choose nothing, the end) and shows the same pictures.
+TEST(PlayEditor, KeyNamesInAnyCaseAreTheSameKeys) {
+    TemporaryDirectory dir;
+    const ToolRun written = plateTool(dir, "play editor --keys-text 'Space snap a1.png F3 shot a2.png Esc Enter Space F10'");
+    ASSERT_EQ(written.status, 0) << written.errors;
+    const ToolRun other = plateTool(dir, "play editor --keys-text 'SPACE snap b1.png f3 shot b2.png esc Return space f10'");
+    ASSERT_EQ(other.status, 0) << other.errors;
+    for (const char* pair : {"1", "2"}) {
+        SCOPED_TRACE(pair);
+        PalettePicture a, b;
+        ASSERT_TRUE(test::readPalettePng(dir.file(std::string("a") + pair + ".png"), a));
+        ASSERT_TRUE(test::readPalettePng(dir.file(std::string("b") + pair + ".png"), b));
+        EXPECT_TRUE(a.indices == b.indices);
+    }
+}
+
 struct BadArguments {
     const char* rule;
     const char* arguments;

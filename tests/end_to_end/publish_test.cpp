@@ -102,7 +102,7 @@ TEST(Publish, WrongArgumentsAreRefusedInOneLineWithTheUsageAndNoSite) {
         {"plates -o site --paper a3", "--paper takes 5.5x8.5, a5, a4 or letter, not 'a3'", true},
         {"plates -o site -j 0", "-j takes a number of plates at a time, 1 to 1024, not '0'", true},
         {"plates -o site --title ''", "publish: --title takes a title, not ''", true},
-        {"plates -o site --fast", "publish: unexpected argument '--fast'", true},
+        {"plates -o site --fast", "publish: unknown option '--fast'", true},
         {"plates more -o site", "publish: unexpected argument 'more'", true},
         {"missing -o site", "cannot read the folder 'missing': no such folder", false},
         {"plates -o a-file", "'a-file' is not a folder", false},

@@ -147,6 +147,19 @@ TEST(Render, EditorAndViewerPicturesDifferExactlyWhereSymbolsThreeAndFourStand) 
 // Options.
 
 
+// The texts a picture of text page `page` of the paged plate shows: the route text and page
+// `page`'s own, nothing else in the page area.
+void expectPageShown(const PalettePicture& picture, int page) {
+    const PixelAt at = pixelsOf(picture);
+    int pageInk = 0;
+    for (const auto& t : kPageTexts) {
+        if (t.page != 0 && t.page != page) continue;
+        test::expectTextCells(at, t.page == 0 ? 10 : 4, t.y, t.text, t.colour);
+        if (t.page != 0) pageInk += inkOf(t.text);
+    }
+    EXPECT_EQ(test::inkedPixels(at, 1, 546, 638, 749), pageInk) << "page " << page << "'s text only";
+}
+
 TEST(Render, PageOptionShowsThatTextPageOfASidStarPlate) {
     TemporaryDirectory dir;
     test::writeFile(dir.file("SID.KDR"), pagedPlate(0));
@@ -154,14 +167,7 @@ TEST(Render, PageOptionShowsThatTextPageOfASidStarPlate) {
         SCOPED_TRACE("--page " + std::to_string(page));
         PalettePicture picture;
         ASSERT_TRUE(render(dir, "SID.KDR", "--page " + std::to_string(page), picture));
-        const PixelAt at = pixelsOf(picture);
-        int pageInk = 0;
-        for (const auto& t : kPageTexts) {
-            if (t.page != 0 && t.page != page) continue;
-            test::expectTextCells(at, t.page == 0 ? 10 : 4, t.y, t.text, t.colour);
-            if (t.page != 0) pageInk += inkOf(t.text);
-        }
-        EXPECT_EQ(test::inkedPixels(at, 1, 546, 638, 749), pageInk) << "page " << page << "'s text only";
+        expectPageShown(picture, page);
     }
 }
 
@@ -177,6 +183,53 @@ TEST(Render, PageOptionChangesNothingOnAirportAndApproachPlates) {
         test::expectTextCells(pixelsOf(third), 4, 547, "PAGE ONE", 3);
         EXPECT_EQ(test::inkedPixels(pixelsOf(third), 1, 556, 429, 562), 0) << "page 3's text is not shown";
     }
+}
+
+TEST(Render, PageAllWritesAPictureOfEachTextPageNamedByItsNumber) {
+    TemporaryDirectory dir;
+    test::writeFile(dir.file("SID.KDR"), pagedPlate(0));
+    test::writeFile(dir.file("APT.KDR"), pagedPlate(1));
+    const ToolRun one = plateTool(dir, "render SID.KDR -o out.png --page all");
+    ASSERT_EQ(one.status, 0) << one.errors;
+    EXPECT_EQ(one.errors, "");
+    EXPECT_FALSE(fs::exists(dir.path() / "out.png")) << "only the pages' pictures";
+    PalettePicture pages[6];
+    for (int page = 1; page <= 5; ++page) {
+        SCOPED_TRACE("page " + std::to_string(page));
+        ASSERT_TRUE(test::readPalettePng(dir.file("out-p" + std::to_string(page) + ".png"), pages[page]));
+        EXPECT_EQ(pages[page].height, 751);
+        expectPageShown(pages[page], page);
+    }
+
+    // Into a folder, each plate's pages after its name; an airport plate has no text pages and
+    // gets page 1's picture alone, the one the viewer shows.
+    fs::create_directory(dir.path() / "pictures");
+    const ToolRun folder = plateTool(dir, "render SID.KDR APT.KDR -o pictures --page all");
+    ASSERT_EQ(folder.status, 0) << folder.errors;
+    for (int page = 1; page <= 5; ++page) {
+        SCOPED_TRACE("page " + std::to_string(page));
+        PalettePicture picture;
+        ASSERT_TRUE(test::readPalettePng(dir.file("pictures/SID-p" + std::to_string(page) + ".png"), picture));
+        EXPECT_TRUE(picture.indices == pages[page].indices);
+        EXPECT_EQ(fs::exists(dir.path() / ("pictures/APT-p" + std::to_string(page) + ".png")), page == 1);
+    }
+    PalettePicture airport;
+    ASSERT_TRUE(test::readPalettePng(dir.file("pictures/APT-p1.png"), airport));
+    test::expectTextCells(pixelsOf(airport), 4, 547, "PAGE ONE", 3);
+    EXPECT_FALSE(fs::exists(dir.path() / "pictures/SID.png"));
+    EXPECT_FALSE(fs::exists(dir.path() / "pictures/APT.png"));
+}
+
+TEST(Render, PageAllOfADamagedPlateSaysSoOnce) {
+    TemporaryDirectory dir;
+    std::string cut = pagedPlate(0);
+    cut.pop_back(); // no end byte
+    test::writeFile(dir.file("CUT.KDR"), cut);
+    const ToolRun run = plateTool(dir, "render CUT.KDR -o out.png --page all");
+    EXPECT_EQ(run.status, 1) << run.errors;
+    EXPECT_EQ(test::linesOf(run.errors).size(), 1u) << run.errors;
+    EXPECT_NE(run.errors.find("drawn as far as it goes"), std::string::npos) << run.errors;
+    for (int page = 1; page <= 5; ++page) EXPECT_TRUE(fs::exists(dir.path() / ("out-p" + std::to_string(page) + ".png")));
 }
 
 TEST(Render, PictureIsRows0To750OrWithWindowTheShownWindowInThePlatePalette) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/plate_tool_run.h"
+#include "support/png_read.h"
 #include "support/test_state.h"
 
 namespace quorvan {
@@ -97,6 +98,46 @@ TEST(Revision, GitDiffShowsTheOneRecordThatChanged) {
     // An old revision through a pipe, as git show gives it.
     const Shell old = shell(dir, "git show HEAD~1:brwapt.kdr | " + kTool + " diff - brwapt.kdr");
     EXPECT_EQ(old.status, 1) << old.out;
+}
+
+// The difftool of the guide, as the guide writes it and runs it (a revision against the work
+// tree): its picture of the change goes into a temporary folder, which its last line names,
+// not into the work tree.
+TEST(Revision, TheGuidesDifftoolWritesItsPictureOutsideTheWorkTree) {
+    if (std::system("git --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no git";
+    std::string recipe;
+    for (const std::string& line : linesOf(test::readFile(QUORVAN_GUIDE)))
+        if (line.find("git config --global difftool.plate.cmd '") != std::string::npos)
+            recipe = line.substr(line.find('\'') + 1, line.rfind('\'') - line.find('\'') - 1);
+    ASSERT_NE(recipe, "") << "the guide gives no difftool.plate.cmd";
+
+    TemporaryDirectory dir;
+    fs::create_directory(dir.path() / "work");
+    fs::create_directory(dir.path() / "tmp");
+    const std::string git = "git -c user.name=Test -c user.email=test@example.org -c init.defaultBranch=main ";
+    const std::string inWork = "cd work && ";
+    ASSERT_EQ(shell(dir, inWork + git + "init -q .").status, 0);
+    ASSERT_EQ(shell(dir, inWork + "git config difftool.plate.cmd " + test::quoted(recipe)).status, 0);
+    fs::copy_file(fs::path(QUORVAN_SAMPLES_DIR) / "BRWAPT.KDR", dir.path() / "work/BRWAPT.KDR");
+    ASSERT_EQ(shell(dir, inWork + git + "add . && " + git + "commit -q -m first").status, 0);
+    ASSERT_EQ(shell(dir, inWork + kTool + " dump BRWAPT.KDR | sed 's/GROUND 121.85/GROUND 121.90/' | " + kTool +
+                             " assemble - -o BRWAPT.KDR").status, 0);
+    ASSERT_EQ(shell(dir, inWork + git + "commit -q -a -m second").status, 0);
+
+    const std::string path = "PATH=" + quoted(fs::path(QUORVAN_PLATE_TOOL).parent_path().string()) + ":\"$PATH\" ";
+    const std::string tmp = "TMPDIR=" + quoted(dir.file("tmp")) + " ";
+    const Shell run = shell(dir, inWork + path + tmp + git + "difftool -y -t plate HEAD~1 -- BRWAPT.KDR");
+    ASSERT_EQ(run.status, 0) << run.out;
+    const std::vector<std::string> lines = linesOf(run.out);
+    ASSERT_FALSE(lines.empty());
+    ASSERT_TRUE(lines.back().starts_with("picture: ")) << run.out;
+    const fs::path picture = lines.back().substr(9);
+    EXPECT_EQ(picture.parent_path().parent_path(), fs::path(dir.file("tmp"))) << picture;
+    EXPECT_EQ(picture.filename(), "BRWAPT.KDR-diff.png");
+    test::PalettePicture diff;
+    ASSERT_TRUE(test::readPalettePng(picture.string(), diff)) << picture;
+    EXPECT_EQ(diff.height, 765) << "the plate and the legend";
+    EXPECT_EQ(shell(dir, inWork + "git status --porcelain --untracked-files=all").out, "") << "the work tree is as it was";
 }
 
 } // namespace

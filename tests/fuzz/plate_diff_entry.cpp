@@ -170,9 +170,11 @@ void checkScript(const Pair& p, const Records& ro, const Records& rn, const json
 
 // diff of one pair, both ways of answering: the same status and trouble, and the edit script.
 void checkDiff(const Pair& p, std::string& failures) {
-    std::string text, jsonText, trouble, jsonTrouble;
-    const DiffStatus status = diffPlateRecords(p.before, p.after, false, text, trouble);
-    const DiffStatus jsonStatus = diffPlateRecords(p.before, p.after, true, jsonText, jsonTrouble);
+    std::string text, jsonText;
+    DiffTrouble found, jsonFound;
+    const DiffStatus status = diffPlateRecords(p.before, p.after, false, text, found);
+    const DiffStatus jsonStatus = diffPlateRecords(p.before, p.after, true, jsonText, jsonFound);
+    const std::string trouble = troubleLine(found, false), jsonTrouble = troubleLine(jsonFound, false);
     if (status != jsonStatus || trouble != jsonTrouble) fail(failures, "diff: text and JSON answers differ");
     for (const Bytes* file : {&p.before, &p.after})
         if (file->size() < kHeaderSize || !checkMagic(file->data())) {
@@ -201,7 +203,8 @@ void checkDiff(const Pair& p, std::string& failures) {
 // says so as well as the JSON (checkDiff holds them to each other), and costs less.
 void checkAgainstItself(const Bytes& plate, std::string& failures) {
     if (plate.size() < kHeaderSize || !checkMagic(plate.data())) return;
-    std::string out, trouble;
+    std::string out;
+    DiffTrouble trouble;
     const DiffStatus status = diffPlateRecords(plate, plate, false, out, trouble);
     const Records r = recordsOf(plate);
     if (status != (r.damaged ? DiffStatus::Trouble : DiffStatus::Same)) fail(failures, "diff: a plate against itself is not the same");

@@ -102,7 +102,7 @@ if(PART STREQUAL "install")
       usr/share/doc/quorvan/guide.md usr/share/doc/quorvan/images/brwapt.png
       usr/share/quorvan/samples/BRWSID.KDR usr/share/quorvan/samples/BRWAPT.KDR
       usr/share/quorvan/samples/BRWILS27.KDR usr/share/mime/packages/quorvan.xml
-      usr/share/thumbnailers/quorvan-plate.thumbnailer)
+      usr/share/thumbnailers/quorvan-plate.thumbnailer usr/share/bash-completion/completions/plate-tool)
   foreach(size 48 64 128 256)
     list(APPEND files usr/share/icons/hicolor/${size}x${size}/apps/quorvan.png
                       usr/share/icons/hicolor/${size}x${size}/mimetypes/application-x-quorvan-plate.png)

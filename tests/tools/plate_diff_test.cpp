@@ -119,16 +119,18 @@ const DiffCase kCases[] = {
 TEST(PlateDiff, EditScriptsOfHandMadePlates) {
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
-        std::string out, trouble;
+        std::string out;
+        DiffTrouble trouble;
         EXPECT_EQ(diffPlateRecords(plate(c.oldKind, c.oldRecords), plate(c.newKind, c.newRecords), false, out, trouble),
                   c.status);
         EXPECT_EQ(out, c.script);
-        EXPECT_EQ(trouble, "");
+        EXPECT_EQ(troubleLine(trouble, false), "");
     }
 }
 
 TEST(PlateDiff, BytesAfterTheEndByteAreNoRecords) {
-    std::string out, trouble;
+    std::string out;
+    DiffTrouble trouble;
     std::vector<uint8_t> padded = plate(0, "LF");
     padded.insert(padded.end(), {9, 9, 9});
     EXPECT_EQ(diffPlateRecords(plate(0, "LF"), padded, false, out, trouble), DiffStatus::Same);
@@ -139,7 +141,8 @@ TEST(PlateDiff, ADamagedPlateIsComparedAsFarAsItGoesAndIsTrouble) {
     PlateBytes damaged(0);
     add(damaged, 'L');
     std::string bad = damaged.withoutEnd() + '\x07' + '\xFF';
-    std::string out, trouble;
+    std::string out;
+    DiffTrouble trouble;
     EXPECT_EQ(diffPlateRecords(plate(0, "LFT"), bytes(bad), false, out, trouble, "A.KDR", "B.KDR"),
               DiffStatus::Trouble);
     EXPECT_EQ(out,
@@ -147,7 +150,7 @@ TEST(PlateDiff, ADamagedPlateIsComparedAsFarAsItGoesAndIsTrouble) {
               "-     11  fill x 20 y 21 colour 5\n"
               "-     17  text x 4 y 547 count 10 page 1 colour 3 \"TWR 118.65\"\n"
               "2 removed, 0 added, 0 text changed, 1 the same\n");
-    EXPECT_EQ(trouble, "B.KDR is damaged (unknown type byte 7 at 11): compared as far as it goes");
+    EXPECT_EQ(troubleLine(trouble, false), "B.KDR is damaged (unknown type byte 7 at 11): compared as far as it goes");
 
     // Cut off in the middle of the text record, on the old side.
     PlateBytes lineAndFill(0);
@@ -155,22 +158,52 @@ TEST(PlateDiff, ADamagedPlateIsComparedAsFarAsItGoesAndIsTrouble) {
     const std::string cut = lineAndFill.withoutEnd() + std::string("\x04\x04\x00", 3);
     EXPECT_EQ(diffPlateRecords(bytes(cut), plate(0, "LF"), false, out, trouble, "A.KDR", "B.KDR"), DiffStatus::Trouble);
     EXPECT_EQ(out, "= 2 records the same\n0 removed, 0 added, 0 text changed, 2 the same\n");
-    EXPECT_EQ(trouble, "A.KDR is damaged (text record at 17 cut off by the end of file): compared as far as it goes");
+    EXPECT_EQ(troubleLine(trouble, false), "A.KDR is damaged (text record at 17 cut off by the end of file): compared as far as it goes");
+}
+
+// What is wrong is kept as found, each damaged plate by its name and where it stops, and said
+// in one line: that the pair was drawn too when a picture of it is made.
+TEST(PlateDiff, BothPlatesDamagedAreEachNamedInTheOneLine) {
+    PlateBytes damaged(0);
+    add(damaged, 'L');
+    const std::string bad = damaged.withoutEnd() + '\x07' + '\xFF';
+    std::string out;
+    DiffTrouble trouble;
+    EXPECT_EQ(diffPlateRecords(bytes(bad), bytes(damaged.withoutEnd()), false, out, trouble, "A.KDR", "B.KDR"),
+              DiffStatus::Trouble);
+    ASSERT_EQ(trouble.damaged.size(), 2u);
+    EXPECT_EQ(trouble.damaged[0].file, "A.KDR");
+    EXPECT_EQ(trouble.damaged[0].stop, "unknown type byte 7 at 11");
+    EXPECT_EQ(trouble.damaged[1].file, "B.KDR");
+    EXPECT_EQ(trouble.damaged[1].stop, "end of file at 11 before any end byte");
+    EXPECT_EQ(trouble.notAPlate, "");
+    EXPECT_EQ(troubleLine(trouble, false),
+              "A.KDR is damaged (unknown type byte 7 at 11); B.KDR is damaged (end of file at 11 before any end byte): "
+              "compared as far as it goes");
+    EXPECT_EQ(troubleLine(trouble, true),
+              "A.KDR is damaged (unknown type byte 7 at 11); B.KDR is damaged (end of file at 11 before any end byte): "
+              "compared and drawn as far as it goes");
+    // A sound pair after it leaves nothing of it.
+    EXPECT_EQ(diffPlateRecords(plate(0, "L"), plate(0, "L"), false, out, trouble), DiffStatus::Same);
+    EXPECT_FALSE(trouble.any());
+    EXPECT_EQ(troubleLine(trouble, true), "");
 }
 
 TEST(PlateDiff, BytesWithoutTheMagicAreTrouble) {
-    std::string out = "left over", trouble;
+    std::string out = "left over";
+    DiffTrouble trouble;
     EXPECT_EQ(diffPlateRecords(bytes("KDR\x00"), plate(0, "F"), false, out, trouble, "A.KDR", "B.KDR"),
               DiffStatus::Trouble);
-    EXPECT_EQ(trouble, "A.KDR: not a plate file");
+    EXPECT_EQ(troubleLine(trouble, false), "A.KDR: not a plate file");
     EXPECT_EQ(out, "");
     EXPECT_EQ(diffPlateRecords(plate(0, "F"), bytes("GIF89a"), true, out, trouble, "A.KDR", "B.KDR"),
               DiffStatus::Trouble);
-    EXPECT_EQ(trouble, "B.KDR: not a plate file");
+    EXPECT_EQ(troubleLine(trouble, false), "B.KDR: not a plate file");
 }
 
 TEST(PlateDiff, JsonHoldsTheSameEdits) {
-    std::string out, trouble;
+    std::string out;
+    DiffTrouble trouble;
     EXPECT_EQ(diffPlateRecords(plate(0, "LT"), plate(1, "U"), true, out, trouble), DiffStatus::Differ);
     EXPECT_EQ(nlohmann::json::parse(out), nlohmann::json::parse(R"({
         "old": {"kind": 0, "kindName": "SID/STAR", "fileBytes": 37, "records": 2,
@@ -202,7 +235,8 @@ TEST(PlateDiff, TwoFullPlatesWithNothingInCommon) {
     PlateBytes a(0), b(0);
     for (uint16_t i = 0; a.size() + 11 <= 12005; ++i) a.line(i, 1, i, 2, 4);
     for (uint16_t i = 0; b.size() + 6 <= 12005; ++i) b.fill(i, 3, 5);
-    std::string out, trouble;
+    std::string out;
+    DiffTrouble trouble;
     EXPECT_EQ(diffPlateRecords(bytes(a.withEnd()), bytes(b.withEnd()), false, out, trouble), DiffStatus::Differ);
     EXPECT_TRUE(out.ends_with("1090 removed, 2000 added, 0 text changed, 0 the same\n")) << out.substr(out.size() - 80);
 }
@@ -230,7 +264,8 @@ TEST(PlateDiff, RandomRevisionsAreAccountedForAndNoLongerThanTheirEdits) {
             }
         }
         SCOPED_TRACE(before + " -> " + after);
-        std::string out, trouble;
+        std::string out;
+        DiffTrouble trouble;
         const DiffStatus status = diffPlateRecords(plate(0, before), plate(0, after), false, out, trouble);
         EXPECT_EQ(status, before == after ? DiffStatus::Same : DiffStatus::Differ);
         const std::string summary = out.substr(out.rfind('\n', out.size() - 2) + 1);
