@@ -31,12 +31,11 @@ struct Side {
     PlateWalk walk;
     uint16_t kind;
 
-    explicit Side(const std::vector<uint8_t>& f)
-        : file(f), walk(walkPlate(f)), kind(static_cast<uint16_t>(f[3] | f[4] << 8)) {}
+    explicit Side(const std::vector<uint8_t>& f) : file(f), walk(walkPlate(f)), kind(plateKindOf(f.data())) {}
 
     std::string_view bytesOf(size_t record) const {
-        const DumpRecord& r = walk.records[record];
-        return {reinterpret_cast<const char*>(file.data()) + kHeaderSize + r.position, r.size};
+        const std::span<const uint8_t> bytes = walk.records[record].bytes;
+        return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
     }
 };
 
@@ -47,11 +46,14 @@ struct Edit {
     size_t newRecord = 0; // Added, TextChanged
 };
 
-// Two text records at the same place, on the same page, in the same colour: only their
-// characters differ (x and y at bytes 1..4, page and colour at 7..9).
-bool sameTextPlace(std::string_view a, std::string_view b) {
-    return a.size() >= kTextRecordHeaderSize && b.size() >= kTextRecordHeaderSize && a[0] == 4 && b[0] == 4 &&
-           a.substr(1, 4) == b.substr(1, 4) && a.substr(7, 3) == b.substr(7, 3);
+// Two records with characters (text records) of the same type whose fields are the same but
+// for the count of their characters: the same place, page and colour, only the text differs.
+bool sameTextPlace(const Record& a, const Record& b) {
+    const RecordLayout& layout = *a.layout;
+    if (b.layout != a.layout || !hasCharacters(layout)) return false;
+    for (size_t i = 0; i < layout.fieldCount; ++i)
+        if (static_cast<int>(i) != layout.countField && a.field(i) != b.field(i)) return false;
+    return true;
 }
 
 // One run of removed and added records between unchanged ones: the removed first, a removed
@@ -63,7 +65,7 @@ void flushChange(const Side& before, const Side& after, const std::vector<size_t
     for (size_t r : removed) {
         size_t match = added.size();
         for (size_t a = 0; a < added.size() && match == added.size(); ++a)
-            if (!paired[a] && sameTextPlace(before.bytesOf(r), after.bytesOf(added[a]))) match = a;
+            if (!paired[a] && sameTextPlace(before.walk.records[r], after.walk.records[added[a]])) match = a;
         if (match < added.size()) {
             paired[match] = true;
             edits.push_back({Edit::TextChanged, 0, r, added[match]});
@@ -110,9 +112,9 @@ std::string kindText(uint16_t kind) { return std::to_string(kind) + " (" + plate
 
 // A text record changed in place as dump shows it, without its count and characters:
 // "    17  text x 4 y 547 page 1 colour 3".
-std::string textPlace(const DumpRecord& r) {
+std::string textPlace(const Record& r) {
     std::string out;
-    appendRecordLine(out, r, true, false, "count");
+    appendRecordLine(out, r, true, false);
     return out;
 }
 
@@ -197,8 +199,8 @@ DiffStatus diffPlateRecords(const std::vector<uint8_t>& oldFile, const std::vect
             case Edit::Removed: out += "- " + recordLine(o[e.oldRecord]) + "\n"; break;
             case Edit::Added: out += "+ " + recordLine(n[e.newRecord]) + "\n"; break;
             case Edit::TextChanged:
-                out += "~ " + textPlace(o[e.oldRecord]) + " \"" + escapedChars(o[e.oldRecord].chars) + "\" -> \"" +
-                       escapedChars(n[e.newRecord].chars) + "\"\n";
+                out += "~ " + textPlace(o[e.oldRecord]) + " \"" + escapedChars(o[e.oldRecord].chars()) + "\" -> \"" +
+                       escapedChars(n[e.newRecord].chars()) + "\"\n";
                 break;
             }
         }
@@ -207,9 +209,8 @@ DiffStatus diffPlateRecords(const std::vector<uint8_t>& oldFile, const std::vect
     }
 
     trouble.clear();
-    if (before.walk.damaged()) trouble = oldName + " is damaged (" + stopSentence(before.walk) + ")";
-    if (after.walk.damaged())
-        trouble += (trouble.empty() ? "" : "; ") + newName + " is damaged (" + stopSentence(after.walk) + ")";
+    if (before.walk.damaged()) trouble = oldName + " is " + damageAt(before.walk);
+    if (after.walk.damaged()) trouble += (trouble.empty() ? "" : "; ") + newName + " is " + damageAt(after.walk);
     if (!trouble.empty()) {
         trouble += ": compared as far as it goes";
         return DiffStatus::Trouble;
@@ -219,15 +220,14 @@ DiffStatus diffPlateRecords(const std::vector<uint8_t>& oldFile, const std::vect
 
 std::vector<TextChange> textChanges(const std::vector<uint8_t>& oldFile, const std::vector<uint8_t>& newFile) {
     const Side before(oldFile), after(newFile);
-    auto isText = [](std::string_view record) { return record[0] == static_cast<char>(RecordType::Text); };
-    auto chars = [](std::string_view record) { return std::string(record.substr(kTextRecordHeaderSize)); };
+    auto chars = [](const Record& r) { return std::string(r.chars().begin(), r.chars().end()); };
     std::vector<TextChange> changes;
     for (const Edit& e : editScript(before, after)) {
-        const std::string_view o = e.kind == Edit::Removed || e.kind == Edit::TextChanged ? before.bytesOf(e.oldRecord) : "";
-        const std::string_view n = e.kind == Edit::Added || e.kind == Edit::TextChanged ? after.bytesOf(e.newRecord) : "";
-        if (e.kind == Edit::TextChanged) changes.push_back({false, false, chars(o), chars(n)});
-        if (e.kind == Edit::Removed && isText(o)) changes.push_back({true, false, chars(o), ""});
-        if (e.kind == Edit::Added && isText(n)) changes.push_back({false, true, "", chars(n)});
+        const Record* o = e.kind == Edit::Removed || e.kind == Edit::TextChanged ? &before.walk.records[e.oldRecord] : nullptr;
+        const Record* n = e.kind == Edit::Added || e.kind == Edit::TextChanged ? &after.walk.records[e.newRecord] : nullptr;
+        if (e.kind == Edit::TextChanged) changes.push_back({false, false, chars(*o), chars(*n)});
+        if (e.kind == Edit::Removed && o->type() == RecordType::Text) changes.push_back({true, false, chars(*o), ""});
+        if (e.kind == Edit::Added && n->type() == RecordType::Text) changes.push_back({false, true, "", chars(*n)});
     }
     return changes;
 }
@@ -312,15 +312,14 @@ std::string pagePictureName(const std::string& picture, int page) {
     return p.string();
 }
 
-// Only SID/STAR plates have text pages.
 bool eitherPaged(const std::vector<uint8_t>& oldFile, const std::vector<uint8_t>& newFile) {
-    return (oldFile[3] == 0 && oldFile[4] == 0) || (newFile[3] == 0 && newFile[4] == 0);
+    return hasTextPages(plateKindOf(oldFile.data())) || hasTextPages(plateKindOf(newFile.data()));
 }
 
 // The pages compared: `page`, or for --page all (0) every page the plates have.
 void pagesCompared(int page, bool paged, int& first, int& last) {
     first = page == 0 ? 1 : page;
-    last = page == 0 ? (paged ? 5 : 1) : page;
+    last = page == 0 ? (paged ? kTextPages : 1) : page;
 }
 
 std::string pictureNameOf(const std::string& picture, int page, int p) {

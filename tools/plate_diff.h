@@ -40,7 +40,7 @@ constexpr uint8_t kDiffRecoloured = 14; // yellow: ink in both, of another colou
 constexpr uint8_t kDiffSame = 8;        // dark grey: ink the same in both
 constexpr uint8_t kDiffLegendText = 15;
 constexpr int kDiffLegendRows = 14;     // below the plate's rows 0..750
-constexpr int kDiffPictureRows = 751 + kDiffLegendRows;
+constexpr int kDiffPictureRows = kPlateRows + kDiffLegendRows;
 
 // True when rows 0..750 of the two pictures differ anywhere.
 bool platePicturesDiffer(const VideoMemory& oldPicture, const VideoMemory& newPicture);

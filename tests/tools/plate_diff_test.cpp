@@ -147,7 +147,7 @@ TEST(PlateDiff, ADamagedPlateIsComparedAsFarAsItGoesAndIsTrouble) {
               "-     11  fill x 20 y 21 colour 5\n"
               "-     17  text x 4 y 547 count 10 page 1 colour 3 \"TWR 118.65\"\n"
               "2 removed, 0 added, 0 text changed, 1 the same\n");
-    EXPECT_EQ(trouble, "B.KDR is damaged (unknown type byte 7 at 11): compared as far as it goes");
+    EXPECT_EQ(trouble, "B.KDR is damaged at stream position 11 (unknown type byte 7): compared as far as it goes");
 
     // Cut off in the middle of the text record, on the old side.
     PlateBytes lineAndFill(0);
@@ -155,7 +155,7 @@ TEST(PlateDiff, ADamagedPlateIsComparedAsFarAsItGoesAndIsTrouble) {
     const std::string cut = lineAndFill.withoutEnd() + std::string("\x04\x04\x00", 3);
     EXPECT_EQ(diffPlateRecords(bytes(cut), plate(0, "LF"), false, out, trouble, "A.KDR", "B.KDR"), DiffStatus::Trouble);
     EXPECT_EQ(out, "= 2 records the same\n0 removed, 0 added, 0 text changed, 2 the same\n");
-    EXPECT_EQ(trouble, "A.KDR is damaged (text record at 17 cut off by the end of file): compared as far as it goes");
+    EXPECT_EQ(trouble, "A.KDR is damaged at stream position 17 (cut text record): compared as far as it goes");
 }
 
 TEST(PlateDiff, BytesWithoutTheMagicAreTrouble) {
