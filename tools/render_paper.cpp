@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "format/plate_format.h"
 #include "platform/version.h"
 #include "tools/output_file.h"
 #include "tools/pdf_booklet.h"
@@ -31,7 +32,11 @@ std::string sourceDate() {
 // The text pages a booklet shows of a plate file: one picture for a plate without pages.
 std::vector<int> bookletPagesOf(const std::vector<uint8_t>& bytes, const RenderOptions& options, BookletPages pages) {
     if (!hasTextPages(bytes)) return {1};
-    if (pages == BookletPages::All) return {1, 2, 3, 4, 5};
+    if (pages == BookletPages::All) {
+        std::vector<int> all;
+        for (int page = 1; page <= kTextPages; ++page) all.push_back(page);
+        return all;
+    }
     if (pages == BookletPages::Chosen) return {options.page};
     std::vector<int> shown = {1};
     for (int page : pagesHoldingText(bytes))
