@@ -226,8 +226,8 @@ std::vector<TextChange> textChanges(const std::vector<uint8_t>& oldFile, const s
         const Record* o = e.kind == Edit::Removed || e.kind == Edit::TextChanged ? &before.walk.records[e.oldRecord] : nullptr;
         const Record* n = e.kind == Edit::Added || e.kind == Edit::TextChanged ? &after.walk.records[e.newRecord] : nullptr;
         if (e.kind == Edit::TextChanged) changes.push_back({false, false, chars(*o), chars(*n)});
-        if (e.kind == Edit::Removed && o->type() == RecordType::Text) changes.push_back({true, false, chars(*o), ""});
-        if (e.kind == Edit::Added && n->type() == RecordType::Text) changes.push_back({false, true, "", chars(*n)});
+        if (e.kind == Edit::Removed && hasCharacters(*o->layout)) changes.push_back({true, false, chars(*o), ""});
+        if (e.kind == Edit::Added && hasCharacters(*n->layout)) changes.push_back({false, true, "", chars(*n)});
     }
     return changes;
 }
