@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <iterator>
 #include <string_view>
 
@@ -52,6 +53,7 @@ enum class RecordType : uint8_t { Line = 0, Ellipse = 1, Symbol = 2, Fill = 3, T
 struct RecordField {
     const char* name;
     uint8_t width;
+    uint8_t offset = 0; // from the type byte: the table's constructor counts it
 };
 
 constexpr int kMostRecordFields = 9;
@@ -60,26 +62,37 @@ constexpr int8_t kNoCharacters = -1;
 struct RecordLayout {
     RecordType type;
     const char* name;
-    uint16_t size;        // bytes with the type byte; of a record with characters, before them
-    uint8_t fieldCount;
-    std::array<RecordField, kMostRecordFields> fields; // in the order the record holds them
-    int8_t countField;    // the field that counts the characters after the fields, or kNoCharacters
+    uint16_t size;          // bytes with the type byte; of a record with characters, before them
+    uint8_t fieldCount = 0;
+    std::array<RecordField, kMostRecordFields> fields{}; // in the order the record holds them
+    int8_t countField = kNoCharacters; // the field that counts the characters after the fields
+
+    // A row of the table: the fields in order, and the name of the one that counts the
+    // characters that follow them, if any do.
+    consteval RecordLayout(RecordType t, const char* n, uint16_t s, std::initializer_list<RecordField> f,
+                           const char* countedBy = nullptr)
+        : type(t), name(n), size(s) {
+        uint8_t at = 1;
+        for (const RecordField& field : f) {
+            if (countedBy != nullptr && std::string_view(field.name) == countedBy)
+                countField = static_cast<int8_t>(fieldCount);
+            fields[fieldCount++] = {field.name, field.width, at};
+            at = static_cast<uint8_t>(at + field.width);
+        }
+        if (countedBy != nullptr && countField == kNoCharacters) throw "no field of that name counts the characters";
+    }
 };
 
 // One row a record type, in the order of the type bytes.
 inline constexpr RecordLayout kRecordLayouts[] = {
-    // type               name       size fields
-    {RecordType::Line, "line", 11, 6,
-     {{{"x1", 2}, {"y1", 2}, {"x2", 2}, {"y2", 2}, {"colour", 1}, {"style", 1}}}, kNoCharacters},
-    {RecordType::Ellipse, "ellipse", 18, 9,
-     {{{"centreX", 2}, {"centreY", 2}, {"radiusX", 2}, {"radiusY", 2},
-       {"clipXMax", 2}, {"clipYMax", 2}, {"clipXMin", 2}, {"clipYMin", 2}, {"colour", 1}}}, kNoCharacters},
-    {RecordType::Symbol, "symbol", 8, 4,
-     {{{"x", 2}, {"y", 2}, {"symbolIndex", 2}, {"colour", 1}}}, kNoCharacters},
-    {RecordType::Fill, "fill", 6, 3,
-     {{{"x", 2}, {"y", 2}, {"colour", 1}}}, kNoCharacters},
-    {RecordType::Text, "text", 10, 5,
-     {{{"x", 2}, {"y", 2}, {"count", 2}, {"page", 2}, {"colour", 1}}}, 2}, // then `count` characters
+    // type               name     size  fields: name and bytes, in the record's order                characters counted by
+    {RecordType::Line,    "line",    11, {{"x1", 2}, {"y1", 2}, {"x2", 2}, {"y2", 2}, {"colour", 1}, {"style", 1}}},
+    {RecordType::Ellipse, "ellipse", 18, {{"centreX", 2}, {"centreY", 2}, {"radiusX", 2}, {"radiusY", 2},
+                                          {"clipXMax", 2}, {"clipYMax", 2}, {"clipXMin", 2}, {"clipYMin", 2},
+                                          {"colour", 1}}},
+    {RecordType::Symbol,  "symbol",   8, {{"x", 2}, {"y", 2}, {"symbolIndex", 2}, {"colour", 1}}},
+    {RecordType::Fill,    "fill",     6, {{"x", 2}, {"y", 2}, {"colour", 1}}},
+    {RecordType::Text,    "text",    10, {{"x", 2}, {"y", 2}, {"count", 2}, {"page", 2}, {"colour", 1}},    "count"},
 };
 constexpr size_t kRecordTypes = std::size(kRecordLayouts);
 
@@ -93,11 +106,7 @@ constexpr const RecordLayout* layoutOf(uint8_t typeByte) {
 constexpr bool hasCharacters(const RecordLayout& layout) { return layout.countField != kNoCharacters; }
 
 // Where field `i` starts, counted from the record's type byte.
-constexpr size_t fieldOffset(const RecordLayout& layout, size_t i) {
-    size_t at = 1;
-    for (size_t k = 0; k < i; ++k) at += layout.fields[k].width;
-    return at;
-}
+constexpr size_t fieldOffset(const RecordLayout& layout, size_t i) { return layout.fields[i].offset; }
 
 // The largest value field `i` holds.
 constexpr unsigned largestValue(const RecordLayout& layout, size_t i) { return layout.fields[i].width == 2 ? 65535 : 255; }
@@ -121,8 +130,9 @@ constexpr uint16_t kTextRecordHeaderSize = recordLayout(RecordType::Text).size; 
 consteval bool layoutsHold() {
     for (size_t t = 0; t < kRecordTypes; ++t) {
         const RecordLayout& layout = kRecordLayouts[t];
-        if (static_cast<size_t>(layout.type) != t || layout.fieldCount > kMostRecordFields) return false;
-        if (layout.size != fieldOffset(layout, layout.fieldCount)) return false;
+        if (static_cast<size_t>(layout.type) != t || layout.fieldCount == 0) return false;
+        const RecordField& last = layout.fields[layout.fieldCount - 1u];
+        if (layout.size != last.offset + last.width) return false;
         for (size_t i = 0; i < layout.fieldCount; ++i)
             if (layout.fields[i].width != 1 && layout.fields[i].width != 2) return false;
         if (hasCharacters(layout) &&

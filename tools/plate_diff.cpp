@@ -128,6 +128,87 @@ nlohmann::ordered_json sideJson(const Side& s) {
     return side;
 }
 
+// How many edits of each kind a script holds.
+struct EditCounts {
+    size_t removed = 0, added = 0, changed = 0, same = 0;
+    explicit EditCounts(const std::vector<Edit>& edits) {
+        for (const Edit& e : edits) {
+            removed += e.kind == Edit::Removed;
+            added += e.kind == Edit::Added;
+            changed += e.kind == Edit::TextChanged;
+            if (e.kind == Edit::Same) same += e.count;
+        }
+    }
+    bool any() const { return removed + added + changed > 0; }
+};
+
+nlohmann::ordered_json editJson(const Edit& e, const Side& before, const Side& after) {
+    const auto& o = before.walk.records;
+    const auto& n = after.walk.records;
+    nlohmann::ordered_json edit;
+    switch (e.kind) {
+    case Edit::Same:
+        edit["op"] = "same";
+        edit["count"] = e.count;
+        break;
+    case Edit::Removed:
+        edit["op"] = "removed";
+        edit["record"] = recordJson(o[e.oldRecord]);
+        break;
+    case Edit::Added:
+        edit["op"] = "added";
+        edit["record"] = recordJson(n[e.newRecord]);
+        break;
+    case Edit::TextChanged:
+        edit["op"] = "textChanged";
+        edit["old"] = recordJson(o[e.oldRecord]);
+        edit["new"] = recordJson(n[e.newRecord]);
+        break;
+    }
+    return edit;
+}
+
+std::string editsJson(const std::vector<Edit>& edits, const Side& before, const Side& after) {
+    const EditCounts counts(edits);
+    const bool kindChanged = before.kind != after.kind;
+    nlohmann::ordered_json document;
+    document["old"] = sideJson(before);
+    document["new"] = sideJson(after);
+    document["same"] = !kindChanged && !counts.any();
+    document["kindChanged"] = kindChanged;
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const Edit& e : edits) list.push_back(editJson(e, before, after));
+    document["edits"] = std::move(list);
+    document["removed"] = counts.removed;
+    document["added"] = counts.added;
+    document["textChanged"] = counts.changed;
+    document["unchanged"] = counts.same;
+    return jsonLines(document);
+}
+
+std::string editsText(const std::vector<Edit>& edits, const Side& before, const Side& after) {
+    const auto& o = before.walk.records;
+    const auto& n = after.walk.records;
+    std::string out;
+    if (before.kind != after.kind) out += "~ kind " + kindText(before.kind) + " -> " + kindText(after.kind) + "\n";
+    for (const Edit& e : edits) {
+        switch (e.kind) {
+        case Edit::Same:
+            out += "= " + std::to_string(e.count) + (e.count == 1 ? " record" : " records") + " the same\n";
+            break;
+        case Edit::Removed: out += "- " + recordLine(o[e.oldRecord]) + "\n"; break;
+        case Edit::Added: out += "+ " + recordLine(n[e.newRecord]) + "\n"; break;
+        case Edit::TextChanged:
+            out += "~ " + textPlace(o[e.oldRecord]) + " \"" + escapedChars(o[e.oldRecord].chars()) + "\" -> \"" +
+                   escapedChars(n[e.newRecord].chars()) + "\"\n";
+            break;
+        }
+    }
+    const EditCounts counts(edits);
+    return out + std::to_string(counts.removed) + " removed, " + std::to_string(counts.added) + " added, " +
+           std::to_string(counts.changed) + " text changed, " + std::to_string(counts.same) + " the same\n";
+}
+
 } // namespace
 
 DiffStatus diffPlateRecords(const std::vector<uint8_t>& oldFile, const std::vector<uint8_t>& newFile, bool json,
@@ -141,72 +222,8 @@ DiffStatus diffPlateRecords(const std::vector<uint8_t>& oldFile, const std::vect
         }
     const Side before(oldFile), after(newFile);
     const std::vector<Edit> edits = editScript(before, after);
-    size_t removed = 0, added = 0, changed = 0, same = 0;
-    for (const Edit& e : edits) {
-        removed += e.kind == Edit::Removed;
-        added += e.kind == Edit::Added;
-        changed += e.kind == Edit::TextChanged;
-        if (e.kind == Edit::Same) same += e.count;
-    }
-    const bool kindChanged = before.kind != after.kind;
-    const bool differ = kindChanged || removed + added + changed > 0;
-    const auto& o = before.walk.records;
-    const auto& n = after.walk.records;
-
-    if (json) {
-        nlohmann::ordered_json document;
-        document["old"] = sideJson(before);
-        document["new"] = sideJson(after);
-        document["same"] = !differ;
-        document["kindChanged"] = kindChanged;
-        nlohmann::ordered_json list = nlohmann::ordered_json::array();
-        for (const Edit& e : edits) {
-            nlohmann::ordered_json edit;
-            switch (e.kind) {
-            case Edit::Same:
-                edit["op"] = "same";
-                edit["count"] = e.count;
-                break;
-            case Edit::Removed:
-                edit["op"] = "removed";
-                edit["record"] = recordJson(o[e.oldRecord]);
-                break;
-            case Edit::Added:
-                edit["op"] = "added";
-                edit["record"] = recordJson(n[e.newRecord]);
-                break;
-            case Edit::TextChanged:
-                edit["op"] = "textChanged";
-                edit["old"] = recordJson(o[e.oldRecord]);
-                edit["new"] = recordJson(n[e.newRecord]);
-                break;
-            }
-            list.push_back(std::move(edit));
-        }
-        document["edits"] = std::move(list);
-        document["removed"] = removed;
-        document["added"] = added;
-        document["textChanged"] = changed;
-        document["unchanged"] = same;
-        out = jsonLines(document);
-    } else {
-        if (kindChanged) out += "~ kind " + kindText(before.kind) + " -> " + kindText(after.kind) + "\n";
-        for (const Edit& e : edits) {
-            switch (e.kind) {
-            case Edit::Same:
-                out += "= " + std::to_string(e.count) + (e.count == 1 ? " record" : " records") + " the same\n";
-                break;
-            case Edit::Removed: out += "- " + recordLine(o[e.oldRecord]) + "\n"; break;
-            case Edit::Added: out += "+ " + recordLine(n[e.newRecord]) + "\n"; break;
-            case Edit::TextChanged:
-                out += "~ " + textPlace(o[e.oldRecord]) + " \"" + escapedChars(o[e.oldRecord].chars()) + "\" -> \"" +
-                       escapedChars(n[e.newRecord].chars()) + "\"\n";
-                break;
-            }
-        }
-        out += std::to_string(removed) + " removed, " + std::to_string(added) + " added, " + std::to_string(changed) +
-               " text changed, " + std::to_string(same) + " the same\n";
-    }
+    const bool differ = before.kind != after.kind || EditCounts(edits).any();
+    out = json ? editsJson(edits, before, after) : editsText(edits, before, after);
 
     trouble.clear();
     if (before.walk.damaged()) trouble = oldName + " is " + damageAt(before.walk);
