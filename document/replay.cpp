@@ -62,7 +62,7 @@ void replayRecord(State& s, const Record& record) {
         return;
     case RecordType::Text: {
         const uint16_t x = r.word(), y = r.word();
-        r.word(); // the count: the record's characters are counted already
+        r.word(); // the count: record.chars() holds that many
         const uint16_t page = r.word();
         const uint8_t colour = r.byte();
         c.textX = x;

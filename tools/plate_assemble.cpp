@@ -234,7 +234,8 @@ std::optional<Wrong> readRecord(Line& line, const RecordLayout& layout, PlateByt
     if (hasCharacters(layout)) {
         if (auto w = line.quoted(chars)) return w;
         if (chars.size() != count)
-            return countAt.wrong("count " + std::to_string(count) + ", but the text in quotes holds " +
+            return countAt.wrong(std::string(layout.fields[static_cast<size_t>(layout.countField)].name) + " " +
+                                 std::to_string(count) + ", but the text in quotes holds " +
                                  std::to_string(chars.size()) + (chars.size() == 1 ? " character" : " characters"));
     }
     if (!line.atEnd()) return line.wrong("expected the end of the record, not " + line.here());
