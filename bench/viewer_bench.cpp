@@ -80,16 +80,7 @@ void buildFullRealisticPlate(State& s) {
 
 int countRecords(const State& s) {
     int n = 0;
-    for (uint16_t at = 0; at < s.plate.appendIndex; ++n) {
-        const uint8_t* r = s.plate.stream() + at;
-        switch (r[0]) {
-        case 0: at += kLineRecordSize; break;
-        case 1: at += kEllipseRecordSize; break;
-        case 2: at += kSymbolRecordSize; break;
-        case 3: at += kFillRecordSize; break;
-        default: at += static_cast<uint16_t>(kTextRecordHeaderSize + (r[5] | r[6] << 8)); break;
-        }
-    }
+    for (RecordWalk walk(recordStream(s)); walk.next();) ++n;
     return n;
 }
 

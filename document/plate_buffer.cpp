@@ -26,8 +26,6 @@ void markSaved(PlateCells& p, uint16_t length) {
     p.savedLength = length;
 }
 
-uint16_t wordAt(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
-
 // Writes little-endian fields from appendIndex on.
 struct RecordWriter {
     uint8_t* stream;
@@ -59,25 +57,9 @@ void endRecord(State& s, const RecordWriter& w) {
 
 } // namespace
 
-uint16_t recordSizeAt(const State& s, uint16_t at) {
+std::span<const uint8_t> recordStream(const State& s) {
     const auto& p = s.plate;
-    const int limit = p.streamBytes < kStreamCapacity ? p.streamBytes : kStreamCapacity;
-    if (at >= limit) return 0;
-    const uint8_t* record = p.stream() + at;
-    int size = 0;
-    switch (static_cast<RecordType>(record[0])) {
-    case RecordType::Line: size = kLineRecordSize; break;
-    case RecordType::Ellipse: size = kEllipseRecordSize; break;
-    case RecordType::Symbol: size = kSymbolRecordSize; break;
-    case RecordType::Fill: size = kFillRecordSize; break;
-    case RecordType::Text:
-        size = kTextRecordHeaderSize;
-        // The count is read only when the record's fields are there to read.
-        if (at + size <= limit) size += wordAt(record + 5);
-        break;
-    default: return 0; // the end byte, or a type no record has
-    }
-    return at + size <= limit ? static_cast<uint16_t>(size) : 0;
+    return {p.stream(), p.streamBytes < kStreamCapacity ? p.streamBytes : static_cast<size_t>(kStreamCapacity)};
 }
 
 bool plateHasRoom(const State& s, uint16_t size) {
@@ -197,15 +179,15 @@ void putRecordsOnUndoStack(State& s) {
     auto& p = s.plate;
     p.undoCount = 0;
     int records = 0;
-    uint16_t end = 0;
-    for (uint16_t size; (size = recordSizeAt(s, end)) != 0; end = static_cast<uint16_t>(end + size)) ++records;
+    RecordWalk counted(recordStream(s));
+    while (counted.next()) ++records;
     // Undo cuts the stream at a record's start. Of a damaged stream (bytes after its end byte, a
     // record cut short or of no known type) that would cut away more than the record: such a
     // plate's records stay out of reach, as they were.
-    if (end != p.appendIndex) return;
+    if (counted.position() != p.appendIndex) return;
     int skipped = records > kUndoCapacity ? records - kUndoCapacity : 0;
-    for (uint16_t at = 0; at != end; at = static_cast<uint16_t>(at + recordSizeAt(s, at)))
-        if (skipped-- <= 0) p.undoStack[p.undoCount++] = at;
+    for (RecordWalk walk(recordStream(s)); walk.next();)
+        if (skipped-- <= 0) p.undoStack[p.undoCount++] = static_cast<uint16_t>(walk.position());
 }
 
 bool plateUnsaved(const State& s) {

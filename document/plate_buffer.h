@@ -2,25 +2,17 @@
 // The plate buffer: appending records with their undo entries, the text-record protocol,
 // emptying, and loading and saving plate files.
 #include <cstdint>
+#include <span>
 
+#include "format/record_walk.h"
 #include "state/state.h"
 
 namespace quorvan {
 
-enum class RecordType : uint8_t { Line = 0, Ellipse = 1, Symbol = 2, Fill = 3, Text = 4 };
-
-constexpr uint16_t kLineRecordSize = 11;
-constexpr uint16_t kEllipseRecordSize = 18;
-constexpr uint16_t kSymbolRecordSize = 8;
-constexpr uint16_t kFillRecordSize = 6;
-constexpr uint16_t kTextRecordHeaderSize = 10; // then `count` characters
-
-enum class PlateKind : uint16_t { SidStar = 0, Airport = 1, Approach = 2 };
-
-// The bytes of the record at stream position `at`, its type byte and a text record's characters
-// included; 0 where every walk of the records ends: at the end byte or a type other than 0 to 4,
-// at the end of the bytes that belong to the plate, and before a record that runs past them.
-uint16_t recordSizeAt(const State& s, uint16_t at);
+// The bytes a walk of the plate's records reads (format/record_walk.h): the stream bytes that
+// belong to the plate, never more than the buffer's stream. A walk stops at their end even
+// when no end byte comes first.
+std::span<const uint8_t> recordStream(const State& s);
 
 // Whether a record of `size` bytes still fits in front of the end byte.
 bool plateHasRoom(const State& s, uint16_t size);

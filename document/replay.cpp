@@ -13,31 +13,19 @@ namespace quorvan {
 
 namespace {
 
-// Reads a record's fields. Only records that recordSizeAt admits are read, so that every read
-// stays inside the bytes that belong to the plate.
-struct RecordReader {
-    const uint8_t* stream;
-    uint16_t& at;
-    uint8_t byte() { return stream[at++]; }
-    uint16_t word() {
-        const uint16_t v = static_cast<uint16_t>(stream[at] | stream[at + 1] << 8);
-        at = static_cast<uint16_t>(at + 2);
-        return v;
-    }
-};
-
-// A record's characters from (x, y), kGlyphAdvance apart, taken from the reader.
-void drawTextChars(State& s, RecordReader& r, uint16_t x, uint16_t y, uint16_t count, uint8_t colour) {
-    for (uint16_t i = 0; i < count; ++i)
-        drawGlyph(s, r.stream[r.at + i], static_cast<uint16_t>(x + kGlyphAdvance * i), y, colour);
-    r.at = static_cast<uint16_t>(r.at + count);
+// A record's characters from (x, y), kGlyphAdvance apart.
+void drawTextChars(State& s, std::span<const uint8_t> chars, uint16_t x, uint16_t y, uint8_t colour) {
+    for (size_t i = 0; i < chars.size(); ++i)
+        drawGlyph(s, chars[i], static_cast<uint16_t>(x + kGlyphAdvance * i), y, colour);
 }
 
-// One record's fields into the cells the tools use, then its drawing.
-void replayRecord(State& s, RecordReader& r) {
+// One record's fields into the cells the tools use, then its drawing. The walk gives only whole
+// records, so every field read stays inside the bytes that belong to the plate.
+void replayRecord(State& s, const Record& record) {
     auto& c = s.shared;
     auto& g = s.graphics;
-    switch (static_cast<RecordType>(r.byte())) {
+    FieldReader r(record);
+    switch (record.type()) {
     case RecordType::Line:
         c.penX = r.word();
         c.penY = r.word();
@@ -73,16 +61,14 @@ void replayRecord(State& s, RecordReader& r) {
         floodFill(s);
         return;
     case RecordType::Text: {
-        const uint16_t x = r.word(), y = r.word(), count = r.word(), page = r.word();
+        const uint16_t x = r.word(), y = r.word();
+        r.word(); // the count: record.chars() holds that many
+        const uint16_t page = r.word();
         const uint8_t colour = r.byte();
         c.textX = x;
         c.textY = y;
         c.drawColour = colour;
-        if (page == 0 || page == c.currentPage) {
-            drawTextChars(s, r, x, y, count, colour);
-        } else {
-            r.at = static_cast<uint16_t>(r.at + count);
-        }
+        if (page == 0 || page == c.currentPage) drawTextChars(s, record.chars(), x, y, colour);
         return;
     }
     }
@@ -109,10 +95,9 @@ void startFromFreshCells(State& s) {
 void replayPlate(State& s, void (*decorateFrame)(State&)) {
     startFromFreshCells(s);
     if (drawPlateFrame(s) && decorateFrame != nullptr) decorateFrame(s);
-    auto& p = s.plate;
-    p.readIndex = 0;
-    RecordReader r{p.stream(), p.readIndex};
-    while (recordSizeAt(s, p.readIndex) != 0) replayRecord(s, r);
+    RecordWalk walk(recordStream(s));
+    while (walk.next()) replayRecord(s, walk.record());
+    s.plate.readIndex = static_cast<uint16_t>(walk.position()); // where the records end
 }
 
 void nextTextPage(State& s) {
@@ -134,16 +119,15 @@ void redrawPageText(State& s) {
     auto& c = s.shared;
     const uint16_t keptX = c.textX, keptY = c.textY;
     const uint8_t keptColour = c.drawColour;
-    uint16_t at = 0;
-    RecordReader r{s.plate.stream(), at};
-    for (uint16_t size; (size = recordSizeAt(s, at)) != 0;) {
-        const uint16_t next = static_cast<uint16_t>(at + size);
-        if (static_cast<RecordType>(r.byte()) == RecordType::Text) {
-            const uint16_t x = r.word(), y = r.word(), count = r.word(), page = r.word();
-            const uint8_t colour = r.byte();
-            if (page == c.currentPage) drawTextChars(s, r, x, y, count, colour);
-        }
-        at = next;
+    for (RecordWalk walk(recordStream(s)); walk.next();) {
+        const Record& record = walk.record();
+        if (record.type() != RecordType::Text) continue;
+        FieldReader r(record);
+        const uint16_t x = r.word(), y = r.word();
+        r.word(); // the count
+        const uint16_t page = r.word();
+        const uint8_t colour = r.byte();
+        if (page == c.currentPage) drawTextChars(s, record.chars(), x, y, colour);
     }
     c.textX = keptX;
     c.textY = keptY;

@@ -10,6 +10,7 @@ namespace quorvan {
 constexpr int kScreenWidth = 640;
 constexpr int kVideoRows = 819;    // 65536 bytes per plane / 80 bytes per row
 constexpr int kShownRows = 480;
+constexpr int kPlateRows = 751;   // the plate's rows of the virtual screen, 0..750
 constexpr int kBytesPerRow = 80;   // display start addresses count bytes of one plane
 
 constexpr uint8_t kTextMode = 0x03;

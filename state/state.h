@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "format/plate_format.h"
 #include "platform/dos_files.h"
 #include "platform/machine.h"
 
@@ -19,22 +20,15 @@ struct SharedCells {
     uint16_t textX = 100, textY = 100;
     uint8_t displayOnly = 0;
     uint16_t currentPage = 1;
-    uint16_t pageCount = 5;
+    uint16_t pageCount = kTextPages;
     uint8_t fileError = 0;
     uint8_t savedVideoMode = 0;
 };
 
-// The plate buffer: header, record stream and end byte, as the file holds them.
-constexpr int kHeaderSize = 5;
-constexpr int kStreamCapacity = 12001;  // 12,000 bytes of records and the end byte
-constexpr int kMaxStreamLength = 12000;
-constexpr int kPlateBufferSize = kHeaderSize + kStreamCapacity; // 12,006
+// The plate buffer: header, record stream and end byte, as the file holds them
+// (format/plate_format.h), with the append and undo bookkeeping.
 constexpr int kUndoCapacity = 1000;
 constexpr int kNameSize = 13;
-constexpr uint8_t kEndByte = 0xFF;
-
-// Matches when the first three bytes are "KDR": a plate file, and user.shp, begin so.
-inline bool checkMagic(const uint8_t* bytes) { return bytes[0] == 'K' && bytes[1] == 'D' && bytes[2] == 'R'; }
 
 struct PlateCells {
     // bytes[0..4] the header ("KDR", PlateKind), bytes[5..] the stream.
@@ -63,10 +57,10 @@ struct PlateCells {
 
     uint8_t* stream() { return bytes.data() + kHeaderSize; }
     const uint8_t* stream() const { return bytes.data() + kHeaderSize; }
-    uint16_t plateKind() const { return static_cast<uint16_t>(bytes[3] | (bytes[4] << 8)); }
+    uint16_t plateKind() const { return plateKindOf(bytes.data()); }
     void setPlateKind(uint16_t kind) {
-        bytes[3] = static_cast<uint8_t>(kind);
-        bytes[4] = static_cast<uint8_t>(kind >> 8);
+        bytes[kKindOffset] = static_cast<uint8_t>(kind);
+        bytes[kKindOffset + 1] = static_cast<uint8_t>(kind >> 8);
     }
 };
 

@@ -5,9 +5,8 @@
 #include <cctype>
 #include <optional>
 
-#include "document/plate_buffer.h"
+#include "format/plate_format.h"
 #include "platform/quoted_name.h"
-#include "tools/plate_dump.h"
 
 namespace quorvan {
 
@@ -26,7 +25,7 @@ std::string describe(const Wrong& w) {
 // The bytes of a plate as they are put together: its kind, then its records.
 class PlateBytes {
 public:
-    explicit PlateBytes(uint16_t kind) : bytes_{'K', 'D', 'R', static_cast<uint8_t>(kind), static_cast<uint8_t>(kind >> 8)} {}
+    explicit PlateBytes(uint16_t kind) : bytes_{'K', 'D', 'R'} { word(kind); }
     void byte(uint8_t v) { bytes_.push_back(v); }
     void word(uint16_t v) {
         byte(static_cast<uint8_t>(v));
@@ -47,14 +46,33 @@ private:
     std::vector<uint8_t> bytes_;
 };
 
-std::optional<RecordType> typeNamed(std::string_view name) {
-    for (uint8_t t = 0; t <= static_cast<uint8_t>(RecordType::Text); ++t)
-        if (name == recordTypeName(static_cast<RecordType>(t))) return static_cast<RecordType>(t);
-    return std::nullopt;
+const RecordLayout* layoutNamed(std::string_view name) {
+    for (const RecordLayout& layout : kRecordLayouts)
+        if (name == layout.name) return &layout;
+    return nullptr;
 }
 
-// The largest value of field `i` of a record of this layout.
-unsigned largest(const RecordLayout& layout, size_t i) { return i < layout.words ? 65535 : 255; }
+// The record types' names, `quote`d, as a list: "line, ellipse, symbol, fill or text".
+std::string typeNames(const char* quote) {
+    std::string names;
+    for (size_t t = 0; t < kRecordTypes; ++t) {
+        names += t == 0 ? "" : t + 1 == kRecordTypes ? " or " : ", ";
+        names += std::string(quote) + kRecordLayouts[t].name + quote;
+    }
+    return names;
+}
+
+// A record's type byte and fields into `plate`, each field as wide as the layout says, then its
+// characters.
+void putRecord(PlateBytes& plate, const RecordLayout& layout, const std::vector<unsigned>& values,
+               const std::vector<uint8_t>& chars) {
+    plate.byte(static_cast<uint8_t>(layout.type));
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (layout.fields[i].width == 2) plate.word(static_cast<uint16_t>(values[i]));
+        else plate.byte(static_cast<uint8_t>(values[i]));
+    }
+    plate.chars(chars);
+}
 
 // ---- The text form ----------------------------------------------------------------------
 
@@ -195,36 +213,33 @@ std::optional<Wrong> readHeader(Line& line, uint16_t& kind) {
 }
 
 // One record line: its fields into `plate`.
-std::optional<Wrong> readRecord(Line& line, RecordType type, PlateBytes& plate) {
-    const RecordLayout& layout = recordLayout(type);
-    plate.byte(static_cast<uint8_t>(type));
+std::optional<Wrong> readRecord(Line& line, const RecordLayout& layout, PlateBytes& plate) {
     unsigned count = 0;
     Line countAt = line;
     std::vector<unsigned> values;
-    for (size_t i = 0; i < layout.count; ++i) {
-        if (auto w = line.expect(layout.fields[i])) return w;
-        if (std::string_view(layout.fields[i]) == "count") {
+    for (size_t i = 0; i < layout.fieldCount; ++i) {
+        const char* name = layout.fields[i].name;
+        const bool counts = static_cast<int>(i) == layout.countField;
+        if (auto w = line.expect(name)) return w;
+        if (counts) {
             line.atDigit(); // past the spaces: the message points at the number
             countAt = line;
         }
         unsigned v = 0;
-        if (auto w = line.number(largest(layout, i), layout.fields[i], v)) return w;
+        if (auto w = line.number(largestValue(layout, i), name, v)) return w;
         values.push_back(v);
-        if (std::string_view(layout.fields[i]) == "count") count = v;
+        if (counts) count = v;
     }
     std::vector<uint8_t> chars;
-    if (type == RecordType::Text) {
+    if (hasCharacters(layout)) {
         if (auto w = line.quoted(chars)) return w;
         if (chars.size() != count)
-            return countAt.wrong("count " + std::to_string(count) + ", but the text in quotes holds " +
+            return countAt.wrong(std::string(layout.fields[static_cast<size_t>(layout.countField)].name) + " " +
+                                 std::to_string(count) + ", but the text in quotes holds " +
                                  std::to_string(chars.size()) + (chars.size() == 1 ? " character" : " characters"));
     }
     if (!line.atEnd()) return line.wrong("expected the end of the record, not " + line.here());
-    for (size_t i = 0; i < values.size(); ++i) {
-        if (i < layout.words) plate.word(static_cast<uint16_t>(values[i]));
-        else plate.byte(static_cast<uint8_t>(values[i]));
-    }
-    plate.chars(chars);
+    putRecord(plate, layout, values, chars);
     return std::nullopt;
 }
 
@@ -285,12 +300,10 @@ Assembled assembleText(std::string_view text) {
             if (line.atDigit())
                 if (auto w = line.number(65535, "the record's stream position", position)) return fail(*w);
             const Line typeAt = line;
-            const std::string_view name = line.word();
-            const auto type = typeNamed(name);
-            if (!type)
-                return fail(typeAt.wrong("expected a record (line, ellipse, symbol, fill or text) or \"end byte\", not " +
-                                         typeAt.here()));
-            if (auto w = readRecord(line, *type, *plate)) return fail(*w);
+            const RecordLayout* layout = layoutNamed(line.word());
+            if (layout == nullptr)
+                return fail(typeAt.wrong("expected a record (" + typeNames("") + ") or \"end byte\", not " + typeAt.here()));
+            if (auto w = readRecord(line, *layout, *plate)) return fail(*w);
             break;
         }
         case Part::AfterEnd:
@@ -392,37 +405,35 @@ std::optional<std::string> codesOf(const std::string& utf8, std::vector<uint8_t>
 
 std::optional<std::string> readJsonRecord(const json& r, PlateBytes& plate) {
     if (!r.is_object()) return "a record must be an object";
-    if (!r.contains("type") || !r["type"].is_string()) return "expected \"type\": \"line\", \"ellipse\", \"symbol\", \"fill\" or \"text\"";
-    const auto type = typeNamed(r["type"].get<std::string>());
-    if (!type) return "unknown record type " + quotedName(r["type"].get<std::string>());
-    const RecordLayout& layout = recordLayout(*type);
+    if (!r.contains("type") || !r["type"].is_string()) return "expected \"type\": " + typeNames("\"");
+    const RecordLayout* found = layoutNamed(r["type"].get<std::string>());
+    if (found == nullptr) return "unknown record type " + quotedName(r["type"].get<std::string>());
+    const RecordLayout& layout = *found;
+    const std::string record = "the " + std::string(layout.name) + " record";
     for (const auto& [key, value] : r.items()) {
-        bool known = key == "type" || key == "position" || (key == "chars" && *type == RecordType::Text);
-        for (size_t i = 0; i < layout.count; ++i) known = known || key == layout.fields[i];
-        if (!known) return "the " + std::string(layout.name) + " record has no member " + quotedName(key);
+        bool known = key == "type" || key == "position" || (key == "chars" && hasCharacters(layout));
+        for (size_t i = 0; i < layout.fieldCount; ++i) known = known || key == layout.fields[i].name;
+        if (!known) return record + " has no member " + quotedName(key);
     }
     std::vector<unsigned> values;
-    for (size_t i = 0; i < layout.count; ++i) {
-        const char* field = layout.fields[i];
-        if (!r.contains(field)) return "the " + std::string(layout.name) + " record lacks \"" + field + "\"";
+    for (size_t i = 0; i < layout.fieldCount; ++i) {
+        const char* field = layout.fields[i].name;
+        if (!r.contains(field)) return record + " lacks \"" + field + "\"";
         const json& v = r[field];
-        if (!v.is_number_unsigned() || v.get<uint64_t>() > largest(layout, i))
-            return "\"" + std::string(field) + "\" takes a whole number from 0 to " + std::to_string(largest(layout, i));
+        if (!v.is_number_unsigned() || v.get<uint64_t>() > largestValue(layout, i))
+            return "\"" + std::string(field) + "\" takes a whole number from 0 to " + std::to_string(largestValue(layout, i));
         values.push_back(v.get<unsigned>());
     }
     std::vector<uint8_t> chars;
-    if (*type == RecordType::Text) {
-        if (!r.contains("chars") || !r["chars"].is_string()) return "the text record lacks \"chars\"";
+    if (hasCharacters(layout)) {
+        if (!r.contains("chars") || !r["chars"].is_string()) return record + " lacks \"chars\"";
         if (auto error = codesOf(r["chars"].get<std::string>(), chars)) return *error;
-        if (chars.size() != values[2])
-            return "\"count\" is " + std::to_string(values[2]) + ", but \"chars\" holds " + std::to_string(chars.size());
+        const size_t count = static_cast<size_t>(layout.countField);
+        if (chars.size() != values[count])
+            return "\"" + std::string(layout.fields[count].name) + "\" is " + std::to_string(values[count]) +
+                   ", but \"chars\" holds " + std::to_string(chars.size());
     }
-    plate.byte(static_cast<uint8_t>(*type));
-    for (size_t i = 0; i < values.size(); ++i) {
-        if (i < layout.words) plate.word(static_cast<uint16_t>(values[i]));
-        else plate.byte(static_cast<uint8_t>(values[i]));
-    }
-    plate.chars(chars);
+    putRecord(plate, layout, values, chars);
     return std::nullopt;
 }
 

@@ -32,12 +32,11 @@ struct Side {
     PlateWalk walk;
     uint16_t kind;
 
-    explicit Side(const std::vector<uint8_t>& f)
-        : file(f), walk(walkPlate(f)), kind(static_cast<uint16_t>(f[3] | f[4] << 8)) {}
+    explicit Side(const std::vector<uint8_t>& f) : file(f), walk(walkPlate(f)), kind(plateKindOf(f.data())) {}
 
     std::string_view bytesOf(size_t record) const {
-        const DumpRecord& r = walk.records[record];
-        return {reinterpret_cast<const char*>(file.data()) + kHeaderSize + r.position, r.size};
+        const std::span<const uint8_t> bytes = walk.records[record].bytes;
+        return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
     }
 };
 
@@ -48,11 +47,14 @@ struct Edit {
     size_t newRecord = 0; // Added, TextChanged
 };
 
-// Two text records at the same place, on the same page, in the same colour: only their
-// characters differ (x and y at bytes 1..4, page and colour at 7..9).
-bool sameTextPlace(std::string_view a, std::string_view b) {
-    return a.size() >= kTextRecordHeaderSize && b.size() >= kTextRecordHeaderSize && a[0] == 4 && b[0] == 4 &&
-           a.substr(1, 4) == b.substr(1, 4) && a.substr(7, 3) == b.substr(7, 3);
+// Two records with characters (text records) of the same type whose fields are the same but
+// for the count of their characters: the same place, page and colour, only the text differs.
+bool sameTextPlace(const Record& a, const Record& b) {
+    const RecordLayout& layout = *a.layout;
+    if (b.layout != a.layout || !hasCharacters(layout)) return false;
+    for (size_t i = 0; i < layout.fieldCount; ++i)
+        if (static_cast<int>(i) != layout.countField && a.field(i) != b.field(i)) return false;
+    return true;
 }
 
 // One run of removed and added records between unchanged ones: the removed first, a removed
@@ -64,7 +66,7 @@ void flushChange(const Side& before, const Side& after, const std::vector<size_t
     for (size_t r : removed) {
         size_t match = added.size();
         for (size_t a = 0; a < added.size() && match == added.size(); ++a)
-            if (!paired[a] && sameTextPlace(before.bytesOf(r), after.bytesOf(added[a]))) match = a;
+            if (!paired[a] && sameTextPlace(before.walk.records[r], after.walk.records[added[a]])) match = a;
         if (match < added.size()) {
             paired[match] = true;
             edits.push_back({Edit::TextChanged, 0, r, added[match]});
@@ -111,9 +113,9 @@ std::string kindText(uint16_t kind) { return std::to_string(kind) + " (" + plate
 
 // A text record changed in place as dump shows it, without its count and characters:
 // "    17  text x 4 y 547 page 1 colour 3".
-std::string textPlace(const DumpRecord& r) {
+std::string textPlace(const Record& r) {
     std::string out;
-    appendRecordLine(out, r, true, false, "count");
+    appendRecordLine(out, r, true, false);
     return out;
 }
 
@@ -127,69 +129,67 @@ nlohmann::ordered_json sideJson(const Side& s) {
     return side;
 }
 
-} // namespace
-
-namespace {
-
+// How many edits of each kind a script holds.
 struct EditCounts {
     size_t removed = 0, added = 0, changed = 0, same = 0;
+    explicit EditCounts(const std::vector<Edit>& edits) {
+        for (const Edit& e : edits) {
+            removed += e.kind == Edit::Removed;
+            added += e.kind == Edit::Added;
+            changed += e.kind == Edit::TextChanged;
+            if (e.kind == Edit::Same) same += e.count;
+        }
+    }
+    bool any() const { return removed + added + changed > 0; }
 };
 
-EditCounts countEdits(const std::vector<Edit>& edits) {
-    EditCounts n;
-    for (const Edit& e : edits) {
-        n.removed += e.kind == Edit::Removed;
-        n.added += e.kind == Edit::Added;
-        n.changed += e.kind == Edit::TextChanged;
-        if (e.kind == Edit::Same) n.same += e.count;
+nlohmann::ordered_json editJson(const Edit& e, const Side& before, const Side& after) {
+    const auto& o = before.walk.records;
+    const auto& n = after.walk.records;
+    nlohmann::ordered_json edit;
+    switch (e.kind) {
+    case Edit::Same:
+        edit["op"] = "same";
+        edit["count"] = e.count;
+        break;
+    case Edit::Removed:
+        edit["op"] = "removed";
+        edit["record"] = recordJson(o[e.oldRecord]);
+        break;
+    case Edit::Added:
+        edit["op"] = "added";
+        edit["record"] = recordJson(n[e.newRecord]);
+        break;
+    case Edit::TextChanged:
+        edit["op"] = "textChanged";
+        edit["old"] = recordJson(o[e.oldRecord]);
+        edit["new"] = recordJson(n[e.newRecord]);
+        break;
     }
-    return n;
+    return edit;
 }
 
-std::string jsonOfEdits(const Side& before, const Side& after, const std::vector<Edit>& edits, const EditCounts& n,
-                        bool differ) {
-    const auto& o = before.walk.records;
-    const auto& w = after.walk.records;
+std::string editsJson(const std::vector<Edit>& edits, const Side& before, const Side& after) {
+    const EditCounts counts(edits);
+    const bool kindChanged = before.kind != after.kind;
     nlohmann::ordered_json document;
     document["old"] = sideJson(before);
     document["new"] = sideJson(after);
-    document["same"] = !differ;
-    document["kindChanged"] = before.kind != after.kind;
+    document["same"] = !kindChanged && !counts.any();
+    document["kindChanged"] = kindChanged;
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
-    for (const Edit& e : edits) {
-        nlohmann::ordered_json edit;
-        switch (e.kind) {
-        case Edit::Same:
-            edit["op"] = "same";
-            edit["count"] = e.count;
-            break;
-        case Edit::Removed:
-            edit["op"] = "removed";
-            edit["record"] = recordJson(o[e.oldRecord]);
-            break;
-        case Edit::Added:
-            edit["op"] = "added";
-            edit["record"] = recordJson(w[e.newRecord]);
-            break;
-        case Edit::TextChanged:
-            edit["op"] = "textChanged";
-            edit["old"] = recordJson(o[e.oldRecord]);
-            edit["new"] = recordJson(w[e.newRecord]);
-            break;
-        }
-        list.push_back(std::move(edit));
-    }
+    for (const Edit& e : edits) list.push_back(editJson(e, before, after));
     document["edits"] = std::move(list);
-    document["removed"] = n.removed;
-    document["added"] = n.added;
-    document["textChanged"] = n.changed;
-    document["unchanged"] = n.same;
+    document["removed"] = counts.removed;
+    document["added"] = counts.added;
+    document["textChanged"] = counts.changed;
+    document["unchanged"] = counts.same;
     return jsonLines(document);
 }
 
-std::string textOfEdits(const Side& before, const Side& after, const std::vector<Edit>& edits, const EditCounts& n) {
+std::string editsText(const std::vector<Edit>& edits, const Side& before, const Side& after) {
     const auto& o = before.walk.records;
-    const auto& w = after.walk.records;
+    const auto& n = after.walk.records;
     std::string out;
     if (before.kind != after.kind) out += "~ kind " + kindText(before.kind) + " -> " + kindText(after.kind) + "\n";
     for (const Edit& e : edits) {
@@ -198,15 +198,16 @@ std::string textOfEdits(const Side& before, const Side& after, const std::vector
             out += "= " + std::to_string(e.count) + (e.count == 1 ? " record" : " records") + " the same\n";
             break;
         case Edit::Removed: out += "- " + recordLine(o[e.oldRecord]) + "\n"; break;
-        case Edit::Added: out += "+ " + recordLine(w[e.newRecord]) + "\n"; break;
+        case Edit::Added: out += "+ " + recordLine(n[e.newRecord]) + "\n"; break;
         case Edit::TextChanged:
-            out += "~ " + textPlace(o[e.oldRecord]) + " \"" + escapedChars(o[e.oldRecord].chars) + "\" -> \"" +
-                   escapedChars(w[e.newRecord].chars) + "\"\n";
+            out += "~ " + textPlace(o[e.oldRecord]) + " \"" + escapedChars(o[e.oldRecord].chars()) + "\" -> \"" +
+                   escapedChars(n[e.newRecord].chars()) + "\"\n";
             break;
         }
     }
-    return out + std::to_string(n.removed) + " removed, " + std::to_string(n.added) + " added, " +
-           std::to_string(n.changed) + " text changed, " + std::to_string(n.same) + " the same\n";
+    const EditCounts counts(edits);
+    return out + std::to_string(counts.removed) + " removed, " + std::to_string(counts.added) + " added, " +
+           std::to_string(counts.changed) + " text changed, " + std::to_string(counts.same) + " the same\n";
 }
 
 } // namespace
@@ -214,8 +215,7 @@ std::string textOfEdits(const Side& before, const Side& after, const std::vector
 std::string troubleLine(const DiffTrouble& trouble, bool drawn) {
     if (!trouble.notAPlate.empty()) return trouble.notAPlate + ": not a plate file";
     std::string line;
-    for (const DamagedPlate& plate : trouble.damaged)
-        line += (line.empty() ? "" : "; ") + plate.file + " is damaged (" + plate.stop + ")";
+    for (const DamagedPlate& plate : trouble.damaged) line += (line.empty() ? "" : "; ") + plate.file + " is " + plate.damage;
     if (line.empty()) return line;
     return line + (drawn ? ": compared and drawn as far as it goes" : ": compared as far as it goes");
 }
@@ -232,26 +232,24 @@ DiffStatus diffPlateRecords(const std::vector<uint8_t>& oldFile, const std::vect
         }
     const Side before(oldFile), after(newFile);
     const std::vector<Edit> edits = editScript(before, after);
-    const EditCounts n = countEdits(edits);
-    const bool differ = before.kind != after.kind || n.removed + n.added + n.changed > 0;
-    out = json ? jsonOfEdits(before, after, edits, n, differ) : textOfEdits(before, after, edits, n);
-    if (before.walk.damaged()) trouble.damaged.push_back({oldName, stopSentence(before.walk)});
-    if (after.walk.damaged()) trouble.damaged.push_back({newName, stopSentence(after.walk)});
+    const bool differ = before.kind != after.kind || EditCounts(edits).any();
+    out = json ? editsJson(edits, before, after) : editsText(edits, before, after);
+    if (before.walk.damaged()) trouble.damaged.push_back({oldName, damageAt(before.walk)});
+    if (after.walk.damaged()) trouble.damaged.push_back({newName, damageAt(after.walk)});
     if (trouble.any()) return DiffStatus::Trouble;
     return differ ? DiffStatus::Differ : DiffStatus::Same;
 }
 
 std::vector<TextChange> textChanges(const std::vector<uint8_t>& oldFile, const std::vector<uint8_t>& newFile) {
     const Side before(oldFile), after(newFile);
-    auto isText = [](std::string_view record) { return record[0] == static_cast<char>(RecordType::Text); };
-    auto chars = [](std::string_view record) { return std::string(record.substr(kTextRecordHeaderSize)); };
+    auto chars = [](const Record& r) { return std::string(r.chars().begin(), r.chars().end()); };
     std::vector<TextChange> changes;
     for (const Edit& e : editScript(before, after)) {
-        const std::string_view o = e.kind == Edit::Removed || e.kind == Edit::TextChanged ? before.bytesOf(e.oldRecord) : "";
-        const std::string_view n = e.kind == Edit::Added || e.kind == Edit::TextChanged ? after.bytesOf(e.newRecord) : "";
-        if (e.kind == Edit::TextChanged) changes.push_back({false, false, chars(o), chars(n)});
-        if (e.kind == Edit::Removed && isText(o)) changes.push_back({true, false, chars(o), ""});
-        if (e.kind == Edit::Added && isText(n)) changes.push_back({false, true, "", chars(n)});
+        const Record* o = e.kind == Edit::Removed || e.kind == Edit::TextChanged ? &before.walk.records[e.oldRecord] : nullptr;
+        const Record* n = e.kind == Edit::Added || e.kind == Edit::TextChanged ? &after.walk.records[e.newRecord] : nullptr;
+        if (e.kind == Edit::TextChanged) changes.push_back({false, false, chars(*o), chars(*n)});
+        if (e.kind == Edit::Removed && hasCharacters(*o->layout)) changes.push_back({true, false, chars(*o), ""});
+        if (e.kind == Edit::Added && hasCharacters(*n->layout)) changes.push_back({false, true, "", chars(*n)});
     }
     return changes;
 }
@@ -329,9 +327,8 @@ bool readWholePlate(const std::string& path, std::vector<uint8_t>& bytes, std::s
     return true;
 }
 
-// Only SID/STAR plates have text pages.
 bool eitherPaged(const std::vector<uint8_t>& oldFile, const std::vector<uint8_t>& newFile) {
-    return hasTextPages(oldFile) || hasTextPages(newFile);
+    return hasTextPages(plateKindOf(oldFile.data())) || hasTextPages(plateKindOf(newFile.data()));
 }
 
 // The pages compared: `page`, or for --page all (0) every page the plates have.

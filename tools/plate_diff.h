@@ -19,7 +19,7 @@ enum class DiffStatus : int {
 // A plate file whose records stop before its end byte: its name and where and why they stop.
 struct DamagedPlate {
     std::string file; // as the messages name it
-    std::string stop; // "unknown type byte 9 at 6"
+    std::string damage; // "damaged at stream position 6 (unknown type byte 9)"
 };
 
 // What keeps a comparison from being whole, as found.
@@ -29,7 +29,7 @@ struct DiffTrouble {
     bool any() const { return !notAPlate.empty() || !damaged.empty(); }
 };
 
-// The one line that tells the trouble: "B.KDR is damaged (unknown type byte 9 at 6): compared
+// The one line that tells the trouble: "B.KDR is damaged at stream position 6 (unknown type byte 9): compared
 // as far as it goes", "compared and drawn" when a picture of the pair is drawn too; "" for none.
 std::string troubleLine(const DiffTrouble& trouble, bool drawn);
 
@@ -58,7 +58,7 @@ constexpr uint8_t kDiffRecoloured = 14; // yellow: ink in both, of another colou
 constexpr uint8_t kDiffSame = 8;        // dark grey: ink the same in both
 constexpr uint8_t kDiffLegendText = 15;
 constexpr int kDiffLegendRows = 14;     // below the plate's rows 0..750
-constexpr int kDiffPictureRows = 751 + kDiffLegendRows;
+constexpr int kDiffPictureRows = kPlateRows + kDiffLegendRows;
 
 // True when rows 0..750 of the two pictures differ anywhere.
 bool platePicturesDiffer(const VideoMemory& oldPicture, const VideoMemory& newPicture);

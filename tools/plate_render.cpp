@@ -30,7 +30,7 @@ bool readPlateInput(const std::string& plate, InputFile& file, std::string& erro
         error = file.error;
         return false;
     }
-    if (file.bytes.size() < 5) {
+    if (file.bytes.size() < kHeaderSize) {
         error = quotedName(plate) + ": not a plate file: shorter than its 5-byte header";
         return false;
     }
@@ -47,8 +47,7 @@ std::string damageOf(const std::string& plate, const InputFile& file) {
                " bytes a plate file holds: drawn from its first " + std::to_string(kPlateFileMost);
     const PlateWalk walk = walkPlate(file.bytes);
     if (!walk.damaged()) return "";
-    return quotedName(plate) + ": damaged at offset " + std::to_string(kHeaderSize + walk.stopPosition) + " (" +
-           stopReason(walk) + "): drawn as far as it goes";
+    return quotedName(plate) + ": " + damageAt(walk) + ": drawn as far as it goes";
 }
 
 bool renderPlateBytes(const std::string& plate, const std::vector<uint8_t>& bytes,

@@ -48,8 +48,9 @@ int renderStatus(const RenderNotes& notes);
 bool readPlateInput(const std::string& plate, InputFile& file, std::string& error);
 
 // "" for a sound plate file; else the line that says how the one the programs draw is not
-// sound: "'BAD.KDR': damaged at offset 812 (cut text record): drawn as far as it goes", or
-// longer than a plate file can be (the viewer draws the first 12,006 bytes).
+// sound: "'BAD.KDR': damaged at stream position 807 (cut text record): drawn as far as it
+// goes", at the position dump lists the record at; or longer than a plate file can be (the
+// viewer draws the first 12,006 bytes).
 std::string damageOf(const std::string& plate, const InputFile& file);
 
 // Runs the program on the plate file's bytes. False with `error` set to one line naming the

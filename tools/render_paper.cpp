@@ -6,9 +6,11 @@
 #include <memory>
 #include <new>
 
+#include "format/plate_format.h"
 #include "platform/headless/png_chunks.h"
 #include "platform/headless/png_snapshot.h"
 #include "platform/quoted_name.h"
+#include "platform/version.h"
 #include "tools/output_file.h"
 #include "tools/parallel.h"
 #include "tools/pdf_writer.h"
@@ -33,7 +35,11 @@ std::string madeWhen() {
 // The text pages a PDF shows of a plate file: one picture for a plate without pages.
 std::vector<int> bookletPagesOf(const std::vector<uint8_t>& bytes, const RenderOptions& options, BookletPages pages) {
     if (!hasTextPages(bytes)) return {1};
-    if (pages == BookletPages::All) return {1, 2, 3, 4, 5};
+    if (pages == BookletPages::All) {
+        std::vector<int> all;
+        for (int page = 1; page <= kTextPages; ++page) all.push_back(page);
+        return all;
+    }
     if (pages == BookletPages::Chosen) return {options.page};
     std::vector<int> shown = {1};
     for (int page : pagesHoldingText(bytes))

@@ -5,50 +5,30 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <span>
 
-#include "document/plate_buffer.h"
+#include "format/record_walk.h"
 
 namespace quorvan {
 
-namespace {
-
-size_t recordSize(uint8_t type) {
-    switch (static_cast<RecordType>(type)) {
-    case RecordType::Line: return kLineRecordSize;
-    case RecordType::Ellipse: return kEllipseRecordSize;
-    case RecordType::Symbol: return kSymbolRecordSize;
-    case RecordType::Fill: return kFillRecordSize;
-    case RecordType::Text: return kTextRecordHeaderSize;
-    }
-    return 0;
-}
-
-} // namespace
-
 bool hasTextPages(const std::vector<uint8_t>& plateFile) {
-    return plateFile.size() >= kHeaderSize && plateFile[3] == 0 && plateFile[4] == 0;
+    return plateFile.size() >= kHeaderSize && hasTextPages(plateKindOf(plateFile.data()));
 }
 
 std::vector<int> pagesHoldingText(const std::vector<uint8_t>& plateFile) {
     if (!hasTextPages(plateFile)) return {};
+    constexpr size_t kCount = fieldNamed(RecordType::Text, "count"), kPage = fieldNamed(RecordType::Text, "page");
     // The programs hold at most a whole plate buffer of the file.
-    const size_t end = std::min(plateFile.size(), static_cast<size_t>(kPlateBufferSize));
-    auto byte = [&](size_t at) { return plateFile[at]; };
-    auto word = [&](size_t at) { return static_cast<uint16_t>(byte(at) | byte(at + 1) << 8); };
-    std::array<bool, 6> holds{};
-    for (size_t at = kHeaderSize; at < end && byte(at) != kEndByte;) {
-        size_t size = recordSize(byte(at));
-        if (size == 0 || at + size > end) break;
-        if (byte(at) == static_cast<uint8_t>(RecordType::Text)) {
-            const uint16_t count = word(at + 5), page = word(at + 7);
-            size += count;
-            if (at + size > end) break; // a cut record is not drawn
-            if (count > 0 && page >= 1 && page <= 5) holds[page] = true;
-        }
-        at += size;
+    const std::span<const uint8_t> held(plateFile.data(), std::min(plateFile.size(), static_cast<size_t>(kPlateBufferSize)));
+    std::array<bool, kTextPages + 1> holds{};
+    for (RecordWalk walk(streamOf(held)); walk.next();) {
+        const Record& r = walk.record();
+        if (r.type() != RecordType::Text) continue;
+        const uint16_t page = r.field(kPage);
+        if (r.field(kCount) > 0 && page >= 1 && page <= kTextPages) holds[page] = true;
     }
     std::vector<int> pages;
-    for (int page = 1; page <= 5; ++page)
+    for (int page = 1; page <= kTextPages; ++page)
         if (holds[page]) pages.push_back(page);
     return pages;
 }

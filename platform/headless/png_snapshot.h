@@ -10,8 +10,6 @@
 
 namespace quorvan {
 
-constexpr int kPlateRows = 751; // rows 0..750
-
 // Where the bytes of a PNG go as they are made. False when they cannot be taken: the encoding
 // stops there. It must not throw.
 using PngSink = std::function<bool(const uint8_t* data, size_t size)>;

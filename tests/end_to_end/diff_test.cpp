@@ -78,7 +78,7 @@ TEST(Diff, ExitStatusAndMessages) {
          "plate-tool: 'SHORT.KDR': not a plate file: shorter than its 5-byte header"},
         {"longer than a plate", "A.KDR LONG.KDR", 2, "plate-tool: 'LONG.KDR': not a plate file: longer than the 12006 bytes a plate file holds"},
         {"a damaged stream", "A.KDR BROKEN.KDR", 2,
-         "plate-tool: 'BROKEN.KDR' is damaged (unknown type byte 9 at 6): compared as far as it goes"},
+         "plate-tool: 'BROKEN.KDR' is damaged at stream position 6 (unknown type byte 9): compared as far as it goes"},
         {"a folder", "FOLDER A.KDR", 2, "plate-tool: cannot read the plate file 'FOLDER': is a folder"},
         {"a FIFO nobody writes to, never waited on", "PIPE A.KDR", 2,
          "plate-tool: 'PIPE': not a plate file: shorter than its 5-byte header"},

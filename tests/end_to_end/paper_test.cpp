@@ -151,7 +151,7 @@ TEST(Booklet, APageForEachPictureAndEachTextPageHoldingTextInTheOrderGiven) {
         {"page 1 always, though it holds no text", "SID4.KDR", {"SID4.KDR page 1", "SID4.KDR page 4"}},
         {"no page text at all", "SIDNONE.KDR", {"SIDNONE.KDR page 1"}},
         {"no characters, a cut record", "SIDODD.KDR", {"SIDODD.KDR page 1"},
-         "plate-tool: 'SIDODD.KDR': damaged at offset 15 (cut text record): drawn as far as it goes\n"},
+         "plate-tool: 'SIDODD.KDR': damaged at stream position 10 (cut text record): drawn as far as it goes\n"},
         {"--page all", "SID4.KDR APT.KDR --page all",
          {"SID4.KDR page 1", "SID4.KDR page 2", "SID4.KDR page 3", "SID4.KDR page 4", "SID4.KDR page 5",
           "APT.KDR"}},

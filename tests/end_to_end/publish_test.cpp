@@ -147,7 +147,7 @@ TEST(Publish, PlatesThatCannotBeReadAreListedAndFilesThatAreNoPlatesSkipped) {
     const std::vector<std::string> lines = messages(r.errors);
     // The damage as plate-tool render says it.
     const std::vector<std::string> expected = {
-        "plate-tool: 'CUT.KDR': damaged at offset 1999 (cut text record): drawn as far as it goes",
+        "plate-tool: 'CUT.KDR': damaged at stream position 1994 (cut text record): drawn as far as it goes",
         "plate-tool: cannot read the plate file 'plates/FOLDER.KDR': is a folder",
         "plate-tool: 'HEADER.Kdr': a header without records, nothing to draw",
         "plate-tool: 'NOTES.KDR': not a plate file: it does not begin with \"KDR\": skipped",
@@ -157,14 +157,14 @@ TEST(Publish, PlatesThatCannotBeReadAreListedAndFilesThatAreNoPlatesSkipped) {
     const std::string index = readFile(dir.file("site/index.html"));
     const size_t unread = index.find("<h2>Plates that could not be read</h2>");
     ASSERT_NE(unread, std::string::npos);
-    for (const char* listed : {"CUT.KDR</a>: damaged at offset 1999 (cut text record): drawn as far as it goes",
+    for (const char* listed : {"CUT.KDR</a>: damaged at stream position 1994 (cut text record): drawn as far as it goes",
                                "long.kdr</a>: longer than the 12006 bytes a plate file holds: drawn from its first 12006",
                                "FOLDER.KDR: cannot be read: is a folder", "HEADER.Kdr: a header without records"})
         EXPECT_NE(index.find(listed, unread), std::string::npos) << listed;
     EXPECT_EQ(index.find("NOTES.KDR"), std::string::npos);
     EXPECT_EQ(index.find("README"), std::string::npos);
     // The damaged plate's page shows what the viewer draws of it, and says so.
-    EXPECT_NE(readFile(dir.file("site/plates/damaged/CUT.html")).find("This plate file is not sound: damaged at offset 1999"), std::string::npos);
+    EXPECT_NE(readFile(dir.file("site/plates/damaged/CUT.html")).find("This plate file is not sound: damaged at stream position 1994"), std::string::npos);
     const ToolRun render = plateTool(dir, "render plates/CUT.KDR -o cut.png");
     EXPECT_EQ(readFile(dir.file("site/plates/damaged/CUT.png")), readFile(dir.file("cut.png")));
     // The sound plates are all there.

@@ -36,6 +36,7 @@ Pair readPair(const uint8_t* data, size_t size) {
 struct Records {
     std::vector<size_t> at, size;
     bool damaged = true;
+    size_t stop = 0; // the stream position where the records end
 };
 Records recordsOf(const Bytes& file) {
     Records r;
@@ -47,6 +48,7 @@ Records recordsOf(const Bytes& file) {
         r.size.push_back(n);
     }
     r.damaged = !(at < limit && stream[at] == kEndByte);
+    r.stop = at;
     return r;
 }
 
@@ -196,6 +198,10 @@ void checkDiff(const Pair& p, std::string& failures) {
     if (status != expected) fail(failures, "diff: the status does not follow the edits and the damage");
     if ((ro.damaged || rn.damaged) && trouble.find("damaged") == std::string::npos)
         fail(failures, "diff: a damaged plate is not named as one");
+    // Each damage at the stream position where its records end, as dump lists it.
+    for (const Records* r : {&ro, &rn})
+        if (r->damaged && trouble.find("damaged at stream position " + std::to_string(r->stop) + " (") == std::string::npos)
+            fail(failures, "diff: a damage is not said at " + std::to_string(r->stop) + ", where the records end");
     if (!oneInertLine(trouble)) fail(failures, "diff: the trouble is more than one inert line");
 }
 

@@ -23,6 +23,7 @@ struct Room {
 
 // Bottom to top. Rooms of one layer do not include each other.
 const std::vector<Room> kRooms = {
+    {"format", 0},
     {"platform", 0},
     {"platform/headless", 1, {"tools", "packaging"}},
     {"platform/sdl", 1, {"editor", "viewer"}},
@@ -107,6 +108,9 @@ TEST(IncludeLayers, TheRuleRefusesIncludesUpwardSidewaysAndOfOthersBackEnds) {
         bool allowed;
     } const cases[] = {
         {"graphics", "state/state.h", true},
+        {"state", "format/record_walk.h", true},
+        {"format", "platform/machine.h", false},    // beside
+        {"platform", "format/plate_format.h", false}, // beside
         {"graphics", "document/replay.h", false},   // upward
         {"editor", "viewer/viewer_loop.h", false},  // beside
         {"title", "screens/display.h", false},      // beside

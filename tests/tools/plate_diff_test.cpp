@@ -150,7 +150,7 @@ TEST(PlateDiff, ADamagedPlateIsComparedAsFarAsItGoesAndIsTrouble) {
               "-     11  fill x 20 y 21 colour 5\n"
               "-     17  text x 4 y 547 count 10 page 1 colour 3 \"TWR 118.65\"\n"
               "2 removed, 0 added, 0 text changed, 1 the same\n");
-    EXPECT_EQ(troubleLine(trouble, false), "B.KDR is damaged (unknown type byte 7 at 11): compared as far as it goes");
+    EXPECT_EQ(troubleLine(trouble, false), "B.KDR is damaged at stream position 11 (unknown type byte 7): compared as far as it goes");
 
     // Cut off in the middle of the text record, on the old side.
     PlateBytes lineAndFill(0);
@@ -158,7 +158,7 @@ TEST(PlateDiff, ADamagedPlateIsComparedAsFarAsItGoesAndIsTrouble) {
     const std::string cut = lineAndFill.withoutEnd() + std::string("\x04\x04\x00", 3);
     EXPECT_EQ(diffPlateRecords(bytes(cut), plate(0, "LF"), false, out, trouble, "A.KDR", "B.KDR"), DiffStatus::Trouble);
     EXPECT_EQ(out, "= 2 records the same\n0 removed, 0 added, 0 text changed, 2 the same\n");
-    EXPECT_EQ(troubleLine(trouble, false), "A.KDR is damaged (text record at 17 cut off by the end of file): compared as far as it goes");
+    EXPECT_EQ(troubleLine(trouble, false), "A.KDR is damaged at stream position 17 (cut text record): compared as far as it goes");
 }
 
 // What is wrong is kept as found, each damaged plate by its name and where it stops, and said
@@ -173,15 +173,15 @@ TEST(PlateDiff, BothPlatesDamagedAreEachNamedInTheOneLine) {
               DiffStatus::Trouble);
     ASSERT_EQ(trouble.damaged.size(), 2u);
     EXPECT_EQ(trouble.damaged[0].file, "A.KDR");
-    EXPECT_EQ(trouble.damaged[0].stop, "unknown type byte 7 at 11");
+    EXPECT_EQ(trouble.damaged[0].damage, "damaged at stream position 11 (unknown type byte 7)");
     EXPECT_EQ(trouble.damaged[1].file, "B.KDR");
-    EXPECT_EQ(trouble.damaged[1].stop, "end of file at 11 before any end byte");
+    EXPECT_EQ(trouble.damaged[1].damage, "damaged at stream position 11 (no end byte)");
     EXPECT_EQ(trouble.notAPlate, "");
     EXPECT_EQ(troubleLine(trouble, false),
-              "A.KDR is damaged (unknown type byte 7 at 11); B.KDR is damaged (end of file at 11 before any end byte): "
+              "A.KDR is damaged at stream position 11 (unknown type byte 7); B.KDR is damaged at stream position 11 (no end byte): "
               "compared as far as it goes");
     EXPECT_EQ(troubleLine(trouble, true),
-              "A.KDR is damaged (unknown type byte 7 at 11); B.KDR is damaged (end of file at 11 before any end byte): "
+              "A.KDR is damaged at stream position 11 (unknown type byte 7); B.KDR is damaged at stream position 11 (no end byte): "
               "compared and drawn as far as it goes");
     // A sound pair after it leaves nothing of it.
     EXPECT_EQ(diffPlateRecords(plate(0, "L"), plate(0, "L"), false, out, trouble), DiffStatus::Same);

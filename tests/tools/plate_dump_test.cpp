@@ -79,20 +79,26 @@ struct DamagedCase {
     const char* rule;
     std::vector<uint8_t> stream;
     const char* stop;
+    const char* damage; // as render, diff and publish say it: at the position of the dump's stop line
 };
 
 TEST(PlateDump, DamagedPlatesAreDumpedAsFarAsTheyGo) {
     const DamagedCase cases[] = {
-        {"unknown type byte", {3, 1, 0, 2, 0, 5, 7, 0xFF}, "unknown type byte 7 at 6\n"},
-        {"no end byte", {3, 1, 0, 2, 0, 5}, "end of file at 6 before any end byte\n"},
-        {"record cut by the end of the file", {3, 1, 0, 2, 0, 5, 0, 1, 0}, "line record at 6 cut off by the end of file\n"},
-        {"text longer than the file", {4, 0, 0, 0, 0, 9, 0, 0, 0, 1, 'A', 0xFF}, "text record at 0 cut off by the end of file\n"},
+        {"unknown type byte", {3, 1, 0, 2, 0, 5, 7, 0xFF}, "unknown type byte 7 at 6\n",
+         "damaged at stream position 6 (unknown type byte 7)"},
+        {"no end byte", {3, 1, 0, 2, 0, 5}, "end of file at 6 before any end byte\n",
+         "damaged at stream position 6 (no end byte)"},
+        {"record cut by the end of the file", {3, 1, 0, 2, 0, 5, 0, 1, 0}, "line record at 6 cut off by the end of file\n",
+         "damaged at stream position 6 (cut line record)"},
+        {"text longer than the file", {4, 0, 0, 0, 0, 9, 0, 0, 0, 1, 'A', 0xFF}, "text record at 0 cut off by the end of file\n",
+         "damaged at stream position 0 (cut text record)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rule);
         std::string out;
         EXPECT_EQ(dumpPlate(plate(1, c.stream), kText, out), DumpStatus::Damaged);
         EXPECT_TRUE(out.ends_with(c.stop)) << out;
+        EXPECT_EQ(damageAt(walkPlate(plate(1, c.stream))), c.damage);
     }
 }
 

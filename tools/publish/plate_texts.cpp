@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <map>
 
-#include "document/plate_buffer.h"
-#include "tools/plate_dump.h"
+#include "format/record_walk.h"
 #include "tools/utf8.h"
 
 namespace quorvan {
@@ -64,11 +63,13 @@ std::string readingOf(const uint8_t* chars, size_t count) {
 }
 
 std::vector<PlateText> textsOf(const std::vector<uint8_t>& plateFile) {
+    constexpr size_t kX = fieldNamed(RecordType::Text, "x"), kY = fieldNamed(RecordType::Text, "y"),
+                     kPage = fieldNamed(RecordType::Text, "page");
     std::vector<PlateText> texts;
-    for (const DumpRecord& r : walkPlate(plateFile).records) {
-        if (r.type != RecordType::Text) continue;
-        // Its fields in the record's order: x, y, count, page, colour.
-        texts.push_back({r.fields[0].value, r.fields[1].value, r.fields[3].value, readingOf(r.chars.data(), r.chars.size())});
+    for (RecordWalk walk(streamOf(plateFile)); walk.next();) {
+        const Record& r = walk.record();
+        if (r.type() != RecordType::Text) continue;
+        texts.push_back({r.field(kX), r.field(kY), r.field(kPage), readingOf(r.chars().data(), r.chars().size())});
     }
     return texts;
 }

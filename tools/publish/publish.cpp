@@ -187,8 +187,8 @@ void describePlate(SetPlate& p, const std::vector<uint8_t>& bytes, std::string& 
     drawnFile.longer = bytes.size() > kPlateFileMost;
     const std::vector<uint8_t>& drawn = drawnFile.bytes;
     p.sha256 = hexOf(sha256Of(bytes.data(), bytes.size()));
-    p.kind = static_cast<uint16_t>(drawn[3] | drawn[4] << 8);
-    // As render says it: "'NAME': damaged at offset 812 (cut text record): drawn as far as it goes".
+    p.kind = plateKindOf(drawn.data());
+    // As render says it: "'NAME': damaged at stream position 807 (cut text record): drawn as far as it goes".
     damaged = damageOf(p.file, drawnFile);
     if (!damaged.empty()) p.damage = damaged.substr(quotedName(p.file).size() + 2);
     const std::vector<PlateText> texts = textsOf(drawn);
@@ -196,8 +196,8 @@ void describePlate(SetPlate& p, const std::vector<uint8_t>& bytes, std::string& 
     p.pictured = {1};
     for (int page : pagesHoldingText(drawn))
         if (page != 1) p.pictured.push_back(page);
-    if (p.kind == 0)
-        for (int page = 1; page <= 5; ++page) p.textPages.push_back(textPageLines(texts, page));
+    if (hasTextPages(p.kind))
+        for (int page = 1; page <= kTextPages; ++page) p.textPages.push_back(textPageLines(texts, page));
     for (const PlateText& t : texts) p.searchText += t.reading + "\n";
 }
 
@@ -359,7 +359,7 @@ std::string renderChange(const SetPlate& p, const std::vector<uint8_t>& before, 
     const bool paged = hasTextPages(o) || hasTextPages(n);
     auto oldPicture = std::make_unique<VideoMemory>(), newPicture = std::make_unique<VideoMemory>(),
          diff = std::make_unique<VideoMemory>();
-    for (int page = 1; page <= (paged ? 5 : 1); ++page) {
+    for (int page = 1; page <= (paged ? kTextPages : 1); ++page) {
         RenderOptions options;
         options.page = page;
         std::string error;
