@@ -293,7 +293,13 @@
       clearTimeout(timer);
       timer = setTimeout(searchNow, 120);
     });
-    input.addEventListener('keydown', (e) => { if (e.key === 'Escape') { results.textContent = ''; } });
+    // Escape closes the box's results, also those still coming.
+    input.addEventListener('keydown', (e) => {
+      if (e.key !== 'Escape') return;
+      clearTimeout(timer);
+      ++asked;
+      results.textContent = '';
+    });
     if (kindList) kindList.addEventListener('change', () => { if (input.value.trim()) searchNow(); });
   }
 
