@@ -87,7 +87,7 @@
     }
     return { plates, exactOnly };
   }
-  // The kinds of the filter, as kinds.json writes them.
+  // The kinds of the filter, as kinds.json writes them, and their names by kind.
   const kindCodes = { apt: '1', sid: '0', apr: '2' };
   const kindNames = ['SID/STAR', 'airport diagram', 'approach'];
   // The plates every run finds, best first: by the sum of the runs' ranks, then in the search's
@@ -174,8 +174,7 @@
     if (!result.total) {
       const p = document.createElement('p');
       p.className = 'more';
-      p.textContent = 'No ' + (kindCodes[kind] ? { apt: 'airport diagram', sid: 'SID/STAR', apr: 'approach' }[kind] + ' ' : '') +
-        'plate holds ' + query.trim() + '.';
+      p.textContent = 'No ' + (kindCodes[kind] ? kindNames[kindCodes[kind]] + ' ' : '') + 'plate holds ' + query.trim() + '.';
       box.appendChild(p);
       return performance.now();
     }
@@ -332,7 +331,8 @@
       b.addEventListener('click', () => go(at + step));
       return b;
     };
-    bar.append(say, button('Previous', -1), button('Next', 1));
+    const steps = [button('Previous', -1), button('Next', 1)];
+    bar.append(say, ...steps);
     chart.before(bar);
     const outline = document.createElement('div');
     outline.className = 'hit';
@@ -375,6 +375,7 @@
     function read() {
       hits = hitsIn(location.hash);
       bar.hidden = !hits.length;
+      for (const b of steps) b.hidden = hits.length < 2;
       if (!hits.length) {
         if (shownPage !== 1) showPage(1);
         place();
@@ -497,11 +498,12 @@
       else if (e.key === '-') { zoomTo(stepFrom(zoom, false)); e.preventDefault(); }
     });
     // Zooms onto a rectangle of the plate (x, y, width, height in its pixels) and scrolls it to
-    // the middle of the box: the largest whole zoom, up to 4, at which it takes at most 60 % of
-    // the box either way, but never less than pixel for pixel or the zoom the page opened at.
+    // the middle of the box: the largest whole zoom, up to 3 (enough to read, with the plate
+    // about it in view), at which it takes at most 60 % of the box either way, but never less
+    // than pixel for pixel or the zoom the page opened at.
     function showRect(x, y, w, h) {
       const room = Math.min(chart.clientWidth * 0.6 / Math.max(1, w), chart.clientHeight * 0.6 / Math.max(1, h));
-      zoomTo(Math.max(1, wholeZoom(), Math.min(4, Math.floor(room))), 0, 0);
+      zoomTo(Math.max(1, wholeZoom(), Math.min(3, Math.floor(room))), 0, 0);
       const shown = [...pictures].find((img) => img.offsetWidth > 0) || pictures[0];
       const box = chart.getBoundingClientRect(), at = shown.getBoundingClientRect();
       chart.scrollLeft += at.left - box.left + (x + w / 2) * zoom - chart.clientWidth / 2;
