@@ -143,7 +143,7 @@ bool naturalLess(std::string_view a, std::string_view b) {
 void SearchIndex::add(const SearchDoc& doc, const std::vector<std::string_view>& names, const std::vector<PlateText>& texts) {
     const auto number = static_cast<uint32_t>(plates_.size());
     const size_t group = groups_.try_emplace({doc.airport, doc.kind}, groups_.size()).first->second;
-    // The names first: a plate is found by a term of its names before one of its texts.
+    // The names first, so that a term both they and a text hold counts as the names'.
     auto post = [&](std::string_view text, bool name) {
         for (std::string& term : searchTerms(text)) {
             std::vector<uint32_t>& entries = postings_[term];
