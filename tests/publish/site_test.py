@@ -62,10 +62,10 @@ def render_rgb(plate, *options):
 
 class Server:
     """A site served as static hosts serve it: under `prefix`, gzip for text when asked; the
-    bytes sent for each path are counted."""
+    bytes sent for each path are counted. The paths `missing` are answered 404."""
 
-    def __init__(self, folder, prefix='/'):
-        self.folder, self.prefix, self.sent = folder, prefix, []
+    def __init__(self, folder, prefix='/', missing=()):
+        self.folder, self.prefix, self.sent, self.missing = folder, prefix, [], set(missing)
         outer = self
 
         class Handler(http.server.BaseHTTPRequestHandler):
@@ -79,6 +79,8 @@ class Server:
                 relative = urllib.parse.unquote(path[len(outer.prefix):])
                 if relative == '' or relative.endswith('/'):
                     relative += 'index.html'
+                if relative in outer.missing:
+                    return self.send_error(404)
                 file = os.path.normpath(os.path.join(outer.folder, relative))
                 if not file.startswith(os.path.normpath(outer.folder) + os.sep) or not os.path.isfile(file):
                     return self.send_error(404)
@@ -206,7 +208,9 @@ class SiteTest(unittest.TestCase):
         box.send_keys(query)
         self.wait_until(driver, "return window.quorvanLastSearch && window.quorvanLastSearch.query === arguments[0];", 20,
                         query)
-        return [a.get_attribute('href') for a in driver.find_elements(By.CSS_SELECTOR, '#search-results a')]
+        # The pages found, without the places of the texts found on them.
+        return [urllib.parse.urldefrag(a.get_attribute('href')).url
+                for a in driver.find_elements(By.CSS_SELECTOR, '#search-results a')]
 
     # ---- The index ----
 

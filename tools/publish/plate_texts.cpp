@@ -41,6 +41,8 @@ bool readingOrder(const PlateText* a, const PlateText* b) { return a->y != b->y 
 
 } // namespace
 
+bool textShown(uint16_t kind, uint16_t page) { return page <= 1 || (kind == 0 && page <= 5); }
+
 std::string readingOf(const uint8_t* chars, size_t count) {
     std::string out;
     for (size_t i = 0; i < count; ++i) {

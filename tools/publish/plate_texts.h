@@ -15,6 +15,11 @@ struct PlateText {
     std::string reading;
 };
 
+// Whether some picture of a plate of `kind` (0 SID/STAR) shows a text record of `page`: page 0
+// is on every text page, 1 to 5 on that page of a SID/STAR plate; the viewer keeps a plate of
+// another kind on page 1.
+bool textShown(uint16_t kind, uint16_t page);
+
 // The characters of a text record as the plate shows them, in UTF-8: letters (the small
 // capitals as capitals), digits and the punctuation the font draws as themselves; the chart
 // signs as their characters ("270;" reads "270°"; ! ′, { ±, ^ ↑, & ↓, | ■, } ▬); any other

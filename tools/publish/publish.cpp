@@ -198,7 +198,7 @@ void describePlate(SetPlate& p, const std::vector<uint8_t>& bytes, std::string& 
         if (page != 1) p.pictured.push_back(page);
     if (hasTextPages(p.kind))
         for (int page = 1; page <= kTextPages; ++page) p.textPages.push_back(textPageLines(texts, page));
-    for (const PlateText& t : texts) p.searchText += t.reading + "\n";
+    p.texts = texts;
 }
 
 // What a publish knew of the site it replaces: the plates and booklets it can take as they are.
@@ -759,8 +759,8 @@ int publishSet(const PublishOptions& options, const Say& say) {
     SearchIndex search;
     for (const SetPlate& p : set.plates)
         if (p.damage.empty())
-            search.add({platePagePath(p), set.titleOf(p), set.airportOf(p), p.file},
-                       {p.searchText, p.file, p.names.airport, p.names.ident, p.names.procedure});
+            search.add({platePagePath(p), set.titleOf(p), set.airportOf(p), p.file, p.kind},
+                       {p.file, p.names.airport, p.names.ident, p.names.procedure}, p.texts);
     size_t searchBytes = 0;
     std::vector<std::string> searchFiles;
     for (auto& [name, bytes] : search.files()) {

@@ -1,7 +1,7 @@
 #include "tools/publish/search_index.h"
 
 #include <algorithm>
-#include <map>
+#include <numeric>
 
 #include <nlohmann/json.hpp>
 
@@ -12,6 +12,7 @@ namespace quorvan {
 namespace {
 
 bool isTermCharacter(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::string trimmedDots(std::string run) {
     const size_t first = run.find_first_not_of('.');
@@ -19,13 +20,15 @@ std::string trimmedDots(std::string run) {
     return run.substr(first, run.find_last_not_of('.') - first + 1);
 }
 
-// A term's doc numbers as the differences from the one before, the first from 0.
-nlohmann::json deltas(const std::vector<uint32_t>& docs) {
+// A term's plates as steps (see files()): `entries` are (number in the search's order) * 2,
+// + 1 where the plate's names hold the term, ascending.
+nlohmann::json steps(const std::vector<uint32_t>& entries) {
     nlohmann::json out = nlohmann::json::array();
-    uint32_t before = 0;
-    for (uint32_t d : docs) {
-        out.push_back(d - before);
-        before = d;
+    int64_t before = -1;
+    for (uint32_t e : entries) {
+        const int64_t plate = e >> 1, step = plate - before;
+        out.push_back(e & 1 ? -step : step);
+        before = plate;
     }
     return out;
 }
@@ -56,7 +59,7 @@ struct Shard {
 void splitShards(const Terms& terms, size_t from, size_t to, const std::string& prefix, std::vector<Shard>& out) {
     auto json = [&](size_t a, size_t b) {
         nlohmann::json shard = nlohmann::json::object();
-        for (size_t i = a; i < b; ++i) shard[*terms[i].first] = deltas(*terms[i].second);
+        for (size_t i = a; i < b; ++i) shard[*terms[i].first] = steps(*terms[i].second);
         return shard.dump();
     };
     // A term longer than any split can reach stays where it is.
@@ -75,6 +78,14 @@ void splitShards(const Terms& terms, size_t from, size_t to, const std::string& 
         splitShards(terms, at, end, prefix + next, out);
         at = end;
     }
+}
+
+// The text page whose picture shows a text for certain, 0 when every picture of the plate
+// does: a text typed for every page but inside the text page area is cleared from it when the
+// viewer turns to another page.
+uint16_t pictureOf(uint16_t kind, const PlateText& t) {
+    if (kind != 0) return 0;
+    return t.page == 0 && t.y >= kTextPageFirstRow ? 1 : t.page;
 }
 
 } // namespace
@@ -106,19 +117,70 @@ std::vector<std::string> searchTerms(std::string_view text) {
     return terms;
 }
 
-void SearchIndex::add(const SearchDoc& doc, const std::vector<std::string_view>& texts) {
-    const auto number = static_cast<uint32_t>(docs_.size());
-    docs_.push_back(doc);
-    for (std::string_view text : texts)
-        for (std::string& term : searchTerms(text)) {
-            std::vector<uint32_t>& docs = postings_[term];
-            if (docs.empty() || docs.back() != number) docs.push_back(number);
+bool naturalLess(std::string_view a, std::string_view b) {
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (isDigit(a[i]) && isDigit(b[j])) {
+            // Numbers by their value: without their leading zeros, the longer is the larger.
+            size_t ei = i, ej = j;
+            while (ei < a.size() && isDigit(a[ei])) ++ei;
+            while (ej < b.size() && isDigit(b[ej])) ++ej;
+            std::string_view x = a.substr(i, ei - i), y = b.substr(j, ej - j);
+            x.remove_prefix(std::min(x.find_first_not_of('0'), x.size()));
+            y.remove_prefix(std::min(y.find_first_not_of('0'), y.size()));
+            if (x.size() != y.size()) return x.size() < y.size();
+            if (x != y) return x < y;
+            i = ei, j = ej;
+        } else {
+            if (a[i] != b[j]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]);
+            ++i, ++j;
         }
+    }
+    if (a.size() - i != b.size() - j) return a.size() - i < b.size() - j;
+    return a < b; // "RWY 09" and "RWY 9": one order all the same
+}
+
+void SearchIndex::add(const SearchDoc& doc, const std::vector<std::string_view>& names, const std::vector<PlateText>& texts) {
+    const auto number = static_cast<uint32_t>(plates_.size());
+    const size_t group = groups_.try_emplace({doc.airport, doc.kind}, groups_.size()).first->second;
+    // The names first, so that a term both they and a text hold counts as the names'.
+    auto post = [&](std::string_view text, bool name) {
+        for (std::string& term : searchTerms(text)) {
+            std::vector<uint32_t>& entries = postings_[term];
+            if (entries.empty() || entries.back() >> 1 != number) entries.push_back(number << 1 | (name ? 1 : 0));
+        }
+    };
+    for (std::string_view name : names) post(name, true);
+    nlohmann::json shown = nlohmann::json::array();
+    for (const PlateText& t : texts) {
+        if (!textShown(doc.kind, t.page) || searchTerms(t.reading).empty()) continue;
+        post(t.reading, false);
+        shown.push_back({t.x, t.y, pictureOf(doc.kind, t), jsonText(t.reading)});
+    }
+    const nlohmann::json file = {jsonText(doc.page), jsonText(doc.title), jsonText(doc.airport), jsonText(doc.file), doc.kind, shown};
+    plates_.push_back({doc, group, file.dump()});
 }
 
 std::vector<std::pair<std::string, std::string>> SearchIndex::files() const {
+    // The search's order, and each plate's number in it.
+    std::vector<uint32_t> order(plates_.size()), numberOf(plates_.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        const Plate &x = plates_[a], &y = plates_[b];
+        if (x.group != y.group) return x.group < y.group;
+        if (x.doc.title != y.doc.title) return naturalLess(x.doc.title, y.doc.title);
+        return naturalLess(x.doc.file, y.doc.file);
+    });
+    for (uint32_t i = 0; i < order.size(); ++i) numberOf[order[i]] = i;
+
+    std::unordered_map<std::string, std::vector<uint32_t>> renumbered;
+    for (const auto& [term, entries] : postings_) {
+        std::vector<uint32_t>& out = renumbered[term];
+        for (uint32_t e : entries) out.push_back(numberOf[e >> 1] << 1 | (e & 1));
+        std::sort(out.begin(), out.end());
+    }
     Terms terms;
-    for (const auto& [term, docs] : postings_) terms.emplace_back(&term, &docs);
+    for (const auto& [term, entries] : renumbered) terms.emplace_back(&term, &entries);
     std::sort(terms.begin(), terms.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
     std::vector<Shard> shards;
     if (!terms.empty()) splitShards(terms, 0, terms.size(), "", shards);
@@ -131,14 +193,14 @@ std::vector<std::pair<std::string, std::string>> SearchIndex::files() const {
         list.push_back({s.prefix, name, s.bytes.size(), s.split ? 1 : 0});
         if (!s.bytes.empty()) files.emplace_back(name, s.bytes);
     }
-    for (size_t from = 0; from < docs_.size(); from += kDocsPerFile) {
-        nlohmann::json docs = nlohmann::json::array();
-        for (size_t i = from; i < std::min(docs_.size(), from + kDocsPerFile); ++i)
-            docs.push_back({jsonText(docs_[i].page), jsonText(docs_[i].title), jsonText(docs_[i].airport),
-                            jsonText(docs_[i].file)});
-        files.emplace_back("d-" + std::to_string(from / kDocsPerFile) + ".json", docs.dump());
+    std::string kinds;
+    for (uint32_t i = 0; i < order.size(); ++i) {
+        const Plate& p = plates_[order[i]];
+        files.emplace_back("p-" + std::to_string(i) + ".json", p.file);
+        kinds += static_cast<char>('0' + std::min<uint16_t>(p.doc.kind, 3));
     }
-    const nlohmann::json directory = {{"docs", docs_.size()}, {"docsPerFile", kDocsPerFile}, {"shards", list}};
+    files.emplace_back("kinds.json", nlohmann::json(kinds).dump());
+    const nlohmann::json directory = {{"docs", plates_.size()}, {"shards", list}};
     files.emplace_back("index.json", directory.dump());
     return files;
 }

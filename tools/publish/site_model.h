@@ -24,7 +24,7 @@ struct SetPlate {
     std::string damage;        // why the plate is not sound, or ""
     Change change = Change::None;
     int airport = -1;          // in SetModel::airports; -1 for the other plates
-    std::string searchText;    // every text's reading, one to a line
+    std::vector<PlateText> texts; // every text record drawn, as read
     std::vector<std::vector<std::string>> textPages; // of a SID/STAR plate, its five pages' lines
 };
 

@@ -147,9 +147,15 @@ std::string indexPage(const SetModel& set) {
 }
 
 std::string searchPage(const SetModel& set) {
+    // The filter by kind shows with the script that reads it.
     const std::string main = "<h1>Search</h1>\n"
                              "<p class=\"nojs\">The search needs JavaScript; <a href=\"index.html\">the index</a> "
                              "lists every plate without it.</p>\n"
+                             "<fieldset id=\"kind-filter\" class=\"kind-filter\" hidden><legend>Plates</legend>"
+                             "<label><input type=\"radio\" name=\"kind\" value=\"all\" checked> All</label> "
+                             "<label><input type=\"radio\" name=\"kind\" value=\"apt\"> Airport diagrams</label> "
+                             "<label><input type=\"radio\" name=\"kind\" value=\"sid\"> SID/STAR</label> "
+                             "<label><input type=\"radio\" name=\"kind\" value=\"apr\"> Approaches</label></fieldset>\n"
                              "<div id=\"search-page\" aria-live=\"polite\"></div>\n";
     return frame(set, "", "Search – " + set.title, "search", main);
 }

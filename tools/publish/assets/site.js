@@ -7,10 +7,39 @@
 
   // ---- The search ----
 
-  // A query's runs of letters, digits and dots, in capitals, as plate-tool indexes them.
-  function runsOf(text) {
-    return (text.toUpperCase().match(/[A-Z0-9.]+/g) || [])
-      .map((run) => run.replace(/^\.+|\.+$/g, '')).filter((run) => run.length > 0);
+  // A text's terms as plate-tool indexes them, each with where it starts: its runs of letters,
+  // digits and dots in capitals, without dots at their ends, and the parts of a run with dots.
+  // Only a to z become capitals, as in plate-tool, so that every term stands where it is.
+  function termsOf(text) {
+    const terms = [];
+    for (const m of text.replace(/[a-z]+/g, (s) => s.toUpperCase()).matchAll(/[A-Z0-9.]+/g)) {
+      const whole = m[0].replace(/^\.+|\.+$/g, '');
+      if (!whole) continue;
+      const at = m.index + m[0].indexOf(whole);
+      terms.push({ term: whole, at, part: false });
+      if (!whole.includes('.')) continue;
+      let from = 0;
+      for (const part of whole.split('.')) {
+        if (part) terms.push({ term: part, at: at + from, part: true });
+        from += part.length + 1;
+      }
+    }
+    return terms;
+  }
+  // A query's runs: the whole terms of what was typed, each once.
+  const runsOf = (query) => [...new Set(termsOf(query).filter((t) => !t.part).map((t) => t.term))];
+
+  // How a run finds a term: 0 as the whole term, 1 as its beginning, -1 not at all. A number of
+  // one or two digits is too short to begin others by: "12" finds 12 and a runway's 12L, not
+  // 121.85; "121" finds 121.85.
+  const shortNumber = (run) => /^[0-9][0-9.]*$/.test(run) && run.replace(/\./g, '').length < 3;
+  function matcherOf(run, exactOnly) {
+    const short = shortNumber(run);
+    return (term) => {
+      if (term === run) return 0;
+      if (exactOnly || !term.startsWith(run)) return -1;
+      return short && !/^[A-Z]+$/.test(term.slice(run.length)) ? -1 : 1;
+    };
   }
   const fetched = new Map(); // address: promise of its JSON
   function json(path) {
@@ -24,71 +53,164 @@
   }
   // No more than this is fetched for the shards of one word.
   const shardBudget = 200 * 1024;
-  // The plates holding terms that begin with `run`, and whether only the exact term was looked at.
+  // The plates that hold terms `run` finds, each with the rank of its best: 0 the whole term in
+  // its names (airport, identifier, procedure, file), 1 the beginning of one there, 2 a whole
+  // term of its texts, 3 the beginning of one. And whether only the whole term was looked for.
   async function platesFor(run, directory) {
+    const plates = new Map();
     let deepest = directory.shards[0];
     for (const s of directory.shards) if (run.startsWith(s[0]) && s[0].length > deepest[0].length) deepest = s;
     let shards = [deepest], exactOnly = false;
     if (deepest[3] === 1) {
-      if (deepest[0] !== run) return { plates: new Set(), exactOnly };
-      const below = directory.shards.filter((s) => s[0].startsWith(run) && s[1]);
+      if (deepest[0] !== run) return { plates, exactOnly };
+      // The shards below hold the longer terms, by their next character; a short number
+      // needs only those of the letters.
+      const short = shortNumber(run);
+      const below = directory.shards.filter((s) => s[0].startsWith(run) && s[1] &&
+        (!short || s[0] === run || /[A-Z]/.test(s[0][run.length])));
       if (below.reduce((sum, s) => sum + s[2], 0) <= shardBudget) shards = below;
       else exactOnly = true;
     }
-    const plates = new Set();
+    const finds = matcherOf(run, exactOnly);
     for (const shard of await Promise.all(shards.filter((s) => s[1]).map((s) => json('search/' + s[1])))) {
       for (const term in shard) {
-        if (exactOnly ? term !== run : !term.startsWith(run)) continue;
-        let doc = 0;
-        for (const step of shard[term]) { doc += step; plates.add(doc); }
+        const how = finds(term);
+        if (how < 0) continue;
+        // Steps from -1; negative where the plate's names hold the term.
+        let plate = -1;
+        for (const step of shard[term]) {
+          plate += Math.abs(step);
+          const rank = (step < 0 ? 0 : 2) + how;
+          if (!plates.has(plate) || plates.get(plate) > rank) plates.set(plate, rank);
+        }
       }
     }
     return { plates, exactOnly };
   }
-  async function search(query, most) {
+  // The kinds of the filter, as kinds.json writes them, and their names by kind.
+  const kindCodes = { apt: '1', sid: '0', apr: '2' };
+  const kindNames = ['SID/STAR', 'airport diagram', 'approach'];
+  // The plates every run finds, best first: by the sum of the runs' ranks, then in the search's
+  // order; `most` of them with their files.
+  async function search(query, kind, most) {
     const runs = runsOf(query);
-    if (!runs.length) return { found: [], total: 0, exactOnly: false };
+    const none = { found: [], total: 0, exactOnly: false, finders: [] };
+    if (!runs.length) return none;
     const directory = await json('search/index.json');
-    if (!directory.shards.length) return { found: [], total: 0, exactOnly: false };
-    const each = await Promise.all(runs.map((run) => platesFor(run, directory)));
-    let found = [...each[0].plates];
-    for (const other of each.slice(1)) found = found.filter((d) => other.plates.has(d));
-    found.sort((a, b) => a - b);
-    const shown = found.slice(0, most);
-    const files = [...new Set(shown.map((d) => Math.floor(d / directory.docsPerFile)))];
-    const lists = await Promise.all(files.map((f) => json('search/d-' + f + '.json')));
-    const docs = new Map(files.map((f, i) => [f, lists[i]]));
+    if (!directory.shards.length) return none;
+    const [each, kinds] = await Promise.all([Promise.all(runs.map((run) => platesFor(run, directory))),
+      kindCodes[kind] ? json('search/kinds.json') : null]);
+    const ranked = [];
+    for (const [plate, rank] of each[0].plates) {
+      if (kinds && kinds[plate] !== kindCodes[kind]) continue;
+      let sum = rank;
+      for (const other of each.slice(1)) sum += other.plates.has(plate) ? other.plates.get(plate) : Infinity;
+      if (sum < Infinity) ranked.push([sum, plate]);
+    }
+    ranked.sort((a, b) => a[0] - b[0] || a[1] - b[1]);
     return {
-      found: shown.map((d) => docs.get(Math.floor(d / directory.docsPerFile))[d % directory.docsPerFile]),
-      total: found.length,
+      // Each result's file, fetched side by side and shown in order as they come.
+      found: ranked.slice(0, most).map(([, plate]) => {
+        const file = json('search/p-' + plate + '.json');
+        file.catch(() => {}); // a later query may leave it unread; the one that reads it says why
+        return file;
+      }),
+      total: ranked.length,
       exactOnly: each.some((e) => e.exactOnly),
+      finders: runs.map((run, i) => ({ run, finds: matcherOf(run, each[i].exactOnly) })),
     };
   }
+
+  // What a query's runs find in a text: the stretches to mark, [from, to), and how many of the
+  // runs it holds.
+  function foundIn(text, finders) {
+    const marks = [], held = new Set();
+    for (const { term, at } of termsOf(text)) {
+      finders.forEach(({ run, finds }, i) => {
+        const how = finds(term);
+        if (how < 0) return;
+        held.add(i);
+        marks.push([at, at + (how === 0 ? term.length : run.length)]);
+      });
+    }
+    return { marks: marks.sort((a, b) => a[0] - b[0]), held: held.size };
+  }
+  // The text as nodes, its stretches in <mark>.
+  function marked(text, marks) {
+    const out = document.createDocumentFragment();
+    let at = 0;
+    for (const [from, to] of marks) {
+      if (to <= at) continue;
+      out.append(text.slice(at, Math.max(at, from)));
+      const m = document.createElement('mark');
+      m.textContent = text.slice(Math.max(at, from), to);
+      out.append(m);
+      at = to;
+    }
+    out.append(text.slice(at));
+    return out;
+  }
+  // The rows of the header strip, whose texts the title and the airport already show.
+  const headerLastRow = 18;
+  // A plate's texts that hold what was found, those that hold most runs first, then by picture
+  // and in reading order; and its page's address with their places (see showHits).
+  function spotsOn(plate, finders) {
+    const spots = [];
+    for (const [x, y, picture, reading] of plate[5]) {
+      const found = foundIn(reading, finders);
+      if (found.held) spots.push({ x, y, picture, reading, ...found });
+    }
+    spots.sort((a, b) => b.held - a.held || (a.picture || 1) - (b.picture || 1) || a.y - b.y || a.x - b.x);
+    const places = spots.slice(0, 50).map((s) => [s.x, s.y, [...s.reading].length * 6, 7].concat(s.picture ? [s.picture] : []).join(','));
+    return { spots, address: root + plate[0] + (places.length ? '#hit=' + places.join(';') : '') };
+  }
   // The search page lists this many at a time, the box under the field fewer.
-  const pageStep = 50, boxMost = 20;
-  function showResults(box, query, result, more, onMore) {
+  const pageStep = 20, boxMost = 10;
+  // Shows a search's results, each as soon as it and those before it are there, while it is the
+  // last one asked; the time the first was shown.
+  async function showResults(box, query, kind, result, more, onMore, current) {
     box.textContent = '';
-    if (!query.trim()) return;
+    if (!query.trim()) return performance.now();
     if (!result.total) {
       const p = document.createElement('p');
       p.className = 'more';
-      p.textContent = 'No plate holds ' + query.trim() + '.';
+      p.textContent = 'No ' + (kindCodes[kind] ? kindNames[kindCodes[kind]] + ' ' : '') + 'plate holds ' + query.trim() + '.';
       box.appendChild(p);
-      return;
+      return performance.now();
     }
     const list = document.createElement('ol');
-    for (const [page, title, airport, file] of result.found) {
+    let first = 0;
+    for (const coming of result.found) {
+      const plate = await coming;
+      if (!current()) return first;
+      const [, title, airport, file, plateKind] = plate;
+      const { spots, address } = spotsOn(plate, result.finders);
       const li = document.createElement('li');
       const a = document.createElement('a');
-      a.href = root + page;
-      a.textContent = title;
+      a.href = address;
+      a.append(marked(title, foundIn(title, result.finders).marks));
       const about = document.createElement('span');
       about.className = 'file';
-      about.textContent = ' ' + airport + ' · ' + file;
+      about.append(' ', marked(airport, foundIn(airport, result.finders).marks), ' · ' + (kindNames[plateKind] || 'plate') + ' · ',
+        marked(file, foundIn(file, result.finders).marks));
       li.append(a, about);
+      const texts = spots.filter((s) => s.y > headerLastRow).slice(0, 2);
+      if (texts.length) {
+        const found = document.createElement('span');
+        found.className = 'found';
+        texts.forEach((s, i) => {
+          const q = document.createElement('q');
+          q.append(marked(s.reading, s.marks));
+          found.append(i ? ' · ' : '', s.picture > 1 ? 'page ' + s.picture + ': ' : '', q);
+        });
+        li.append(found);
+      }
       list.appendChild(li);
+      if (!first) {
+        box.appendChild(list);
+        first = performance.now();
+      }
     }
-    box.appendChild(list);
     if (onMore && result.total > result.found.length) {
       const button = document.createElement('button');
       button.type = 'button';
@@ -105,23 +227,26 @@
       p.textContent = notes.join(' ');
       if (more && result.total > result.found.length) {
         const a = document.createElement('a');
-        a.href = root + 'search.html?q=' + encodeURIComponent(query);
+        a.href = root + 'search.html?' + new URLSearchParams(kindCodes[kind] ? { q: query, kind } : { q: query });
         a.textContent = 'show them all';
         p.insertBefore(a, p.firstChild.nextSibling);
       }
       box.appendChild(p);
     }
+    return first;
   }
   let asked = 0;
-  async function answer(box, query, most, more) {
+  async function answer(box, query, kind, most, more) {
     const mine = ++asked;
     const start = performance.now();
     try {
-      const result = await search(query, most);
+      const result = await search(query, kind, most);
       if (mine !== asked) return;
-      const onMore = box === page ? () => answer(box, query, most + pageStep, false) : null;
-      showResults(box, query, result, more, onMore);
-      window.quorvanLastSearch = { query, ms: performance.now() - start, total: result.total };
+      const onMore = box === page ? () => answer(box, query, kind, most + pageStep, false) : null;
+      const first = await showResults(box, query, kind, result, more, onMore, () => mine === asked);
+      if (mine !== asked) return;
+      // How long the answer took: to its first result shown, and to all.
+      window.quorvanLastSearch = { query, kind, first: first - start, ms: performance.now() - start, total: result.total };
     } catch (e) {
       if (mine !== asked) return;
       box.textContent = 'The search could not be read (' + e.message + ').';
@@ -129,18 +254,148 @@
   }
   const input = $('#q'), results = $('#search-results'), page = $('#search-page');
   const params = new URLSearchParams(location.search);
+  // The filter by kind: the search page's buttons, or a list beside the box on the other pages.
+  const kindFilter = $('#kind-filter');
+  let kindList = null;
+  if (input && !kindFilter) {
+    kindList = document.createElement('select');
+    kindList.name = 'kind';
+    kindList.setAttribute('aria-label', 'Kind of plate');
+    for (const [value, text] of [['all', 'All plates'], ['apt', 'Airport diagrams'], ['sid', 'SID/STAR'], ['apr', 'Approaches']]) {
+      kindList.append(new Option(text, value));
+    }
+    input.after(kindList);
+  }
+  const kindNow = () => (kindList ? kindList.value : (($('input[name="kind"]:checked', kindFilter) || {}).value || 'all'));
+  function searchNow() {
+    if (page) {
+      const address = new URLSearchParams({ q: input.value });
+      if (kindNow() !== 'all') address.set('kind', kindNow());
+      history.replaceState(null, '', '?' + address);
+    }
+    answer(page || results, input.value, kindNow(), page ? pageStep : boxMost, !page);
+  }
   if (page) {
     for (const p of document.querySelectorAll('.nojs')) p.hidden = true;
+    kindFilter.hidden = false;
+    const kind = params.get('kind');
+    for (const r of kindFilter.querySelectorAll('input')) r.checked = r.value === (kindCodes[kind] ? kind : 'all');
+    kindFilter.addEventListener('change', searchNow);
     input.value = params.get('q') || '';
-    if (input.value) answer(page, input.value, pageStep, false);
+    if (input.value) searchNow();
+    // The search page answers in place.
+    input.form.addEventListener('submit', (e) => { e.preventDefault(); searchNow(); });
   }
   if (input) {
     let timer = 0;
     input.addEventListener('input', () => {
       clearTimeout(timer);
-      timer = setTimeout(() => answer(page || results, input.value, page ? pageStep : boxMost, !page), 120);
+      timer = setTimeout(searchNow, 120);
     });
-    input.addEventListener('keydown', (e) => { if (e.key === 'Escape') { results.textContent = ''; } });
+    // Escape closes the box's results, also those still coming.
+    input.addEventListener('keydown', (e) => {
+      if (e.key !== 'Escape') return;
+      clearTimeout(timer);
+      ++asked;
+      results.textContent = '';
+    });
+    if (kindList) kindList.addEventListener('change', () => { if (input.value.trim()) searchNow(); });
+  }
+
+  // A plate's page opened from a result: its address lists the places of the texts found,
+  // #hit=x,y,width,height[,page];... in the plate's pixels (page, the text page whose picture
+  // shows the text, when not every picture does). The page outlines one at a time, zoomed onto
+  // with `showRect`; n and N, or the buttons, go to the next and the one before.
+  function hitsIn(hash) {
+    const hits = [];
+    const field = hash.replace(/^#/, '').split('&').find((f) => f.startsWith('hit='));
+    for (const place of field ? field.slice(4).split(';').slice(0, 100) : []) {
+      if (!/^\d{1,5}(,\d{1,5}){3}(,[0-5])?$/.test(place)) continue;
+      const [x, y, w, h, picture] = place.split(',').map(Number);
+      // Only what lies on the picture, as far as it does.
+      if (x >= 640 || y >= 751 || !w || !h) continue;
+      hits.push({ x, y, w: Math.min(w, 640 - x), h: Math.min(h, 751 - y), picture: picture || 0 });
+    }
+    return hits;
+  }
+  function showHits(chart, pictures, showRect) {
+    const bar = document.createElement('div');
+    bar.className = 'hits';
+    bar.hidden = true;
+    const say = document.createElement('span');
+    say.setAttribute('role', 'status');
+    const button = (text, step) => {
+      const b = document.createElement('button');
+      b.type = 'button';
+      b.textContent = text;
+      b.addEventListener('click', () => go(at + step));
+      return b;
+    };
+    const steps = [button('Previous', -1), button('Next', 1)];
+    bar.append(say, ...steps);
+    chart.before(bar);
+    const outline = document.createElement('div');
+    outline.className = 'hit';
+    outline.hidden = true;
+    chart.appendChild(outline);
+    const first = [...pictures].map((img) => ({ src: img.getAttribute('src'), alt: img.alt }));
+    let hits = [], at = 0, shownPage = 1;
+    // Text page `n`'s picture in place of the plate's (there is one in screen colours for each
+    // page that holds text, linked from its section).
+    function showPage(n) {
+      const link = n > 1 && $('#page-' + n + ' a[href$="-p' + n + '.png"]');
+      if (n > 1 && !link) return;
+      shownPage = n;
+      pictures.forEach((img, i) => {
+        img.src = link ? link.getAttribute('href') : first[i].src;
+        img.alt = link ? first[0].alt + ', text page ' + n : first[i].alt;
+      });
+    }
+    function place() {
+      const hit = hits[at];
+      const img = [...pictures].find((i) => i.offsetWidth > 0);
+      outline.hidden = !hit || !img;
+      if (outline.hidden) return;
+      const scale = img.offsetWidth / 640, box = chart.getBoundingClientRect(), pic = img.getBoundingClientRect();
+      outline.style.left = pic.left - box.left - chart.clientLeft + chart.scrollLeft + hit.x * scale + 'px';
+      outline.style.top = pic.top - box.top - chart.clientTop + chart.scrollTop + hit.y * scale + 'px';
+      outline.style.width = hit.w * scale + 'px';
+      outline.style.height = hit.h * scale + 'px';
+    }
+    function go(n) {
+      if (!hits.length) return;
+      at = (n + hits.length) % hits.length;
+      const hit = hits[at];
+      if (hit.picture && hit.picture !== shownPage) showPage(hit.picture);
+      say.textContent = 'Found ' + (at + 1) + ' of ' + hits.length + (shownPage > 1 ? ', text page ' + shownPage : '') +
+        (hits.length > 1 ? ' (n, N)' : '');
+      showRect(hit.x, hit.y, hit.w, hit.h);
+      place();
+    }
+    function read() {
+      hits = hitsIn(location.hash);
+      bar.hidden = !hits.length;
+      for (const b of steps) b.hidden = hits.length < 2;
+      if (!hits.length) {
+        if (shownPage !== 1) showPage(1);
+        place();
+        return;
+      }
+      go(0);
+      const view = bar.getBoundingClientRect();
+      if (view.top < 0 || chart.getBoundingClientRect().bottom > innerHeight) scrollBy(0, view.top);
+    }
+    new ResizeObserver(place).observe(chart);
+    for (const img of pictures) new ResizeObserver(place).observe(img);
+    window.addEventListener('hashchange', read);
+    document.addEventListener('keydown', (e) => {
+      if (!hits.length || e.ctrlKey || e.metaKey || e.altKey || e.target.closest('input, select, textarea, [contenteditable]')) return;
+      if (e.key === 'n' || e.key === 'N') {
+        go(at + (e.key === 'n' ? 1 : -1));
+        e.preventDefault();
+      }
+    });
+    read();
   }
 
   // ---- Colours ----
@@ -242,7 +497,20 @@
       else if (e.key === '+' || e.key === '=') { zoomTo(stepFrom(zoom, true)); e.preventDefault(); }
       else if (e.key === '-') { zoomTo(stepFrom(zoom, false)); e.preventDefault(); }
     });
+    // Zooms onto a rectangle of the plate (x, y, width, height in its pixels) and scrolls it to
+    // the middle of the box: the largest whole zoom, up to 3 (enough to read, with the plate
+    // about it in view), at which it takes at most 60 % of the box either way, but never less
+    // than pixel for pixel or the zoom the page opened at.
+    function showRect(x, y, w, h) {
+      const room = Math.min(chart.clientWidth * 0.6 / Math.max(1, w), chart.clientHeight * 0.6 / Math.max(1, h));
+      zoomTo(Math.max(1, wholeZoom(), Math.min(3, Math.floor(room))), 0, 0);
+      const shown = [...pictures].find((img) => img.offsetWidth > 0) || pictures[0];
+      const box = chart.getBoundingClientRect(), at = shown.getBoundingClientRect();
+      chart.scrollLeft += at.left - box.left + (x + w / 2) * zoom - chart.clientWidth / 2;
+      chart.scrollTop += at.top - box.top + (y + h / 2) * zoom - chart.clientHeight / 2;
+    }
     zoomTo(wholeZoom(), 0, 0);
+    showHits(chart, pictures, showRect);
   }
 
   // ---- Offline ----
