@@ -152,6 +152,8 @@ TEST(Publish, PlatesThatCannotBeReadAreListedAndFilesThatAreNoPlatesSkipped) {
         "plate-tool: 'HEADER.Kdr': a header without records, nothing to draw",
         "plate-tool: 'NOTES.KDR': not a plate file: it does not begin with \"KDR\": skipped",
         "plate-tool: 'long.kdr': longer than the 12006 bytes a plate file holds: drawn from its first 12006",
+        // Last, what was published: the samples and the two damaged plates, of the samples' airport.
+        "plate-tool: published 5 plates of 1 airport into 'site'",
     };
     EXPECT_EQ(lines, expected) << r.errors;
     const std::string index = readFile(dir.file("site/index.html"));

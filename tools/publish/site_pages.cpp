@@ -82,6 +82,8 @@ std::string platesByKind(const SetModel& set, const std::vector<size_t>& plates,
     return out + "</div>\n";
 }
 
+} // namespace
+
 std::string changeCounts(const SetModel& set) {
     size_t added = 0, changed = 0;
     for (const SetPlate& p : set.plates) {
@@ -91,8 +93,6 @@ std::string changeCounts(const SetModel& set) {
     return std::to_string(added) + " added, " + std::to_string(changed) + " changed, " +
            std::to_string(set.removed.size()) + " removed";
 }
-
-} // namespace
 
 int kindOrder(uint16_t kind) { return kind == 1 ? 0 : kind == 0 ? 1 : kind == 2 ? 2 : 3; }
 const char* kindHeading(uint16_t kind) {
