@@ -4,6 +4,7 @@
 #include "tools/input_file.h"
 #include "tools/publish/published_index.h"
 #include "tools/publish/set_reading.h"
+#include "tools/publish/site_model.h"
 
 namespace quorvan {
 
@@ -19,7 +20,7 @@ std::string platesOfIndex(const PublishedIndex& index, PreviousSet& previous) {
     for (const IndexPlate& p : index.plates) {
         PreviousPlate plate{p.sha256, "", airportLabel(p.airport, p.ident), p.procedure};
         for (const std::string& f : p.files)
-            if (f.ends_with(".KDR")) plate.file = f;
+            if (isPlateFilePath(f)) plate.file = f;
         if (plate.file.empty()) return "damaged (the plate " + quotedName(p.file) + " lists no plate file)";
         previous.plates[p.file] = plate;
     }
@@ -51,7 +52,7 @@ std::string readPreviousSet(const std::string& folder, unsigned jobs, PreviousSe
                                : reading.outcome == IndexReading::Outcome::NotOurs ? "not the index of a published set"
                                                                                  : "damaged (" + reading.reason + ")";
     if (!damage.empty())
-        return "--previous: " + quotedName(site->named("index.json")) + ": " + damage + ": what changed cannot be known";
+        return "--previous: " + quotedName(site->named(kIndexJson)) + ": " + damage + ": what changed cannot be known";
     previous.site = std::move(site);
     return "";
 }

@@ -5,6 +5,7 @@
 #include "platform/quoted_name.h"
 #include "tools/publish/escape.h"
 #include "tools/publish/outside_folder.h"
+#include "tools/publish/site_model.h"
 
 namespace quorvan {
 
@@ -276,11 +277,11 @@ PublishedIndex indexOf(const Json& index, Members& m) {
 
 IndexReading readPublishedIndex(const OutsideFolder& folder) {
     IndexReading reading;
-    if (!folder.holds("index.json")) {
+    if (!folder.holds(kIndexJson)) {
         reading.outcome = IndexReading::Outcome::Missing;
         return reading;
     }
-    const OutsideFile file = folder.read("index.json", kLargestIndex);
+    const OutsideFile file = folder.read(kIndexJson, kLargestIndex);
     if (file.ok() && !file.longer) return readIndexJson(file.bytes);
     reading.reason = !file.ok() ? file.reason : largerThanAnyIndex();
     return reading;

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tools/publish/escape.h"
+#include "tools/publish/site_model.h"
 
 namespace quorvan {
 
@@ -139,7 +140,7 @@ std::vector<std::pair<std::string, std::string>> SearchIndex::files() const {
         files.emplace_back("d-" + std::to_string(from / kDocsPerFile) + ".json", docs.dump());
     }
     const nlohmann::json directory = {{"docs", docs_.size()}, {"docsPerFile", kDocsPerFile}, {"shards", list}};
-    files.emplace_back("index.json", directory.dump());
+    files.emplace_back(kSearchDirectory, directory.dump());
     return files;
 }
 

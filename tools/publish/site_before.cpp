@@ -67,7 +67,7 @@ bool readSiteBefore(const PublishOptions& options, const std::string& palette, S
         return false;
     }
     if (reading.outcome == IndexReading::Outcome::Damaged) {
-        say(quotedName(folder->named("index.json")) + ": damaged (" + reading.reason + "): every plate is drawn again");
+        say(quotedName(folder->named(kIndexJson)) + ": damaged (" + reading.reason + "): every plate is drawn again");
         return true;
     }
     if (reading.outcome == IndexReading::Outcome::Read) {

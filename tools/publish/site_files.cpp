@@ -56,13 +56,13 @@ std::string webManifest(const SetModel& set) {
     const nlohmann::json manifest = {
         {"name", jsonText(set.title)},
         {"short_name", jsonText(set.title.substr(0, 24))},
-        {"start_url", "index.html"},
+        {"start_url", kIndexPage},
         {"scope", "./"},
         {"display", "standalone"},
         {"background_color", "#ffffff"},
         {"theme_color", "#0b4f9c"},
-        {"icons", nlohmann::json::array({{{"src", "icon-192.png"}, {"sizes", "192x192"}, {"type", "image/png"}},
-                                         {{"src", "icon-512.png"}, {"sizes", "512x512"}, {"type", "image/png"}}})},
+        {"icons", nlohmann::json::array({{{"src", kSmallIcon}, {"sizes", "192x192"}, {"type", "image/png"}},
+                                         {{"src", kLargeIcon}, {"sizes", "512x512"}, {"type", "image/png"}}})},
     };
     return manifest.dump(1) + "\n";
 }
@@ -74,8 +74,8 @@ std::string changesFeed(const SetModel& set) {
                        "<id>urn:uuid:" + uuidOf("changes " + set.setId) + "</id>\n"
                        "<updated>" + updated + "</updated>\n"
                        "<author><name>" + xmlText(set.title) + "</name></author>\n"
-                       "<link rel=\"alternate\" type=\"text/html\" href=\"changes.html\"/>\n"
-                       "<link rel=\"self\" type=\"application/atom+xml\" href=\"changes.atom\"/>\n";
+                       "<link rel=\"alternate\" type=\"text/html\" href=\"" + kChangesPage + "\"/>\n"
+                       "<link rel=\"self\" type=\"application/atom+xml\" href=\"" + kChangesFeed + "\"/>\n";
     auto entry = [&](const std::string& title, const std::string& id, const std::string& href,
                      const std::string& summary) {
         feed += "<entry>\n<title>" + xmlText(title) + "</title>\n<id>urn:uuid:" + uuidOf(id) + "</id>\n<updated>" + updated +
@@ -95,7 +95,7 @@ std::string changesFeed(const SetModel& set) {
                        : t.removed ? " Removed \"" + t.before + "\"."
                                    : " \"" + t.before + "\" -> \"" + t.after + "\".";
         entry("Changed: " + set.titleOf(p) + ", " + set.airportOf(p), "changed " + set.setId + " " + p.file + " " + p.sha256,
-              "changes.html#c-" + p.slug, summary);
+              std::string(kChangesPage) + "#" + changeAnchor(p), summary);
     }
     for (const RemovedPlate& r : set.removed)
         entry("Removed: " + (r.procedure.empty() ? r.file : r.procedure) + ", " + r.airport,

@@ -106,6 +106,7 @@ inline constexpr const char* kViewerFolder = "viewer";
 inline std::string plateFolderPath(const SetPlate& p) { return std::string(kPlatesFolder) + "/" + p.folder; }
 inline std::string platePagePath(const SetPlate& p) { return plateFolderPath(p) + "/" + p.slug + ".html"; }
 inline std::string plateFilePath(const SetPlate& p) { return plateFolderPath(p) + "/" + p.slug + ".KDR"; }
+inline bool isPlateFilePath(const std::string& path) { return path.ends_with(".KDR"); }
 inline std::string picturePath(const SetPlate& p, int page = 1) {
     return plateFolderPath(p) + "/" + p.slug + (page == 1 ? "" : "-p" + std::to_string(page)) + ".png";
 }
