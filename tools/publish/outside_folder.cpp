@@ -29,28 +29,28 @@ std::string reasonFor(int error) {
 // The folder that holds the last part of `relative`, each folder on the way opened without
 // following a link: its descriptor, or -1 and `reason`; `last` gets that last part.
 int openParent(int top, const std::string& relative, std::string& last, std::string& reason) {
-    if (top < 0) return reason = "the folder cannot be read", -1;
-    if (!isPlainRelativePath(relative)) return reason = "is not a path inside the folder", -1;
+    if (top < 0 || !isPlainRelativePath(relative)) {
+        reason = top < 0 ? "the folder cannot be read" : "is not a path inside the folder";
+        return -1;
+    }
     int at = ::openat(top, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (at < 0) reason = reasonFor(errno);
     size_t from = 0;
     for (size_t slash; at >= 0 && (slash = relative.find('/', from)) != std::string::npos; from = slash + 1) {
-        const int next = ::openat(at, relative.substr(from, slash - from).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        const int error = errno;
-        ::close(at);
-        at = next;
-        errno = error;
+        const Descriptor above(at);
+        at = ::openat(above.get(), relative.substr(from, slash - from).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (at < 0) reason = reasonFor(errno);
     }
-    if (at < 0) return reason = reasonFor(errno), -1;
-    last = relative.substr(from);
+    if (at >= 0) last = relative.substr(from);
     return at;
 }
 
 // Whether `name` in `folder` is a regular file (a link there is not followed); `info` gets what
 // it is, `reason` why not.
 bool regularAt(int folder, const std::string& name, struct stat& info, std::string& reason) {
-    if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return reason = reasonFor(errno), false;
-    if (S_ISLNK(info.st_mode)) return reason = "is a symbolic link", false;
-    reason = notRegularFile(info.st_mode);
+    if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) reason = reasonFor(errno);
+    else if (S_ISLNK(info.st_mode)) reason = "is a symbolic link";
+    else reason = notRegularFile(info.st_mode);
     return reason.empty();
 }
 
@@ -60,10 +60,12 @@ int openRegular(int folder, const std::string& name, std::string& reason) {
     struct stat info {};
     if (!regularAt(folder, name, info, reason)) return -1;
     const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return reason = reasonFor(errno), -1;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (fd < 0) {
+        reason = reasonFor(errno);
+    } else if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        return reason = "changed while it was read", -1;
+        reason = "changed while it was read";
+        return -1;
     }
     return fd;
 }
@@ -102,8 +104,9 @@ OutsideFile OutsideFolder::read(const std::string& relative, std::size_t most) c
         file.longer = true;
         return file;
     }
-    // One byte past the bound says whether there is more.
+    // One byte past the bound says whether there is more (a file can grow while it is read).
     constexpr std::size_t kChunk = 64 * 1024;
+    file.bytes.reserve(static_cast<std::size_t>(info.st_size) + 1);
     std::size_t have = 0;
     while (have < most + 1) {
         file.bytes.resize(have + std::min(kChunk, most + 1 - have));

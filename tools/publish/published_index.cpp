@@ -147,7 +147,10 @@ private:
         return true;
     }
     bool begin(Json container) {
-        if (open_.size() >= static_cast<std::size_t>(kIndexDepth)) return !(tooDeep = true);
+        if (open_.size() >= static_cast<std::size_t>(kIndexDepth)) {
+            tooDeep = true;
+            return false;
+        }
         open_.push_back(place(std::move(container)));
         return true;
     }
