@@ -51,6 +51,7 @@ InputFile readInputFile(const std::string& path, std::size_t most, const std::st
     auto fail = [&](const std::string& reason) {
         result.bytes.clear();
         result.longer = false;
+        result.reason = reason;
         result.error = "cannot read the " + what + " " + (path == "-" ? std::string("from standard input") : quotedName(path)) +
                        ": " + reason;
         return result;

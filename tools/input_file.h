@@ -22,6 +22,7 @@ struct InputFile {
     bool longer = false;        // the file holds more than `most` bytes; only `most` are in `bytes`
     std::string error;          // empty when read; otherwise one line without a newline, e.g.
                                 // "cannot read the plate file 'samples': is a folder"
+    std::string reason;         // the reason alone, as `error` ends: "is a folder"
     bool ok() const { return error.empty(); }
 };
 

@@ -9,11 +9,11 @@
 
 namespace quorvan {
 
-void forEach(size_t count, unsigned jobs, const std::function<void(size_t)>& work,
-             const std::function<void(size_t, const std::string&)>& failed) {
-    std::atomic<size_t> next{0};
+void forEach(std::size_t count, unsigned jobs, const std::function<void(std::size_t)>& work,
+             const std::function<void(std::size_t, const std::string&)>& failed) {
+    std::atomic<std::size_t> next{0};
     auto run = [&] {
-        for (size_t i = next++; i < count; i = next++) {
+        for (std::size_t i = next++; i < count; i = next++) {
             try {
                 work(i);
             } catch (const std::bad_alloc&) {
@@ -25,12 +25,12 @@ void forEach(size_t count, unsigned jobs, const std::function<void(size_t)>& wor
     };
     std::vector<std::thread> threads;
     try {
-        for (unsigned t = 1; t < std::min<size_t>(jobs, count); ++t) threads.emplace_back(run);
+        for (std::size_t t = 1; t < std::min<std::size_t>(jobs, count); ++t) threads.emplace_back(run);
     } catch (const std::system_error&) {
-        // No more threads to be had: the ones there are share the work.
+        // No more threads to be had: the ones there are share the items.
     }
     run();
-    for (std::thread& thread : threads) thread.join();
+    for (auto& thread : threads) thread.join();
 }
 
 } // namespace quorvan

@@ -41,13 +41,18 @@ bool readPlateInput(const std::string& plate, InputFile& file, std::string& erro
     return true;
 }
 
-std::string damageOf(const std::string& plate, const InputFile& file) {
+std::string damageReason(const InputFile& file) {
     if (file.longer)
-        return quotedName(plate) + ": longer than the " + std::to_string(kPlateFileMost) +
-               " bytes a plate file holds: drawn from its first " + std::to_string(kPlateFileMost);
+        return "longer than the " + std::to_string(kPlateFileMost) + " bytes a plate file holds: drawn from its first " +
+               std::to_string(kPlateFileMost);
     const PlateWalk walk = walkPlate(file.bytes);
     if (!walk.damaged()) return "";
-    return quotedName(plate) + ": " + damageAt(walk) + ": drawn as far as it goes";
+    return damageAt(walk) + ": drawn as far as it goes";
+}
+
+std::string damageOf(const std::string& plate, const InputFile& file) {
+    const std::string reason = damageReason(file);
+    return reason.empty() ? "" : quotedName(plate) + ": " + reason;
 }
 
 bool renderPlateBytes(const std::string& plate, const std::vector<uint8_t>& bytes,

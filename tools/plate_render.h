@@ -52,6 +52,9 @@ bool readPlateInput(const std::string& plate, InputFile& file, std::string& erro
 // goes", at the position dump lists the record at; or longer than a plate file can be (the
 // viewer draws the first 12,006 bytes).
 std::string damageOf(const std::string& plate, const InputFile& file);
+// The same without the file's name: "damaged at offset 812 (cut text record): drawn as far as
+// it goes", or "".
+std::string damageReason(const InputFile& file);
 
 // Runs the program on the plate file's bytes. False with `error` set to one line naming the
 // file (`plate`) and the reason when the program has no picture of them.

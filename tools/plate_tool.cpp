@@ -3,7 +3,6 @@
 // options are one table (tools/command_line.h), from which its arguments are parsed and its
 // usage, its help and the completion made.
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -28,6 +27,7 @@
 #include "tools/command_line.h"
 #include "tools/input_file.h"
 #include "tools/output_file.h"
+#include "tools/parallel.h"
 #include "tools/plate_assemble.h"
 #include "tools/plate_diff.h"
 #include "tools/plate_dump.h"
@@ -429,28 +429,10 @@ std::vector<std::string> picturesInFolder(const std::vector<std::string>& plates
 quorvan::RenderNotes renderPictures(const std::vector<std::string>& plates, const std::vector<std::string>& pictures,
                                     const quorvan::RenderOptions& options, unsigned jobs) {
     std::vector<quorvan::RenderNotes> notes(plates.size());
-    std::atomic<size_t> next{0};
-    auto work = [&]() {
-        for (size_t k = next++; k < plates.size(); k = next++) {
-            const std::string& plate = plates[k];
-            try {
-                notes[k] = quorvan::renderPlate(plate, pictures[k], options);
-            } catch (const std::bad_alloc&) {
-                notes[k] = {{true, quorvan::quotedName(plate) + ": cannot render: out of memory"}};
-            } catch (...) {
-                notes[k] = {{true, quorvan::quotedName(plate) + ": cannot render: an unexpected failure"}};
-            }
-        }
-    };
-    const size_t workers = std::min<size_t>(jobs, plates.size());
-    std::vector<std::thread> threads;
-    try {
-        for (size_t t = 1; t < workers; ++t) threads.emplace_back(work);
-    } catch (const std::system_error&) {
-        // No more threads to be had: the ones there are share the files.
-    }
-    work();
-    for (auto& thread : threads) thread.join();
+    quorvan::forEach(plates.size(), jobs, [&](size_t k) { notes[k] = quorvan::renderPlate(plates[k], pictures[k], options); },
+                     [&](size_t k, const std::string& why) {
+                         notes[k] = {{true, quorvan::quotedName(plates[k]) + ": cannot render: " + why}};
+                     });
     quorvan::RenderNotes all;
     for (const auto& plateNotes : notes) all.insert(all.end(), plateNotes.begin(), plateNotes.end());
     return all;

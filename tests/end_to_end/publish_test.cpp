@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <regex>
@@ -152,6 +154,8 @@ TEST(Publish, PlatesThatCannotBeReadAreListedAndFilesThatAreNoPlatesSkipped) {
         "plate-tool: 'HEADER.Kdr': a header without records, nothing to draw",
         "plate-tool: 'NOTES.KDR': not a plate file: it does not begin with \"KDR\": skipped",
         "plate-tool: 'long.kdr': longer than the 12006 bytes a plate file holds: drawn from its first 12006",
+        // Last, what was published: the samples and the two damaged plates, of the samples' airport.
+        "plate-tool: published 5 plates of 1 airport into 'site'",
     };
     EXPECT_EQ(lines, expected) << r.errors;
     const std::string index = readFile(dir.file("site/index.html"));
@@ -269,6 +273,237 @@ TEST(Publish, ASignalInTheMiddleLeavesTheSiteAsItWasAndNothingBesideIt) {
         EXPECT_EQ(filesOf(dir.path() / "site"), before);
         EXPECT_EQ(nameBeginningWith(dir.path(), ".site"), "") << "left beside the site";
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// A site before and a previous set are outside input: damaged or tampered with, they neither
+// reach outside their folders nor give a wrong account of what changed.
+
+// What a file is: its bytes, when it was last written, how many names it has.
+struct FileState {
+    std::string bytes;
+    int64_t modified = 0;
+    nlink_t links = 0;
+    bool operator==(const FileState&) const = default;
+};
+
+// Every file below `folder` (links not followed), by its path there.
+std::map<std::string, FileState> statesOf(const fs::path& folder) {
+    std::map<std::string, FileState> states;
+    for (const auto& e : fs::recursive_directory_iterator(folder)) {
+        struct stat s {};
+        if (::lstat(e.path().c_str(), &s) != 0 || S_ISDIR(s.st_mode)) continue;
+        states[fs::relative(e.path(), folder).string()] = {S_ISREG(s.st_mode) ? readFile(e.path().string()) : "",
+                                                           s.st_mtim.tv_sec * 1000000000LL + s.st_mtim.tv_nsec, s.st_nlink};
+    }
+    return states;
+}
+
+// The index.json of `site` with its first `from` replaced by `to`.
+void changeIndex(const fs::path& site, const std::string& from, const std::string& to) {
+    std::string index = readFile((site / "index.json").string());
+    const size_t at = index.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    writeFile((site / "index.json").string(), index.replace(at, from.size(), to));
+}
+
+void replaceWithLink(const fs::path& path, const fs::path& target) {
+    fs::remove_all(path);
+    fs::create_symlink(target, path);
+}
+
+void replaceWithFifo(const fs::path& path) {
+    fs::remove(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+}
+
+TEST(Publish, ADamagedOrTamperedSiteOrPreviousSetStaysInsideItsFolder) {
+    // Lines ending in '*' are matched up to it (they name a path of the test's own folder).
+    const struct {
+        const char* what;
+        bool previous; // tampered with as --previous, else as the site published into again
+        std::function<void(const fs::path& site, const fs::path& outside)> tamper;
+        int status;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"a truncated index", false,
+         [](const fs::path& site, const fs::path&) { fs::resize_file(site / "index.json", 1000); }, 0,
+         {"plate-tool: 'site/index.json': damaged (cut short at byte 1000): every plate is drawn again"}},
+        {"an index of nothing but [", false,
+         [](const fs::path& site, const fs::path&) { writeFile((site / "index.json").string(), std::string(8 << 20, '[')); },
+         0, {"plate-tool: 'site/index.json': damaged (nested deeper than an index is): every plate is drawn again"}},
+        {"an index larger than any", false,
+         [](const fs::path& site, const fs::path&) { fs::resize_file(site / "index.json", (512u << 20) + 1); }, 0,
+         {"plate-tool: 'site/index.json': damaged (larger than any index (512 MiB)): every plate is drawn again"}},
+        {"an index that is a link", false,
+         [](const fs::path& site, const fs::path& outside) {
+             fs::copy_file(site / "index.json", outside / "index.json");
+             replaceWithLink(site / "index.json", outside / "index.json");
+         },
+         0, {"plate-tool: 'site/index.json': damaged (is a symbolic link): every plate is drawn again"}},
+        {"a file up and out", false,
+         [](const fs::path& site, const fs::path&) { changeIndex(site, "plates/QBRW/BRWAPT.png", "../../outside/canary.txt"); },
+         0,
+         {"plate-tool: 'site/index.json': damaged (a plate's 'files': '../../outside/canary.txt' is not a path inside "
+          "the site): every plate is drawn again"}},
+        {"an absolute file", false,
+         [](const fs::path& site, const fs::path& outside) {
+             changeIndex(site, "plates/QBRW/BRWAPT.png", (outside / "canary.txt").string());
+         },
+         0, {"plate-tool: 'site/index.json': damaged (a plate's 'files': '/*"}},
+        {"a booklet through a linked folder", false,
+         [](const fs::path& site, const fs::path& outside) {
+             changeIndex(site, "booklets/QBRW.pdf", "booklets/../../plates/BRWAPT.KDR");
+             replaceWithLink(site / "booklets", outside / "deep/er");
+         },
+         0,
+         {"plate-tool: 'site/index.json': damaged (a booklet's 'file': 'booklets/../../plates/BRWAPT.KDR' is not a path "
+          "inside the site): every plate is drawn again"}},
+        // An index as written whose files are not what it says: each is drawn again, quietly.
+        {"a picture planted as a link", false,
+         [](const fs::path& site, const fs::path& outside) {
+             replaceWithLink(site / "plates/QBRW/BRWAPT.png", outside / "canary.txt");
+         },
+         0, {}},
+        {"a folder linked in", false,
+         [](const fs::path& site, const fs::path& outside) { replaceWithLink(site / "plates/QBRW", outside / "deep"); }, 0, {}},
+        {"a FIFO named in files", false,
+         [](const fs::path& site, const fs::path&) { replaceWithFifo(site / "plates/QBRW/BRWAPT-thumb.png"); }, 0, {}},
+        {"a device named in files", false,
+         [](const fs::path& site, const fs::path&) {
+             fs::remove(site / "plates/QBRW/BRWSID.png");
+             if (::mknod((site / "plates/QBRW/BRWSID.png").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+                 ASSERT_EQ(::mkfifo((site / "plates/QBRW/BRWSID.png").c_str(), 0644), 0); // no devices to be made here
+             }
+         },
+         0, {}},
+        {"a folder named in files", false,
+         [](const fs::path& site, const fs::path&) {
+             fs::remove(site / "plates/QBRW/BRWAPT-paper.png");
+             fs::create_directory(site / "plates/QBRW/BRWAPT-paper.png");
+         },
+         0, {}},
+        // What changed cannot be known without the previous set: refused.
+        {"a truncated previous index", true,
+         [](const fs::path& site, const fs::path&) { fs::resize_file(site / "index.json", 1000); }, 2,
+         {"plate-tool: --previous: 'site/index.json': damaged (cut short at byte 1000): what changed cannot be known"}},
+        {"a previous index of nothing but [", true,
+         [](const fs::path& site, const fs::path&) { writeFile((site / "index.json").string(), std::string(8 << 20, '[')); },
+         2, {"plate-tool: --previous: 'site/index.json': damaged (nested deeper than an index is): what changed cannot be known"}},
+        {"a previous index another program wrote", true,
+         [](const fs::path& site, const fs::path&) { changeIndex(site, "plate-tool (Quorvan) ", "site maker "); }, 2,
+         {"plate-tool: --previous: 'site/index.json': not the index of a published set: what changed cannot be known"}},
+        {"a previous plate file up and out", true,
+         [](const fs::path& site, const fs::path&) { changeIndex(site, "plates/QBRW/BRWAPT.KDR", "../../outside/canary.KDR"); },
+         2,
+         {"plate-tool: --previous: 'site/index.json': damaged (a plate's 'files': '../../outside/canary.KDR' is not a "
+          "path inside the site): what changed cannot be known"}},
+        {"an absolute previous plate file", true,
+         [](const fs::path& site, const fs::path& outside) {
+             changeIndex(site, "plates/QBRW/BRWAPT.KDR", (outside / "canary.KDR").string());
+         },
+         2, {"plate-tool: --previous: 'site/index.json': damaged (a plate's 'files': '/*"}},
+        {"a previous booklet through a linked folder", true,
+         [](const fs::path& site, const fs::path& outside) {
+             changeIndex(site, "booklets/QBRW.pdf", "booklets/../../plates/BRWAPT.KDR");
+             replaceWithLink(site / "booklets", outside / "deep/er");
+         },
+         2,
+         {"plate-tool: --previous: 'site/index.json': damaged (a booklet's 'file': 'booklets/../../plates/BRWAPT.KDR' is "
+          "not a path inside the site): what changed cannot be known"}},
+        {"a previous plate without its file", true,
+         [](const fs::path& site, const fs::path&) { changeIndex(site, "\"plates/QBRW/BRWAPT.KDR\",", ""); }, 2,
+         {"plate-tool: --previous: 'site/index.json': damaged (the plate 'BRWAPT.KDR' lists no plate file): what changed "
+          "cannot be known"}},
+        {"a previous plate file planted as a link", true,
+         [](const fs::path& site, const fs::path& outside) {
+             replaceWithLink(site / "plates/QBRW/BRWAPT.KDR", outside / "canary.KDR");
+         },
+         2, {"plate-tool: --previous: cannot read 'site/plates/QBRW/BRWAPT.KDR': is a symbolic link: no site made"}},
+        {"a previous plate file that is a FIFO", true,
+         [](const fs::path& site, const fs::path&) { replaceWithFifo(site / "plates/QBRW/BRWAPT.KDR"); }, 2,
+         {"plate-tool: --previous: cannot read 'site/plates/QBRW/BRWAPT.KDR': is a FIFO (named pipe): no site made"}},
+    };
+    // Each row on its own: a failed assertion ends its row only.
+    auto check = [](const auto& c) {
+        TemporaryDirectory dir;
+        samplesIn(dir, "plates");
+        // Outside the folders: a canary, a plate file, and a folder that a link in the site leads to.
+        const fs::path outside = dir.path() / "outside";
+        fs::create_directories(outside / "deep/er");
+        fs::create_directories(outside / "plates");
+        writeFile((outside / "canary.txt").string(), "the canary's own bytes");
+        fs::copy_file(kSamples + "/BRWSID.KDR", outside / "canary.KDR");
+        fs::copy_file(kSamples + "/BRWSID.KDR", outside / "plates/BRWAPT.KDR");
+        writeFile((outside / "deep/QBRW.pdf").string(), "not a booklet");
+        ASSERT_EQ(publish(dir, "plates -o site").status, 0);
+        // The next set: BRWAPT revised, so that its previous plate file is read.
+        samplesIn(dir, "next");
+        std::string apt = readFile(dir.file("next/BRWAPT.KDR"));
+        apt.replace(apt.find("ATIS 127.35"), 11, "ATIS 127.40");
+        writeFile(dir.file("next/BRWAPT.KDR"), apt);
+        const fs::path site = dir.path() / "site";
+        std::map<std::string, ino_t> before;
+        for (const auto& [path, bytes] : filesOf(site)) before[path] = inodeOf(site / path);
+        c.tamper(site, outside);
+        const auto outsideBefore = statesOf(outside);
+
+        const ToolRun r = publish(dir, c.previous ? "next -o new --previous site" : "plates -o site");
+        EXPECT_EQ(r.status, c.status) << r.errors;
+        std::vector<std::string> lines = messages(r.errors);
+        if (c.status != 2) {
+            // Last, what was published.
+            ASSERT_FALSE(lines.empty());
+            EXPECT_EQ(lines.back(), "plate-tool: published 3 plates of 1 airport into 'site'");
+            lines.pop_back();
+        }
+        ASSERT_EQ(lines.size(), c.lines.size()) << r.errors;
+        for (size_t k = 0; k < lines.size(); ++k) {
+            const std::string& want = c.lines[k];
+            if (want.ends_with('*')) EXPECT_EQ(lines[k].substr(0, want.size() - 1), want.substr(0, want.size() - 1));
+            else EXPECT_EQ(lines[k], want);
+        }
+
+        // Nothing outside was written, linked or taken into the site.
+        EXPECT_EQ(statesOf(outside), outsideBefore);
+        EXPECT_EQ(nameBeginningWith(dir.path(), ".site"), "") << "left beside the site";
+        EXPECT_EQ(nameBeginningWith(dir.path(), ".new"), "") << "left beside the new site";
+        if (c.previous) {
+            EXPECT_FALSE(fs::exists(dir.path() / "new")) << "no site made";
+            return;
+        }
+        const auto made = statesOf(site);
+        for (const auto& [path, state] : made) {
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(site / path))) << path << ": only regular files";
+            EXPECT_NE(state.bytes, "the canary's own bytes") << path;
+        }
+        EXPECT_EQ(filesOf(site).size(), made.size());
+        // The pictures are the plates' own.
+        ASSERT_EQ(plateTool(dir, "render plates/BRWAPT.KDR -o apt.png").status, 0);
+        EXPECT_EQ(readFile((site / "plates/QBRW/BRWAPT.png").string()), readFile(dir.file("apt.png")));
+        // A damaged index: every plate drawn again, no booklet taken from the site before.
+        if (!c.lines.empty())
+            for (const auto& [path, state] : made) {
+                const auto was = before.find(path);
+                if (!path.starts_with("plates/") && !path.starts_with("booklets/")) continue;
+                EXPECT_TRUE(was == before.end() || inodeOf(site / path) != was->second) << path << ": drawn again";
+            }
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        check(c);
+    }
+}
+
+// A previous set that is a folder of plates: each of them there, however many threads read them.
+TEST(Publish, APreviousFolderOfPlatesIsReadWhole) {
+    TemporaryDirectory dir;
+    const std::string plates = samplesIn(dir, "plates");
+    for (int k = 1; k <= 60; ++k) fs::copy_file(kSamples + "/BRWILS27.KDR", plates + "/P" + std::to_string(k) + ".KDR");
+    const ToolRun r = publish(dir, "plates -o site --previous plates -j 8");
+    ASSERT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(messages(r.errors), std::vector<std::string>{
+        "plate-tool: published 63 plates of 1 airport into 'site': 0 added, 0 changed, 0 removed"});
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -558,10 +558,15 @@ class InjectionTest(unittest.TestCase):
             site = os.path.join(work, 'site')
             status, errors = publish(new, site, '--title', title, '--previous', os.path.join(work, 'old-site'))
             self.assertEqual(status, 1, errors)
-            self.assertEqual(len(errors.splitlines()), 2 + ('web edition' in errors), errors)
+            self.assertEqual(len(errors.splitlines()), 3 + ('web edition' in errors), errors)
             self.assertIn('notes', errors)
             self.assertIn('skipped', errors)
             self.assertIn('damaged', errors)
+            # Last, what was published: the hostile plates and the damaged one, of the one airport
+            # they name; the one added and the damaged are new, the others changed, one is gone.
+            self.assertEqual(errors.splitlines()[-1],
+                             "plate-tool: published %d plates of 1 airport into '%s': 2 added, %d changed, 1 removed"
+                             % (len(HOSTILE_NAMES) + 1, site, len(HOSTILE_NAMES) - 1))
             pages = []
             for top, _, names in os.walk(site):
                 # The web edition's own page holds nothing of the plates.

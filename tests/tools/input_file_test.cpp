@@ -61,6 +61,7 @@ TEST(InputFile, WhatIsNotARegularFileIsNamedSoAndNothingIsKept) {
         const InputFile file = readInputFile(c.path, 100, "symbol file");
         EXPECT_FALSE(file.ok());
         EXPECT_EQ(file.error, "cannot read the symbol file '" + c.path + "': " + c.error);
+        EXPECT_EQ(file.reason, c.error) << "the reason alone";
         EXPECT_TRUE(file.bytes.empty());
         EXPECT_FALSE(file.longer);
     }

@@ -23,12 +23,15 @@ struct PublishOptions {
     std::string webEdition; // the folder of the web edition to copy into the site, or ""
 };
 
+// Says one line for standard error, without "plate-tool: ".
+using Say = std::function<void(const std::string&)>;
+
 // "" when `date` is a day of the calendar written YYYY-MM-DD.
 bool isCalendarDate(const std::string& date);
 
-// Publishes the set. Each message is one line for standard error, without "plate-tool: ".
-// Returns the exit status: 0 when every plate file was read, 1 when some could not be (they
-// are listed in the site, or skipped when they are no plate files), 2 when no site was made.
-int publishSet(const PublishOptions& options, const std::function<void(const std::string&)>& say);
+// Publishes the set, saying what went wrong and, last, what was published. Returns the exit
+// status: 0 when every plate file was read, 1 when some could not be (they are listed in the
+// site, or skipped when they are no plate files), 2 when no site was made.
+int publishSet(const PublishOptions& options, const Say& say);
 
 } // namespace quorvan

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tools/publish/escape.h"
+#include "tools/publish/site_model.h"
 
 namespace quorvan {
 
@@ -201,7 +202,7 @@ std::vector<std::pair<std::string, std::string>> SearchIndex::files() const {
     }
     files.emplace_back("kinds.json", nlohmann::json(kinds).dump());
     const nlohmann::json directory = {{"docs", plates_.size()}, {"shards", list}};
-    files.emplace_back("index.json", directory.dump());
+    files.emplace_back(kSearchDirectory, directory.dump());
     return files;
 }
 

@@ -11,32 +11,9 @@ namespace quorvan {
 
 namespace {
 
-nlohmann::json linesJson(const std::vector<std::string>& lines) {
-    nlohmann::json out = nlohmann::json::array();
-    for (const std::string& line : lines) out.push_back(jsonText(line));
-    return out;
-}
-
 const char* changeName(Change c) { return c == Change::Added ? "added" : c == Change::Changed ? "changed" : "unchanged"; }
 
 } // namespace
-
-std::string hexOf(std::string_view bytes) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string hex;
-    for (char c : bytes) {
-        hex += kDigits[static_cast<unsigned char>(c) >> 4];
-        hex += kDigits[c & 15];
-    }
-    return hex;
-}
-
-std::string bytesOfHex(std::string_view hex) {
-    std::string bytes;
-    auto digit = [](char c) { return c >= 'a' ? c - 'a' + 10 : c - '0'; };
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(digit(hex[i]) << 4 | digit(hex[i + 1]));
-    return bytes;
-}
 
 std::string uuidOf(const std::string& name) {
     Sha256 d = sha256Of(name);
@@ -47,57 +24,26 @@ std::string uuidOf(const std::string& name) {
            hex.substr(20, 12);
 }
 
-std::string indexJson(const SetModel& set, const std::string& paper, const std::vector<PlateFiles>& files,
-                      const std::vector<BookletKey>& booklets) {
-    nlohmann::json plates = nlohmann::json::array();
+PublishedIndex publishedIndexOf(const SetModel& set, const std::string& paper, const std::vector<PlateFiles>& files,
+                                const std::vector<BookletKey>& booklets) {
+    PublishedIndex index;
+    index.generator = std::string(kGeneratorPrefix) + QUORVAN_VERSION;
+    index.title = set.title;
+    index.effective = set.effective;
+    index.set = set.setId;
+    index.palette = set.palette == Palette::Paper ? "paper" : "screen";
+    index.paper = paper;
     for (size_t i = 0; i < set.plates.size(); ++i) {
         const SetPlate& p = set.plates[i];
-        nlohmann::json plate = {
-            {"file", jsonText(p.file)},
-            {"page", platePagePath(p)},
-            {"airport", jsonText(p.names.airport)},
-            {"ident", jsonText(p.names.ident)},
-            {"kind", kindName(p.kind)},
-            {"procedure", jsonText(p.names.procedure)},
-            {"sha256", p.sha256},
-        };
-        if (p.kind == 0) {
-            nlohmann::json pages = nlohmann::json::array();
-            for (const auto& lines : p.textPages) pages.push_back(linesJson(lines));
-            plate["textPages"] = pages;
-        }
-        // A name that is not UTF-8 is shown with U+FFFD; its bytes are kept, to know the plate again.
-        if (jsonText(p.file).get<std::string>() != p.file) plate["fileBytes"] = hexOf(p.file);
-        if (set.previous) plate["change"] = changeName(p.change);
-        if (!p.damage.empty()) plate["damaged"] = jsonText(p.damage);
-        plate["files"] = files[i].paths;
-        plates.push_back(plate);
+        index.plates.push_back({p.file, platePagePath(p), p.names.airport, p.names.ident, p.names.procedure, kindName(p.kind),
+                                p.sha256, p.textPages, set.previous ? changeName(p.change) : "", p.damage, files[i].paths});
     }
-    nlohmann::json removed = nlohmann::json::array();
-    for (const RemovedPlate& r : set.removed) {
-        removed.push_back({{"file", jsonText(r.file)}, {"airport", jsonText(r.airport)}, {"procedure", jsonText(r.procedure)}});
-        if (jsonText(r.file).get<std::string>() != r.file) removed.back()["fileBytes"] = hexOf(r.file);
-    }
-    nlohmann::json unread = nlohmann::json::array();
-    for (const UnreadFile& u : set.unread) unread.push_back({{"file", jsonText(u.file)}, {"reason", jsonText(u.reason)}});
-    nlohmann::json keys = nlohmann::json::array();
-    for (const BookletKey& b : booklets) keys.push_back({{"file", b.path}, {"key", b.key}});
-    nlohmann::json index = {
-        {"generator", std::string(kGeneratorPrefix) + QUORVAN_VERSION},
-        {"title", jsonText(set.title)},
-        {"effective", set.effective},
-        {"set", set.setId},
-        {"palette", set.palette == Palette::Paper ? "paper" : "screen"},
-        {"paper", paper},
-        {"plates", plates},
-        {"booklets", keys},
-    };
-    if (set.previous) {
-        index["previous"] = {{"effective", set.previousEffective}};
-        index["removed"] = removed;
-    }
-    if (!set.unread.empty()) index["unread"] = unread;
-    return index.dump(1) + "\n";
+    for (const BookletKey& b : booklets) index.booklets.push_back({b.path, b.key});
+    index.compared = set.previous;
+    index.previousEffective = set.previousEffective;
+    for (const RemovedPlate& r : set.removed) index.removed.push_back({r.file, r.airport, r.procedure});
+    for (const UnreadFile& u : set.unread) index.unread.push_back({u.file, u.reason});
+    return index;
 }
 
 std::string offlineJson(const SetModel& set, const std::vector<std::string>& shell,
@@ -110,13 +56,13 @@ std::string webManifest(const SetModel& set) {
     const nlohmann::json manifest = {
         {"name", jsonText(set.title)},
         {"short_name", jsonText(set.title.substr(0, 24))},
-        {"start_url", "index.html"},
+        {"start_url", kIndexPage},
         {"scope", "./"},
         {"display", "standalone"},
         {"background_color", "#ffffff"},
         {"theme_color", "#0b4f9c"},
-        {"icons", nlohmann::json::array({{{"src", "icon-192.png"}, {"sizes", "192x192"}, {"type", "image/png"}},
-                                         {{"src", "icon-512.png"}, {"sizes", "512x512"}, {"type", "image/png"}}})},
+        {"icons", nlohmann::json::array({{{"src", kSmallIcon}, {"sizes", "192x192"}, {"type", "image/png"}},
+                                         {{"src", kLargeIcon}, {"sizes", "512x512"}, {"type", "image/png"}}})},
     };
     return manifest.dump(1) + "\n";
 }
@@ -128,8 +74,8 @@ std::string changesFeed(const SetModel& set) {
                        "<id>urn:uuid:" + uuidOf("changes " + set.setId) + "</id>\n"
                        "<updated>" + updated + "</updated>\n"
                        "<author><name>" + xmlText(set.title) + "</name></author>\n"
-                       "<link rel=\"alternate\" type=\"text/html\" href=\"changes.html\"/>\n"
-                       "<link rel=\"self\" type=\"application/atom+xml\" href=\"changes.atom\"/>\n";
+                       "<link rel=\"alternate\" type=\"text/html\" href=\"" + kChangesPage + "\"/>\n"
+                       "<link rel=\"self\" type=\"application/atom+xml\" href=\"" + kChangesFeed + "\"/>\n";
     auto entry = [&](const std::string& title, const std::string& id, const std::string& href,
                      const std::string& summary) {
         feed += "<entry>\n<title>" + xmlText(title) + "</title>\n<id>urn:uuid:" + uuidOf(id) + "</id>\n<updated>" + updated +
@@ -149,7 +95,7 @@ std::string changesFeed(const SetModel& set) {
                        : t.removed ? " Removed \"" + t.before + "\"."
                                    : " \"" + t.before + "\" -> \"" + t.after + "\".";
         entry("Changed: " + set.titleOf(p) + ", " + set.airportOf(p), "changed " + set.setId + " " + p.file + " " + p.sha256,
-              "changes.html#c-" + p.slug, summary);
+              std::string(kChangesPage) + "#" + changeAnchor(p), summary);
     }
     for (const RemovedPlate& r : set.removed)
         entry("Removed: " + (r.procedure.empty() ? r.file : r.procedure) + ", " + r.airport,

@@ -1,12 +1,11 @@
 #pragma once
-// The files of a published set that are not pages: index.json (the index for machines, and
-// what a publish again compares with), offline.json (the files to keep offline, and the
+// The files of a published set that are not pages: what its index.json holds (the index for
+// machines, and what a publish again compares with), offline.json (the files to keep offline, and the
 // publication's name), the web app's manifest and the Atom feed of the changes.
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "tools/publish/published_index.h"
 #include "tools/publish/site_model.h"
 
 namespace quorvan {
@@ -21,20 +20,14 @@ struct BookletKey {
     std::string path, key;
 };
 
-// Marks the files plate-tool writes: a folder holding index.json with this is a published set.
-constexpr const char* kGeneratorPrefix = "plate-tool (Quorvan) ";
-
-std::string indexJson(const SetModel& set, const std::string& paper, const std::vector<PlateFiles>& files,
-                      const std::vector<BookletKey>& booklets);
+// What index.json holds of the set (`paper` the booklets' paper size).
+PublishedIndex publishedIndexOf(const SetModel& set, const std::string& paper, const std::vector<PlateFiles>& files,
+                                const std::vector<BookletKey>& booklets);
 // `shell` the files a first visit keeps, `everything` those the button keeps.
 std::string offlineJson(const SetModel& set, const std::vector<std::string>& shell,
                         const std::vector<std::string>& everything);
 std::string webManifest(const SetModel& set);
 std::string changesFeed(const SetModel& set);
-
-// Bytes as hexadecimal digits, and back: what index.json keeps of a file name that is not UTF-8.
-std::string hexOf(std::string_view bytes);
-std::string bytesOfHex(std::string_view hex);
 
 // A UUID (of version 5's form) made from the bytes of `name`: the same name, the same UUID.
 std::string uuidOf(const std::string& name);

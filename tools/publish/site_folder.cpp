@@ -6,17 +6,14 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <algorithm>
-#include <atomic>
 #include <filesystem>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "platform/quoted_name.h"
 #include "tools/file_descriptor.h"
-#include "tools/input_file.h"
 #include "tools/output_file.h"
+#include "tools/parallel.h"
 
 namespace quorvan {
 
@@ -50,19 +47,10 @@ namespace {
 
 // Removes each of `paths` with all it holds, `jobs` at a time.
 void removeAll(const std::vector<fs::path>& paths, unsigned jobs) {
-    std::atomic<size_t> next{0};
-    auto work = [&] {
+    forEach(paths.size(), jobs, [&](size_t i) {
         std::error_code ignored;
-        for (size_t i = next++; i < paths.size(); i = next++) fs::remove_all(paths[i], ignored);
-    };
-    std::vector<std::thread> threads;
-    try {
-        for (unsigned t = 1; t < std::min<size_t>(jobs, paths.size()); ++t) threads.emplace_back(work);
-    } catch (const std::system_error&) {
-        // The threads there are share the work.
-    }
-    work();
-    for (auto& thread : threads) thread.join();
+        fs::remove_all(paths[i], ignored);
+    }, [](size_t, const std::string&) {});
 }
 
 // Removes a site: the folders of its folders side by side (the plates' folders, where most of
@@ -130,10 +118,11 @@ bool readSiteFile(const std::string& path, std::string& bytes) {
 }
 
 bool writeSiteFile(const std::string& path, std::string_view bytes) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
+    // A new file, never one there before: nothing is written through a link into the site before.
+    Descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (file.get() < 0) return false;
+    OutputStream out(file.get());
+    return out.write(bytes) && file.close() == 0;
 }
 
 } // namespace quorvan

@@ -80,25 +80,66 @@ struct SetModel {
     }
 };
 
+// The set's own files and folders, at the site's top.
+inline constexpr const char* kIndexPage = "index.html";
+inline constexpr const char* kSearchPage = "search.html";
+inline constexpr const char* kChangesPage = "changes.html";
+inline constexpr const char* kChangesFeed = "changes.atom";
+inline constexpr const char* kIndexJson = "index.json";
+inline constexpr const char* kOfflineList = "offline.json";
+inline constexpr const char* kWebManifest = "manifest.webmanifest";
+// The static files (tools/publish/assets and the icons, as tools/publish/CMakeLists.txt names them).
+inline constexpr const char* kStyleSheet = "style.css";
+inline constexpr const char* kScript = "site.js";
+inline constexpr const char* kServiceWorker = "sw.js";
+inline constexpr const char* kSmallIcon = "icon-192.png";
+inline constexpr const char* kLargeIcon = "icon-512.png";
+inline constexpr const char* kPlatesFolder = "plates";
+inline constexpr const char* kSearchFolder = "search";
+inline constexpr const char* kBookletsFolder = "booklets";
+inline constexpr const char* kChangesFolder = "changes";
+inline constexpr const char* kViewerFolder = "viewer";
+
 // The files of a plate in the site, from the site's top: a folder for each airport's (a few
 // hundred files each, where one folder of a whole set's would be worked on by every thread at
 // once).
-inline std::string plateFolderPath(const SetPlate& p) { return "plates/" + p.folder; }
+inline std::string plateFolderPath(const SetPlate& p) { return std::string(kPlatesFolder) + "/" + p.folder; }
 inline std::string platePagePath(const SetPlate& p) { return plateFolderPath(p) + "/" + p.slug + ".html"; }
 inline std::string plateFilePath(const SetPlate& p) { return plateFolderPath(p) + "/" + p.slug + ".KDR"; }
+inline bool isPlateFilePath(const std::string& path) { return path.ends_with(".KDR"); }
 inline std::string picturePath(const SetPlate& p, int page = 1) {
     return plateFolderPath(p) + "/" + p.slug + (page == 1 ? "" : "-p" + std::to_string(page)) + ".png";
 }
 inline std::string paperPicturePath(const SetPlate& p) { return plateFolderPath(p) + "/" + p.slug + "-paper.png"; }
 inline std::string thumbnailPath(const SetPlate& p) { return plateFolderPath(p) + "/" + p.slug + "-thumb.png"; }
-// From a plate's page to the site's top.
-inline constexpr const char* kPlatePageRoot = "../../";
 inline std::string diffPicturePath(const SetPlate& p, int page = 1) {
-    return "changes/" + p.slug + (page == 1 ? "" : "-p" + std::to_string(page)) + ".png";
+    return std::string(kChangesFolder) + "/" + p.slug + (page == 1 ? "" : "-p" + std::to_string(page)) + ".png";
 }
-inline std::string bookletPath(const SetAirport& a) { return "booklets/" + a.ident + ".pdf"; }
+inline std::string bookletPath(const SetAirport& a) { return std::string(kBookletsFolder) + "/" + a.ident + ".pdf"; }
 inline constexpr const char* kOtherPlatesBooklet = "booklets/other-plates.pdf";
 inline constexpr const char* kSetBooklet = "booklets/whole-set.pdf";
+// The search's files (search/index.json names the others), and the web edition's.
+inline constexpr const char* kSearchDirectory = "index.json";
+inline std::string searchFilePath(const std::string& name) { return std::string(kSearchFolder) + "/" + name; }
+inline std::string viewerFilePath(const std::string& name) { return std::string(kViewerFolder) + "/" + name; }
+inline std::string viewerPagePath() { return viewerFilePath("index.html"); }
+
+// From a plate's page to the site's top.
+inline constexpr const char* kPlatePageRoot = "../../";
+// A path of the site as a link from the page of `p`: the files of its own folder by their
+// names, the others from the site's top.
+inline std::string fromPlatePage(const SetPlate& p, const std::string& path) {
+    const std::string folder = plateFolderPath(p) + "/";
+    return path.starts_with(folder) ? path.substr(folder.size()) : kPlatePageRoot + path;
+}
+// A path of the site as the web edition's page, in its folder, opens it.
+inline std::string fromViewerPage(const std::string& path) { return "../" + path; }
+
+// The places in the pages that links lead to: an airport's section of the index, the other
+// plates' section, a changed plate's part of the changes page.
+inline std::string airportAnchor(const SetAirport& a) { return "a-" + a.ident; }
+inline constexpr const char* kOtherPlatesAnchor = "other-plates";
+inline std::string changeAnchor(const SetPlate& p) { return "c-" + p.slug; }
 
 // The kinds in the index's order, and their headings.
 int kindOrder(uint16_t kind);

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "format/plate_format.h"
+#include "platform/headless/png_snapshot.h"
+#include "platform/video_memory.h"
+#include "tools/plate_diff.h"
 #include "tools/publish/escape.h"
 
 namespace quorvan {
@@ -26,16 +30,16 @@ std::string frame(const SetModel& set, const std::string& root, const std::strin
                        "<meta charset=\"utf-8\">\n"
                        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
                        "<title>" + h(title) + "</title>\n"
-                       "<link rel=\"stylesheet\" href=\"" + link(root, "style.css") + "\">\n"
-                       "<link rel=\"manifest\" href=\"" + link(root, "manifest.webmanifest") + "\">\n"
-                       "<link rel=\"icon\" href=\"" + link(root, "icon-192.png") + "\">\n";
+                       "<link rel=\"stylesheet\" href=\"" + link(root, kStyleSheet) + "\">\n"
+                       "<link rel=\"manifest\" href=\"" + link(root, kWebManifest) + "\">\n"
+                       "<link rel=\"icon\" href=\"" + link(root, kSmallIcon) + "\">\n";
     if (set.previous)
         page += "<link rel=\"alternate\" type=\"application/atom+xml\" title=\"Changes\" href=\"" +
-                link(root, "changes.atom") + "\">\n";
-    page += "<script src=\"" + link(root, "site.js") + "\" defer></script>\n</head>\n<body class=\"" + kind + "\">\n"
-            "<header class=\"site\">\n<p class=\"set\"><a href=\"" + link(root, "index.html") + "\">" + h(set.title) +
+                link(root, kChangesFeed) + "\">\n";
+    page += "<script src=\"" + link(root, kScript) + "\" defer></script>\n</head>\n<body class=\"" + kind + "\">\n"
+            "<header class=\"site\">\n<p class=\"set\"><a href=\"" + link(root, kIndexPage) + "\">" + h(set.title) +
             "</a> <span>effective " + h(set.effective) + "</span></p>\n"
-            "<form class=\"search\" action=\"" + link(root, "search.html") + "\" method=\"get\" role=\"search\">\n"
+            "<form class=\"search\" action=\"" + link(root, kSearchPage) + "\" method=\"get\" role=\"search\">\n"
             "<label for=\"q\">Search</label>\n"
             "<input id=\"q\" name=\"q\" type=\"search\" autocomplete=\"off\" spellcheck=\"false\" "
             "placeholder=\"Airport, procedure, fix, frequency\">\n"
@@ -43,9 +47,9 @@ std::string frame(const SetModel& set, const std::string& root, const std::strin
             "<div id=\"search-results\" class=\"results\" aria-live=\"polite\"></div>\n</form>\n"
             "<p id=\"set-notice\" class=\"notice\" role=\"status\" hidden></p>\n</header>\n<main>\n" +
             main + "</main>\n<footer class=\"site\">\n<p>" + h(set.title) + ", effective " + h(set.effective) +
-            ". <a href=\"" + link(root, "index.json") + "\">The index as JSON</a>";
+            ". <a href=\"" + link(root, kIndexJson) + "\">The index as JSON</a>";
     if (set.booklets) page += " · <a href=\"" + link(root, kSetBooklet) + "\">The whole set to print (PDF)</a>";
-    if (set.previous) page += " · <a href=\"" + link(root, "changes.html") + "\">What changed</a>";
+    if (set.previous) page += " · <a href=\"" + link(root, kChangesPage) + "\">What changed</a>";
     page += ".</p>\n<p id=\"offline\" class=\"offline\" hidden></p>\n</footer>\n</body>\n</html>\n";
     return page;
 }
@@ -82,6 +86,8 @@ std::string platesByKind(const SetModel& set, const std::vector<size_t>& plates,
     return out + "</div>\n";
 }
 
+} // namespace
+
 std::string changeCounts(const SetModel& set) {
     size_t added = 0, changed = 0;
     for (const SetPlate& p : set.plates) {
@@ -91,8 +97,6 @@ std::string changeCounts(const SetModel& set) {
     return std::to_string(added) + " added, " + std::to_string(changed) + " changed, " +
            std::to_string(set.removed.size()) + " removed";
 }
-
-} // namespace
 
 int kindOrder(uint16_t kind) { return kind == 1 ? 0 : kind == 0 ? 1 : kind == 2 ? 2 : 3; }
 const char* kindHeading(uint16_t kind) {
@@ -109,25 +113,25 @@ std::string indexPage(const SetModel& set) {
                        plural(set.airports.size(), "airport", "airports") + ".";
     if (set.previous)
         main += " Since the previous set" + (set.previousEffective.empty() ? "" : " (effective " + h(set.previousEffective) + ")") +
-                ": " + changeCounts(set) + "; <a href=\"changes.html\">what changed</a>.";
+                ": " + changeCounts(set) + "; <a href=\"" + link("", kChangesPage) + "\">what changed</a>.";
     if (set.booklets) main += " To print: <a href=\"" + link("", kSetBooklet) + "\">the whole set</a> (PDF).";
     main += "</p>\n";
     if (set.airports.size() > 1) {
         main += "<nav class=\"airports\" aria-label=\"Airports\"><ul>\n";
         for (const SetAirport& a : set.airports)
-            main += "<li><a href=\"#a-" + h(a.ident) + "\">" + h(a.label()) + "</a></li>\n";
-        if (!set.others.empty()) main += "<li><a href=\"#other-plates\">Other plates</a></li>\n";
+            main += "<li><a href=\"#" + h(airportAnchor(a)) + "\">" + h(a.label()) + "</a></li>\n";
+        if (!set.others.empty()) main += std::string("<li><a href=\"#") + kOtherPlatesAnchor + "\">Other plates</a></li>\n";
         main += "</ul></nav>\n";
     }
     for (const SetAirport& a : set.airports) {
-        main += "<section class=\"airport\" id=\"a-" + h(a.ident) + "\">\n<h2>" + h(a.label()) + "</h2>\n";
+        main += "<section class=\"airport\" id=\"" + h(airportAnchor(a)) + "\">\n<h2>" + h(a.label()) + "</h2>\n";
         if (set.booklets)
             main += "<p class=\"booklet\"><a href=\"" + link("", bookletPath(a)) + "\">" + h(a.label()) + " to print</a> (PDF, " +
                     plural(a.plates.size(), "plate", "plates") + ")</p>\n";
         main += platesByKind(set, a.plates, "h3") + "</section>\n";
     }
     if (!set.others.empty()) {
-        main += "<section class=\"airport\" id=\"other-plates\">\n<h2>Other plates</h2>\n"
+        main += std::string("<section class=\"airport\" id=\"") + kOtherPlatesAnchor + "\">\n<h2>Other plates</h2>\n"
                 "<p>Their header strip names no airport (docs/guide.md, \"Naming a plate\").</p>\n";
         if (set.booklets) main += "<p class=\"booklet\"><a href=\"" + link("", kOtherPlatesBooklet) + "\">Other plates to print</a> (PDF)</p>\n";
         main += platesByKind(set, set.others, "h3") + "</section>\n";
@@ -149,7 +153,7 @@ std::string indexPage(const SetModel& set) {
 std::string searchPage(const SetModel& set) {
     // The filter by kind shows with the script that reads it.
     const std::string main = "<h1>Search</h1>\n"
-                             "<p class=\"nojs\">The search needs JavaScript; <a href=\"index.html\">the index</a> "
+                             "<p class=\"nojs\">The search needs JavaScript; <a href=\"" + link("", kIndexPage) + "\">the index</a> "
                              "lists every plate without it.</p>\n"
                              "<fieldset id=\"kind-filter\" class=\"kind-filter\" hidden><legend>Plates</legend>"
                              "<label><input type=\"radio\" name=\"kind\" value=\"all\" checked> All</label> "
@@ -160,99 +164,129 @@ std::string searchPage(const SetModel& set) {
     return frame(set, "", "Search – " + set.title, "search", main);
 }
 
-std::string platePage(const SetModel& set, size_t index, const std::string& records) {
-    const SetPlate& p = set.plates[index];
-    const std::string title = set.titleOf(p), airport = set.airportOf(p);
-    std::string main = "<nav class=\"crumbs\" aria-label=\"Where\"><a href=\"../../index.html\">" + h(set.title) + "</a> › ";
-    main += p.airport < 0 ? "<a href=\"../../index.html#other-plates\">Other plates</a>"
-                          : "<a href=\"../../index.html#a-" + h(set.airports[static_cast<size_t>(p.airport)].ident) + "\">" +
-                                h(airport) + "</a>";
-    main += "</nav>\n<h1>" + h(title) + mark(p) + "</h1>\n<p class=\"about\">" + h(airport) + " · " + kindName(p.kind) +
-            " · <span class=\"file\">" + h(p.file) + "</span> · effective " + h(set.effective) + "</p>\n";
-    if (!p.damage.empty())
-        main += "<p class=\"warning\">This plate file is not sound: " + h(p.damage) + ", as the viewer shows it.</p>\n";
-    // The picture, with its palette and zoom; both pictures load, so that printing, which
-    // takes the paper one, works without a script and offline.
-    const std::string alt = "The plate " + title + ", " + airport;
-    main += "<div class=\"view\">\n<fieldset class=\"palette\"><legend>Colours</legend>"
-            "<label><input type=\"radio\" name=\"palette\" value=\"screen\"" +
-            std::string(set.palette == Palette::Screen ? " checked" : "") + "> Screen</label> "
-            "<label><input type=\"radio\" name=\"palette\" value=\"paper\"" +
-            (set.palette == Palette::Paper ? " checked" : "") + "> Paper</label></fieldset>\n"
-            "<div class=\"zoom\" hidden><button type=\"button\" data-zoom=\"out\">Zoom out</button>"
-            "<button type=\"button\" data-zoom=\"in\">Zoom in</button>"
-            "<button type=\"button\" data-zoom=\"fit\">Fit</button>"
-            "<button type=\"button\" data-zoom=\"1\">Pixel for pixel</button> <output class=\"zoom-level\"></output></div>\n"
-            "<div class=\"chart\" tabindex=\"0\" aria-label=\"The plate: drag or use the arrow keys to move, Ctrl and "
-            "the wheel or a pinch to zoom\">"
-            "<img class=\"screen\" src=\"" + h(p.slug) + ".png\" width=\"640\" height=\"751\" alt=\"" + h(alt) + "\">"
-            "<img class=\"paper\" src=\"" + h(p.slug) + "-paper.png\" width=\"640\" height=\"751\" alt=\"" + h(alt) +
-            " (paper colours)\"></div>\n</div>\n";
+namespace {
 
-    // The previous and the next plate of the airport (or of the other plates).
+// The airport of a plate, or the other plates, as the index's section.
+std::string indexSectionOf(const SetModel& set, const SetPlate& p) {
+    return std::string(kIndexPage) + "#" +
+           (p.airport < 0 ? std::string(kOtherPlatesAnchor) : airportAnchor(set.airports[static_cast<size_t>(p.airport)]));
+}
+
+// Where the plate is in the set, its title, what it is, and a warning when it is not sound.
+std::string plateHeading(const SetModel& set, const SetPlate& p) {
+    const std::string airport = set.airportOf(p);
+    return "<nav class=\"crumbs\" aria-label=\"Where\"><a href=\"" + link("", fromPlatePage(p, kIndexPage)) + "\">" +
+           h(set.title) + "</a> › <a href=\"" + link("", fromPlatePage(p, indexSectionOf(set, p))) + "\">" +
+           (p.airport < 0 ? std::string("Other plates") : h(airport)) + "</a></nav>\n<h1>" + h(set.titleOf(p)) + mark(p) +
+           "</h1>\n<p class=\"about\">" + h(airport) + " · " + kindName(p.kind) + " · <span class=\"file\">" + h(p.file) +
+           "</span> · effective " + h(set.effective) + "</p>\n" +
+           (p.damage.empty() ? "" : "<p class=\"warning\">This plate file is not sound: " + h(p.damage) + ", as the viewer shows it.</p>\n");
+}
+
+// The picture, with its palette and zoom; both pictures load, so that printing, which takes the
+// paper one, works without a script and offline. The script takes the plate's size from them.
+std::string plateView(const SetModel& set, const SetPlate& p) {
+    const std::string alt = "The plate " + set.titleOf(p) + ", " + set.airportOf(p);
+    const std::string size = "width=\"" + std::to_string(kScreenWidth) + "\" height=\"" + std::to_string(kPlateRows) + "\"";
+    return "<div class=\"view\">\n<fieldset class=\"palette\"><legend>Colours</legend>"
+           "<label><input type=\"radio\" name=\"palette\" value=\"screen\"" +
+           std::string(set.palette == Palette::Screen ? " checked" : "") + "> Screen</label> "
+           "<label><input type=\"radio\" name=\"palette\" value=\"paper\"" +
+           (set.palette == Palette::Paper ? " checked" : "") + "> Paper</label></fieldset>\n"
+           "<div class=\"zoom\" hidden><button type=\"button\" data-zoom=\"out\">Zoom out</button>"
+           "<button type=\"button\" data-zoom=\"in\">Zoom in</button>"
+           "<button type=\"button\" data-zoom=\"fit\">Fit</button>"
+           "<button type=\"button\" data-zoom=\"1\">Pixel for pixel</button> <output class=\"zoom-level\"></output></div>\n"
+           "<div class=\"chart\" tabindex=\"0\" aria-label=\"The plate: drag or use the arrow keys to move, Ctrl and "
+           "the wheel or a pinch to zoom\">"
+           "<img class=\"screen\" src=\"" + link("", fromPlatePage(p, picturePath(p))) + "\" " + size + " alt=\"" + h(alt) + "\">"
+           "<img class=\"paper\" src=\"" + link("", fromPlatePage(p, paperPicturePath(p))) + "\" " + size + " alt=\"" + h(alt) +
+           " (paper colours)\"></div>\n</div>\n";
+}
+
+// The previous and the next plate of the airport (or of the other plates).
+std::string plateSteps(const SetModel& set, size_t index) {
+    const SetPlate& p = set.plates[index];
     const std::vector<size_t>& group = p.airport < 0 ? set.others : set.airports[static_cast<size_t>(p.airport)].plates;
     const auto at = std::find(group.begin(), group.end(), index);
-    if (at != group.end() && group.size() > 1) {
-        main += "<nav class=\"steps\" aria-label=\"Plates of " + h(airport) + "\">";
-        if (at != group.begin()) {
-            const SetPlate& before = set.plates[*(at - 1)];
-            main += "<a rel=\"prev\" href=\"" + h(before.slug) + ".html\">← " + h(set.titleOf(before)) + "</a>";
-        }
-        if (at + 1 != group.end()) {
-            const SetPlate& after = set.plates[*(at + 1)];
-            main += "<a rel=\"next\" href=\"" + h(after.slug) + ".html\">" + h(set.titleOf(after)) + " →</a>";
-        }
-        main += "</nav>\n";
+    if (at == group.end() || group.size() < 2) return "";
+    std::string steps = "<nav class=\"steps\" aria-label=\"Plates of " + h(set.airportOf(p)) + "\">";
+    if (at != group.begin()) {
+        const SetPlate& before = set.plates[*(at - 1)];
+        steps += "<a rel=\"prev\" href=\"" + link("", fromPlatePage(p, platePagePath(before))) + "\">← " + h(set.titleOf(before)) + "</a>";
     }
-
-    if (p.kind == 0) {
-        main += "<section class=\"text-pages\">\n<h2>Text pages</h2>\n";
-        for (int page = 1; page <= 5; ++page) {
-            main += "<section id=\"page-" + std::to_string(page) + "\">\n<h3>Page " + std::to_string(page) + "</h3>\n";
-            const std::vector<std::string>& lines = p.textPages[static_cast<size_t>(page - 1)];
-            if (lines.empty()) {
-                main += "<p>This page holds no text.</p>\n";
-            } else {
-                main += "<pre class=\"text-page\">";
-                for (const std::string& line : lines) main += h(line) + "\n";
-                main += "</pre>\n";
-            }
-            if (page != 1 && std::find(p.pictured.begin(), p.pictured.end(), page) != p.pictured.end())
-                main += "<p><a href=\"" + h(p.slug) + "-p" + std::to_string(page) + ".png\">Page " + std::to_string(page) +
-                        " as a picture</a></p>\n";
-            main += "</section>\n";
-        }
-        main += "</section>\n";
+    if (at + 1 != group.end()) {
+        const SetPlate& after = set.plates[*(at + 1)];
+        steps += "<a rel=\"next\" href=\"" + link("", fromPlatePage(p, platePagePath(after))) + "\">" + h(set.titleOf(after)) + " →</a>";
     }
+    return steps + "</nav>\n";
+}
 
-    main += "<section class=\"downloads\">\n<h2>Files</h2>\n<ul>\n<li><a href=\"" + h(p.slug) + ".KDR\" download=\"" +
-            h(p.file) + "\">The plate file, " + h(p.file) + "</a></li>\n<li><a href=\"" + h(p.slug) +
-            ".png\">The picture (PNG)</a>, <a href=\"" + h(p.slug) + "-paper.png\">in paper colours</a></li>\n";
+// The five text pages of a SID/STAR plate as text, each with its picture when it has one.
+std::string plateTextPages(const SetPlate& p) {
+    std::string out = "<section class=\"text-pages\">\n<h2>Text pages</h2>\n";
+    for (int page = 1; page <= kTextPages; ++page) {
+        out += "<section id=\"page-" + std::to_string(page) + "\">\n<h3>Page " + std::to_string(page) + "</h3>\n";
+        const std::vector<std::string>& lines = p.textPages[static_cast<size_t>(page - 1)];
+        if (lines.empty()) {
+            out += "<p>This page holds no text.</p>\n";
+        } else {
+            out += "<pre class=\"text-page\">";
+            for (const std::string& line : lines) out += h(line) + "\n";
+            out += "</pre>\n";
+        }
+        if (page != 1 && std::find(p.pictured.begin(), p.pictured.end(), page) != p.pictured.end())
+            out += "<p><a href=\"" + link("", fromPlatePage(p, picturePath(p, page))) + "\">Page " + std::to_string(page) +
+                   " as a picture</a></p>\n";
+        out += "</section>\n";
+    }
+    return out + "</section>\n";
+}
+
+// The plate's files to fetch, its booklet, the viewer and what changed.
+std::string plateDownloads(const SetModel& set, const SetPlate& p) {
+    std::string out = "<section class=\"downloads\">\n<h2>Files</h2>\n<ul>\n<li><a href=\"" +
+                      link("", fromPlatePage(p, plateFilePath(p))) + "\" download=\"" + h(p.file) + "\">The plate file, " +
+                      h(p.file) + "</a></li>\n<li><a href=\"" + link("", fromPlatePage(p, picturePath(p))) +
+                      "\">The picture (PNG)</a>, <a href=\"" + link("", fromPlatePage(p, paperPicturePath(p))) +
+                      "\">in paper colours</a></li>\n";
     if (p.airport >= 0 && set.booklets && p.damage.empty())
-        main += "<li><a href=\"../../" + h(bookletPath(set.airports[static_cast<size_t>(p.airport)])) + "\">" + h(airport) +
-                " to print (PDF)</a></li>\n";
+        out += "<li><a href=\"" + link("", fromPlatePage(p, bookletPath(set.airports[static_cast<size_t>(p.airport)])))  + "\">" +
+               h(set.airportOf(p)) + " to print (PDF)</a></li>\n";
     else if (set.booklets && p.damage.empty())
-        main += std::string("<li><a href=\"../../") + kOtherPlatesBooklet + "\">Other plates to print (PDF)</a></li>\n";
+        out += "<li><a href=\"" + link("", fromPlatePage(p, kOtherPlatesBooklet)) + "\">Other plates to print (PDF)</a></li>\n";
     if (set.viewer)
-        main += "<li><a href=\"../../viewer/index.html?program=viewer&amp;plate=" + h(urlSegment("../" + plateFilePath(p))) +
-                "\">Open in the viewer</a> (plate-viewer in this browser)</li>\n";
-    if (p.change == Change::Changed) main += "<li><a href=\"../../changes.html#c-" + h(p.slug) + "\">What changed</a></li>\n";
-    main += "</ul>\n<p class=\"sha\">SHA-256 " + h(p.sha256) + "</p>\n</section>\n";
+        out += "<li><a href=\"" + link("", fromPlatePage(p, viewerPagePath())) + "?program=viewer&amp;plate=" +
+               h(urlSegment(fromViewerPage(plateFilePath(p)))) + "\">Open in the viewer</a> (plate-viewer in this browser)</li>\n";
+    if (p.change == Change::Changed)
+        out += "<li><a href=\"" + link("", fromPlatePage(p, kChangesPage) + "#" + changeAnchor(p)) + "\">What changed</a></li>\n";
+    return out + "</ul>\n<p class=\"sha\">SHA-256 " + h(p.sha256) + "</p>\n</section>\n";
+}
 
-    main += "<details class=\"records\">\n<summary>The records of the plate file</summary>\n<pre>";
+// What plate-tool dump lists of the plate file, line by line.
+std::string plateRecords(const std::string& records) {
+    std::string out = "<details class=\"records\">\n<summary>The records of the plate file</summary>\n<pre>";
     for (size_t from = 0; from < records.size();) {
         const size_t end = std::min(records.find('\n', from), records.size());
-        main += h(records.substr(from, end - from)) + "\n";
+        out += h(records.substr(from, end - from)) + "\n";
         from = end + 1;
     }
-    main += "</pre>\n</details>\n";
-    return frame(set, kPlatePageRoot, title + " – " + airport + " – " + set.title, "plate", main);
+    return out + "</pre>\n</details>\n";
+}
+
+} // namespace
+
+std::string platePage(const SetModel& set, size_t index, const std::string& records) {
+    const SetPlate& p = set.plates[index];
+    const std::string main = plateHeading(set, p) + plateView(set, p) + plateSteps(set, index) +
+                             (p.kind == 0 ? plateTextPages(p) : std::string()) + plateDownloads(set, p) + plateRecords(records);
+    return frame(set, kPlatePageRoot, set.titleOf(p) + " – " + set.airportOf(p) + " – " + set.title, "plate", main);
 }
 
 std::string changesPage(const SetModel& set) {
     std::string main = "<h1>What changed</h1>\n<p>Since the previous set" +
                        (set.previousEffective.empty() ? "" : " (effective " + h(set.previousEffective) + ")") + ": " +
-                       changeCounts(set) + ". <a href=\"changes.atom\">The changes as a feed (Atom)</a>.</p>\n";
+                       changeCounts(set) + ". <a href=\"" + link("", kChangesFeed) + "\">The changes as a feed (Atom)</a>.</p>\n";
     auto about = [&](const SetPlate& p) { return h(set.airportOf(p)) + " · <span class=\"file\">" + h(p.file) + "</span>"; };
     main += "<section id=\"added\">\n<h2>Added</h2>\n<ul>\n";
     for (const SetPlate& p : set.plates)
@@ -261,10 +295,11 @@ std::string changesPage(const SetModel& set) {
     main += "</ul>\n</section>\n<section id=\"changed\">\n<h2>Changed</h2>\n";
     for (const PlateChange& c : set.changes) {
         const SetPlate& p = set.plates[c.plate];
-        main += "<article class=\"change\" id=\"c-" + h(p.slug) + "\">\n<h3><a href=\"" + link("", platePagePath(p)) + "\">" +
+        main += "<article class=\"change\" id=\"" + h(changeAnchor(p)) + "\">\n<h3><a href=\"" + link("", platePagePath(p)) + "\">" +
                 h(set.titleOf(p)) + "</a> – " + about(p) + "</h3>\n";
         for (int page : c.diffPages)
-            main += "<figure><img src=\"" + link("", diffPicturePath(p, page)) + "\" width=\"640\" height=\"765\" alt=\"What changed on " +
+            main += "<figure><img src=\"" + link("", diffPicturePath(p, page)) + "\" width=\"" + std::to_string(kScreenWidth) +
+                    "\" height=\"" + std::to_string(kDiffPictureRows) + "\" alt=\"What changed on " +
                     h(set.titleOf(p)) + (p.kind == 0 ? ", text page " + std::to_string(page) : std::string()) +
                     "\" loading=\"lazy\"><figcaption>" + (p.kind == 0 ? "Text page " + std::to_string(page) + ": r" : std::string("R")) +
                     "ed only in the previous set, green only in this one, yellow ink of another colour, grey the same."

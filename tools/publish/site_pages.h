@@ -16,6 +16,9 @@ std::string indexPage(const SetModel& set);
 std::string searchPage(const SetModel& set);
 std::string changesPage(const SetModel& set);
 
+// What changed since the previous set, in numbers: "30 added, 2 changed, 1 removed".
+std::string changeCounts(const SetModel& set);
+
 // The page of plate `index`; `records` is what plate-tool dump lists of it.
 std::string platePage(const SetModel& set, size_t index, const std::string& records);
 

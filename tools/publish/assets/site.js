@@ -421,13 +421,15 @@
   const chart = $('.chart');
   if (chart) {
     const pictures = chart.querySelectorAll('img');
+    // The plate's size in its pixels, as the page gives it.
+    const plateWidth = Number(pictures[0].getAttribute('width')), plateRows = Number(pictures[0].getAttribute('height'));
     const level = $('.zoom-level');
     const zoomBar = $('.zoom');
     zoomBar.hidden = false;
     let zoom = 1;
     // The plate across the box's width; at first, the largest whole zoom that fits, where every
     // pixel is a square of whole screen pixels.
-    const fitZoom = () => Math.max(0.25, Math.min(16, (chart.clientWidth || 640) / 640));
+    const fitZoom = () => Math.max(0.25, Math.min(16, (chart.clientWidth || plateWidth) / plateWidth));
     const wholeZoom = () => (fitZoom() >= 1 ? Math.floor(fitZoom()) : fitZoom());
     // Zooms to `wanted`, keeping the plate's point under (x, y) of the box where it was.
     function zoomTo(wanted, x, y) {
@@ -436,8 +438,8 @@
       const px = (chart.scrollLeft + x) / zoom, py = (chart.scrollTop + y) / zoom;
       zoom = next;
       for (const img of pictures) {
-        img.style.width = 640 * zoom + 'px';
-        img.style.height = 751 * zoom + 'px';
+        img.style.width = plateWidth * zoom + 'px';
+        img.style.height = plateRows * zoom + 'px';
         // Below one, nearest-neighbour would drop rows and columns of thin lines.
         img.classList.toggle('smooth', zoom < 1);
       }

@@ -1,0 +1,113 @@
+#include "tools/publish/booklet_plan.h"
+
+#include <ctime>
+
+#include "platform/version.h"
+#include "tools/parallel.h"
+#include "tools/publish/published_index.h"
+#include "tools/publish/sha256.h"
+#include "tools/source_date.h"
+
+namespace quorvan {
+
+namespace {
+
+// The PDF date of the moment: SOURCE_DATE_EPOCH, else the effective day's beginning.
+std::string pdfDate(const std::string& effective) {
+    if (const auto epoch = sourceDateEpoch()) {
+        std::tm utc{};
+        gmtime_r(&*epoch, &utc);
+        char text[32];
+        std::strftime(text, sizeof text, "D:%Y%m%d%H%M%SZ", &utc);
+        return text;
+    }
+    return "D:" + effective.substr(0, 4) + effective.substr(5, 2) + effective.substr(8, 2) + "000000Z";
+}
+
+// The key of a booklet: all that goes into it. The same key, the same booklet.
+std::string bookletKey(const BookletDescription& d, const std::vector<BookletAirport>& airports,
+                       const std::vector<const SetPlate*>& plates) {
+    std::string key = std::string(kGeneratorPrefix) + QUORVAN_VERSION + "\n" + d.title + "\n" + d.subject + "\n" +
+                      d.setTitle + "\n" + d.effective + "\n" + d.created + "\n" + d.paper.name + "\n" +
+                      (d.colours ? "paper" : "screen") + "\n";
+    for (const BookletAirport& a : airports) {
+        key += "airport " + a.name + "\n";
+        for (const BookletPlate& p : a.plates) key += p.procedure + "\n" + p.file + "\n";
+    }
+    for (const SetPlate* p : plates) key += p->sha256 + "\n";
+    return hexOf(sha256Of(key));
+}
+
+// A booklet's part of an airport (or of the other plates): its plates' pictures in the new site.
+BookletAirport bookletAirport(const SetModel& set, const SiteFolder& site, const std::string& name,
+                              const std::vector<size_t>& plates, std::vector<const SetPlate*>& out) {
+    BookletAirport a{name, {}};
+    for (size_t i : plates) {
+        const SetPlate& p = set.plates[i];
+        BookletPlate b{set.titleOf(p), p.file, {}, {}};
+        for (int page : p.pictured) b.pictures.push_back(site.file(picturePath(p, page)));
+        if (p.kind == 0) b.textPages = p.pictured;
+        a.plates.push_back(b);
+        out.push_back(&p);
+    }
+    return a;
+}
+
+Booklet booklet(std::string path, std::string title, std::string subject) {
+    Booklet b;
+    b.path = std::move(path);
+    b.description.title = std::move(title);
+    b.description.subject = std::move(subject);
+    return b;
+}
+
+} // namespace
+
+std::vector<Booklet> planBooklets(const SetModel& set, const PublishOptions& options, const SiteFolder& site) {
+    std::vector<Booklet> booklets;
+    if (!set.booklets) return booklets;
+    const std::string effective = ", effective " + set.effective;
+    Booklet& whole = booklets.emplace_back(booklet(kSetBooklet, set.title, "The plates of " + set.title + effective));
+    for (const SetAirport& a : set.airports)
+        whole.airports.push_back(bookletAirport(set, site, a.label(), a.plates, whole.plates));
+    if (!set.others.empty()) whole.airports.push_back(bookletAirport(set, site, "Other plates", set.others, whole.plates));
+    for (const SetAirport& a : set.airports) {
+        Booklet& one = booklets.emplace_back(booklet(bookletPath(a), set.title + ": " + a.label(), "The plates of " + a.label() + effective));
+        one.airports.push_back(bookletAirport(set, site, a.label(), a.plates, one.plates));
+    }
+    if (!set.others.empty()) {
+        Booklet& others = booklets.emplace_back(booklet(kOtherPlatesBooklet, set.title + ": other plates",
+                                                        "The plates of " + set.title + " that name no airport" + effective));
+        others.airports.push_back(bookletAirport(set, site, "Other plates", set.others, others.plates));
+    }
+    // Paper colours unless --palette says otherwise.
+    std::optional<std::array<std::array<uint8_t, 3>, 16>> colours;
+    if (options.palette.value_or(Palette::Paper) == Palette::Paper) {
+        colours.emplace();
+        for (size_t i = 0; i < 16; ++i)
+            (*colours)[i] = {scale6to8(kPaperColours[i].red), scale6to8(kPaperColours[i].green), scale6to8(kPaperColours[i].blue)};
+    }
+    for (Booklet& b : booklets) {
+        b.description.setTitle = set.title;
+        b.description.effective = set.effective;
+        b.description.created = pdfDate(set.effective);
+        b.description.paper = options.paper;
+        b.description.colours = colours;
+        b.key = {b.path, bookletKey(b.description, b.airports, b.plates)};
+    }
+    return booklets;
+}
+
+std::vector<std::string> makeBooklets(const std::vector<Booklet>& booklets, unsigned jobs, const SiteBefore& before,
+                                      const SiteFolder& site) {
+    std::vector<std::string> failures(booklets.size());
+    forEach(booklets.size(), jobs, [&](size_t k) {
+        const Booklet& b = booklets[k];
+        const auto was = before.booklets.find(b.path);
+        if (was != before.booklets.end() && was->second == b.key.key && before.take(b.path, site.file(b.path))) return;
+        failures[k] = writeBooklet(site.file(b.path), b.description, b.airports);
+    }, [&](size_t k, const std::string& why) { failures[k] = booklets[k].path + ": " + why; });
+    return failures;
+}
+
+} // namespace quorvan

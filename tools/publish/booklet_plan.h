@@ -1,0 +1,34 @@
+#pragma once
+// The booklets a published set gets (the whole set, each airport, the other plates), what
+// goes into each, and their making: each taken from the site before when it was made of the
+// same.
+#include <string>
+#include <vector>
+
+#include "tools/publish/booklet.h"
+#include "tools/publish/publish.h"
+#include "tools/publish/site_before.h"
+#include "tools/publish/site_files.h"
+#include "tools/publish/site_folder.h"
+#include "tools/publish/site_model.h"
+
+namespace quorvan {
+
+// A booklet to make: its path in the site, what it says of itself, its plates, and its key.
+struct Booklet {
+    std::string path;
+    BookletDescription description;
+    std::vector<BookletAirport> airports;
+    std::vector<const SetPlate*> plates;
+    BookletKey key;
+};
+
+// The set's booklets, their pictures those of the new site; none when it has no sound plate.
+std::vector<Booklet> planBooklets(const SetModel& set, const PublishOptions& options, const SiteFolder& site);
+
+// Makes the booklets, `jobs` at a time, each taken from the site before when its key is the
+// same. The failure of each, or "".
+std::vector<std::string> makeBooklets(const std::vector<Booklet>& booklets, unsigned jobs, const SiteBefore& before,
+                                      const SiteFolder& site);
+
+} // namespace quorvan
