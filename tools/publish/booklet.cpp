@@ -312,8 +312,9 @@ std::string makeBooklet(OutputStream& out, const BookletDescription& description
                 pdf.stream(imageId,
                            "/Type /XObject /Subtype /Image /Width " + std::to_string(image.width) + " /Height " +
                                std::to_string(image.height) + " /ColorSpace " + ref(space) +
-                               " /BitsPerComponent 8 /Interpolate false /Filter /FlateDecode /DecodeParms "
-                               "<</Predictor 15 /Colors 1 /BitsPerComponent 8 /Columns " +
+                               " /BitsPerComponent " + std::to_string(image.bitDepth) +
+                               " /Interpolate false /Filter /FlateDecode /DecodeParms <</Predictor 15 /Colors 1"
+                               " /BitsPerComponent " + std::to_string(image.bitDepth) + " /Columns " +
                                std::to_string(image.width) + ">>",
                            image.rows);
                 // As large as the space between header and footer allows, centred across.
