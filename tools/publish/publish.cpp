@@ -298,15 +298,20 @@ bool readPrevious(const std::string& folder, unsigned jobs, std::map<std::string
     return true;
 }
 
-// A picture's PNG, made in memory (the site's files are written as they are: the site goes in
-// place whole); empty when it cannot be made.
-std::string palettePng(const VideoMemory& video, int rows) {
+// A picture's PNG under a palette, made in memory (the site's files are written as they are:
+// the site goes in place whole); empty when it cannot be made.
+std::string palettePng(const CompressedPicture& picture, const PngPalette& palette) {
     std::string png;
-    const std::string failed = encodeSnapshotPng(video, 0, rows, 1, [&png](const uint8_t* data, size_t size) {
+    const std::string failed = encodePalettePng(picture, palette, [&png](const uint8_t* data, size_t size) {
         png.append(reinterpret_cast<const char*>(data), size);
         return true;
     });
     return failed.empty() ? png : "";
+}
+
+std::string palettePng(const VideoMemory& video, int rows) {
+    CompressedPicture picture;
+    return compressSnapshot(video, 0, rows, 1, picture).empty() ? palettePng(picture, shownPalette(video)) : "";
 }
 
 std::string rgbaPng(const RgbaPicture& picture) {
@@ -336,7 +341,11 @@ std::string renderPlateFiles(const SetPlate& p, const std::vector<uint8_t>& byte
         options.page = page;
         std::string error;
         if (!renderPlateBytes(quotedName(p.file), drawn, nullptr, options, *video, error)) return error;
-        if (!writePicture(site, picturePath(p, page), palettePng(*video, kPlateRows))) return "cannot write " + picturePath(p, page);
+        // The screen's and the paper's pictures differ only in their palettes: one compression.
+        CompressedPicture picture;
+        if (!compressSnapshot(*video, 0, kPlateRows, 1, picture).empty() ||
+            !writePicture(site, picturePath(p, page), palettePng(picture, shownPalette(*video))))
+            return "cannot write " + picturePath(p, page);
         paths.push_back(picturePath(p, page));
         if (page != 1) continue;
         auto small = std::make_unique<VideoMemory>(*video);
@@ -345,7 +354,7 @@ std::string renderPlateFiles(const SetPlate& p, const std::vector<uint8_t>& byte
         if (!writePicture(site, thumbnailPath(p), rgbaPng(thumb))) return "cannot write " + thumbnailPath(p);
         paths.push_back(thumbnailPath(p));
         showOnPaper(*video);
-        if (!writePicture(site, paperPicturePath(p), palettePng(*video, kPlateRows)))
+        if (!writePicture(site, paperPicturePath(p), palettePng(picture, shownPalette(*video))))
             return "cannot write " + paperPicturePath(p);
         paths.push_back(paperPicturePath(p));
     }
