@@ -17,15 +17,16 @@ constexpr const char* kSinkRefused = "the bytes could not be written";
 
 constexpr uint8_t kPaletteColours = 3, kRgbaColours = 6; // PNG colour types
 
-// The published pictures are read over the network many times for each time they are made, so
-// they are compressed hard: at this level libdeflate's streams of plate pictures come within a
-// few per cent of the smallest the usual PNG optimisers find (bench/picture_bench.cpp), at about
-// the time zlib's default level took before.
+// A published picture is fetched many times for each time it is made, so it is compressed hard;
+// but render and publish make one for every plate and must not get slower for it. At level 8
+// libdeflate's plate pictures stay well inside the bound of 1.1 times optipng -o2's bytes
+// (bench/picture_bench.cpp), in less time than zlib's level 6 took on rows of 8 bits a pixel;
+// level 9 comes closer still, but takes longer than that.
 constexpr int kCompressionLevel = 8;
 
-// Plate pictures are mostly long runs of one colour and rows like the ones above: per-row
-// filters only make those runs harder to find (bench/picture_bench.cpp measures it), so every
-// row is stored as it is, behind filter byte 0.
+// Plate pictures are mostly long runs of one colour and rows like the ones above them: on the
+// samples and the made-up chart set, per-row filters (adaptive, or any one for every row) gave
+// larger streams than none, so every row is stored as it is, behind filter byte 0.
 constexpr uint8_t kFilterNone = 0;
 
 // A side of a picture is at most this long: a PNG's limit.
