@@ -103,7 +103,7 @@ constexpr Command kCommands[] = {
     {"render", "render PLATE.KDR... -o OUT.png|DIR|OUT.pdf|OUT.svg [--as viewer|editor] [--page N|all] [--scale N] "
      "[--symbols USER.SHP] [--window] [--palette screen|paper] [-j N]",
      "render writes the picture the viewer (or the editor's DISPLAY) shows of a plate file, rows\n"
-     "0 to 750 (--window: the shown 640 x 480 window), as an 8-bit palette PNG. --page N shows\n"
+     "0 to 750 (--window: the shown 640 x 480 window), as a 4-bit palette PNG. --page N shows\n"
      "text page N of a SID/STAR plate. Several files go into the folder DIR, each picture named\n"
      "after its file; two whose pictures would share a name are refused. -j N renders N files\n"
      "at a time (default: the number of cores). --scale N makes each pixel a block of N x N\n"
