@@ -19,15 +19,16 @@ Usage: ./dev.sh VERB
 USAGE
 }
 
-# The programs and plate-tool: SDL2 (the window), libpng (pictures), nettle (the SHA-256 that
-# names a published set's plates), dtl (diff), nlohmann-json (JSON).
-packages=(cmake g++ ninja-build pkg-config libsdl2-dev libpng-dev nettle-dev libdtl-dev nlohmann-json3-dev)
-# The tests and benchmarks: GoogleTest and Google Benchmark; giflib as the title decoder's
-# referee, and GIF pictures that Debian ships, made by nobody here; the desktop entries, the
-# file type of plates (shared-mime-info, xdg-mime, gio), the man pages and the package's
+# The programs and plate-tool: SDL2 (the window), libdeflate (compresses its PNG pictures),
+# nettle (the SHA-256 that names a published set's plates), dtl (diff), nlohmann-json (JSON).
+packages=(cmake g++ ninja-build pkg-config libsdl2-dev libdeflate-dev nettle-dev libdtl-dev nlohmann-json3-dev)
+# The tests and benchmarks: GoogleTest and Google Benchmark; libpng to read the pictures back;
+# giflib as the title decoder's referee, and GIF pictures that Debian ships, made by nobody here;
+# optipng, the yardstick of the pictures' sizes (bench/picture_bench.cpp); the desktop entries,
+# the file type of plates (shared-mime-info, xdg-mime, gio), the man pages and the package's
 # dependencies; poppler and librsvg to read back plate-tool's PDF booklets and SVG pictures;
 # a real window under Xvfb, driven by xdotool.
-test_packages=(libgtest-dev libbenchmark-dev libgif-dev famfamfam-flag-gif apache2-data libtk8.6
+test_packages=(libgtest-dev libbenchmark-dev libpng-dev libgif-dev famfamfam-flag-gif apache2-data libtk8.6 optipng
     desktop-file-utils man-db dpkg-dev poppler-utils libpoppler-cpp-dev librsvg2-bin shared-mime-info
     xdg-utils libglib2.0-bin xvfb xdotool python3 git)
 # The web edition: Debian's emscripten (no downloads at build time) and the acorn its optimiser

@@ -1,8 +1,8 @@
 // plate-tool publish of a chart set of 2,000 plates (bench/chart_set.h), the whole site with its
-// booklets, against plate-tool render of the same plates to PNG, both on every core, in the same
-// run; render of them into one PDF; and a publish again after 30 plates changed. The bounds (docs/HACKING.md): a plate
-// published takes at most 4 times a plate rendered, and the publish again at most 5 % of the
-// whole publish.
+// booklets, against plate-tool render of the same plates to PNG, both on one core (/1) and on
+// every core (/0), in the same run; render of them into one PDF; and a publish again after 30
+// plates changed. The bounds (docs/HACKING.md): a plate published takes at most 1.5 times a
+// plate rendered, on one core and on all, and the publish again at most 5 % of the whole publish.
 //
 //   publish_bench [--benchmark_filter=...]     the benchmarks
 //   publish_bench --make-set DIR COUNT        writes a set of COUNT plates into DIR (a national
@@ -44,7 +44,7 @@ bool plateTool(const std::string& arguments) {
 // The set, once for every benchmark of the run.
 struct Set {
     fs::path folder, plates;
-    std::string jobs = std::to_string(std::max(1u, std::thread::hardware_concurrency()));
+    std::string allCores = std::to_string(std::max(1u, std::thread::hardware_concurrency()));
     Set() {
         folder = fs::temp_directory_path() / ("quorvan-publish-bench-" + std::to_string(getpid()));
         plates = folder / "plates";
@@ -68,10 +68,13 @@ void perPlate(benchmark::State& state, double seconds) {
     state.counters["ms_per_plate"] = seconds * 1000 / (static_cast<double>(state.iterations()) * kPlates);
 }
 
-// Publishes the set into `site` on every core; false when plate-tool failed.
-bool publishInto(const Set& set, const fs::path& site) {
+// The -j of a benchmark's argument: 0 for every core.
+std::string jobsOf(const Set& set, int64_t argument) { return argument == 0 ? set.allCores : std::to_string(argument); }
+
+// Publishes the set into `site` with `jobs` at a time; false when plate-tool failed.
+bool publishInto(const Set& set, const fs::path& site, const std::string& jobs) {
     return plateTool("publish " + quoted(set.plates.string()) + " -o " + quoted(site.string()) +
-                     " --effective 2027-01-28 -j " + set.jobs);
+                     " --effective 2027-01-28 -j " + jobs);
 }
 
 // Writes the plates a publish again finds changed (one of each airport's) as of `revision`;
@@ -96,13 +99,13 @@ void BM_RenderSetToPng(benchmark::State& state) {
         fs::create_directories(out);
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
-        if (!plateTool("render " + set.plateFiles() + " -o " + quoted(out.string()) + " -j " + set.jobs))
+        if (!plateTool("render " + set.plateFiles() + " -o " + quoted(out.string()) + " -j " + jobsOf(set, state.range(0))))
             state.SkipWithError("plate-tool render failed");
         seconds += secondsSince(start);
     }
     perPlate(state, seconds);
 }
-BENCHMARK(BM_RenderSetToPng)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_RenderSetToPng)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // The same plates into one PDF (a page for each plate and SID/STAR text page holding text).
 void BM_RenderSetToPdf(benchmark::State& state) {
@@ -128,25 +131,25 @@ void BM_PublishSet(benchmark::State& state) {
         fs::remove_all(site);
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
-        if (!publishInto(set, site)) state.SkipWithError("plate-tool publish failed");
+        if (!publishInto(set, site, jobsOf(set, state.range(0)))) state.SkipWithError("plate-tool publish failed");
         seconds += secondsSince(start);
     }
     perPlate(state, seconds);
 }
-BENCHMARK(BM_PublishSet)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_PublishSet)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // Each round revises 30 plates (of 30 airports) and publishes into the site made before.
 void BM_PublishAgainAfter30Changed(benchmark::State& state) {
     const Set& set = theSet();
     const fs::path site = set.folder / "site-again";
     fs::remove_all(site);
-    if (!publishInto(set, site)) state.SkipWithError("plate-tool publish failed");
+    if (!publishInto(set, site, set.allCores)) state.SkipWithError("plate-tool publish failed");
     int revision = 0;
     for (auto _ : state) {
         state.PauseTiming();
         if (!writeChangedPlates(set, ++revision)) state.SkipWithError("a revised plate cannot be written");
         state.ResumeTiming();
-        if (!publishInto(set, site)) state.SkipWithError("plate-tool publish failed");
+        if (!publishInto(set, site, set.allCores)) state.SkipWithError("plate-tool publish failed");
     }
     // The set as it was, for the other benchmarks.
     if (!writeChangedPlates(set, 0)) std::abort();

@@ -144,6 +144,8 @@ bool decodePng(const std::vector<uint8_t>& bytes, std::vector<uint8_t>& pixels) 
     MemoryReader reader{&bytes};
     png_set_read_fn(png, &reader, readFromMemory);
     png_read_info(png, info);
+    if (png_get_bit_depth(png, info) < 8) png_set_packing(png); // a colour index a byte
+    png_read_update_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
     pixels.resize(static_cast<size_t>(width) * height);
     for (png_uint_32 y = 0; y < height; ++y) png_read_row(png, pixels.data() + static_cast<size_t>(y) * width, nullptr);

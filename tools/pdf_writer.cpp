@@ -42,7 +42,7 @@ std::string paletteHex(const std::vector<std::array<uint8_t, 3>>& colours) {
 // row's own PNG filter, one palette index a pixel. Never smoothed: pixels stay square blocks
 // at any zoom, in print and on screen.
 std::string paletteImageDictionary(const PaletteImageData& image, int colourSpace) {
-    const std::string bits = "8";
+    const std::string bits = std::to_string(image.bitDepth);
     const std::string width = std::to_string(image.width);
     return "/Type /XObject /Subtype /Image /Width " + width + " /Height " + std::to_string(image.height) +
            " /ColorSpace " + pdfRef(colourSpace) + " /BitsPerComponent " + bits +

@@ -611,7 +611,7 @@ constexpr Command kCommands[] = {
      describedOptions<DiffArgs, diffOptions>, parsedThen<DiffArgs, diffOptions, diff>},
     {"render", {"PLATE.KDR...", 1, -1, "which plate file?", nullptr, Completes::PlateFiles},
      "render writes the picture the viewer (or the editor's DISPLAY) shows of a plate file, rows\n"
-     "0 to 750, as an 8-bit palette PNG. Several files go into a folder, each picture named after\n"
+     "0 to 750, as a 4-bit palette PNG. Several files go into a folder, each picture named after\n"
      "its file; two whose pictures would share a name are refused. A PDF holds all the plates, in\n"
      "the order given, on 5.5 x 8.5 in pages: a page for each plate, and for a SID/STAR plate one\n"
      "for text page 1 and for each other text page that holds text; each page is named by its file\n"

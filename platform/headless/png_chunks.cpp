@@ -24,8 +24,10 @@ std::string readPaletteImageData(std::string_view png, PaletteImageData& image) 
             if (length != 13) return "a PNG header of the wrong size";
             image.width = static_cast<int>(bigEndian(data, 0));
             image.height = static_cast<int>(bigEndian(data, 4));
-            // Depth 8, palette colours, the one compression and filter method, not interlaced.
-            if (data.substr(8) != std::string_view("\x08\x03\x00\x00\x00", 5)) return "not an 8-bit palette PNG";
+            image.bitDepth = static_cast<uint8_t>(data[8]);
+            // Palette colours, the one compression and filter method, not interlaced.
+            if ((image.bitDepth != 4 && image.bitDepth != 8) || data.substr(9) != std::string_view("\x03\x00\x00\x00", 4))
+                return "not a palette PNG of 4 or 8 bits a pixel";
             header = true;
         } else if (type == "PLTE") {
             for (size_t i = 0; i + 3 <= data.size(); i += 3)

@@ -573,7 +573,7 @@ TEST(Booklet, ContentsHeadersFootersPicturesLabelsAndOutline) {
     // Each picture as the render draws it in the paper palette, as wide as the margins allow.
     std::string list = shellOutput(dir, "pdfimages -list " + quoted(pdf), status);
     EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 2 + 7) << list;
-    EXPECT_NE(list.find("640   751  index   1   8  image  no"), std::string::npos) << list;
+    EXPECT_NE(list.find("640   751  index   1   4  image  no"), std::string::npos) << "4 bits a pixel, as the PNG holds them: " << list;
     EXPECT_TRUE(std::regex_search(list, std::regex(" 129 +129 "))) << "640 pixels across 5.5 in less its margins: " << list;
     shellOutput(dir, "pdfimages -png " + quoted(pdf) + " held", status);
     const std::vector<std::pair<std::string, std::string>> pages = {

@@ -129,7 +129,7 @@ elseif(PART STREQUAL "depends")
   endif()
 
   # The shared libraries named in the programs: those of the six packages, and no other.
-  set(known libSDL2-2.0.so.0 libpng16.so.16 libnettle.so.8 libstdc++.so.6 libgcc_s.so.1 libc.so.6 libm.so.6)
+  set(known libSDL2-2.0.so.0 libdeflate.so.0 libnettle.so.8 libstdc++.so.6 libgcc_s.so.1 libc.so.6 libm.so.6)
   foreach(program IN LISTS programs)
     execute_process(COMMAND "${OBJDUMP}" -p "${root}/usr/bin/${program}" OUTPUT_VARIABLE headers)
     string(REGEX MATCHALL "NEEDED +[^\n]+" needed "${headers}")

@@ -23,8 +23,8 @@ std::set<std::string> pictures(const fs::path& dir) {
 // Empty when the pictures agree, else what differs.
 std::string difference(const std::string& a, const std::string& b) {
     quorvan::test::PalettePicture first, second;
-    if (!quorvan::test::readPalettePng(a, first)) return "not an 8-bit palette PNG: " + a;
-    if (!quorvan::test::readPalettePng(b, second)) return "not an 8-bit palette PNG: " + b;
+    if (!quorvan::test::readPalettePng(a, first)) return "not a palette PNG: " + a;
+    if (!quorvan::test::readPalettePng(b, second)) return "not a palette PNG: " + b;
     if (first.width != second.width || first.height != second.height)
         return "size " + std::to_string(first.width) + " x " + std::to_string(first.height) + " against " +
                std::to_string(second.width) + " x " + std::to_string(second.height);

@@ -16,7 +16,11 @@ bool readPalettePng(const std::string& path, PalettePicture& picture) {
     if (ok) {
         png_init_io(png, file);
         png_read_info(png, info);
-        ok = png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE && png_get_bit_depth(png, info) == 8;
+        const int depth = png_get_bit_depth(png, info);
+        ok = png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE && (depth == 4 || depth == 8);
+        // A colour index a byte, whatever the bits a pixel of the file.
+        if (depth < 8) png_set_packing(png);
+        png_read_update_info(png, info);
     }
     if (ok) {
         picture.width = static_cast<int>(png_get_image_width(png, info));

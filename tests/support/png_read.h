@@ -14,7 +14,8 @@ struct PalettePicture {
     uint8_t at(int x, int y) const { return indices[static_cast<size_t>(y) * width + x]; }
 };
 
-// False when the file is missing or is not an 8-bit palette PNG.
+// False when the file is missing or is not a palette PNG of 4 or 8 bits a pixel; `indices`
+// holds one colour index a byte either way.
 bool readPalettePng(const std::string& path, PalettePicture& picture);
 
 // Any PNG, as 8-bit red, green, blue and alpha (opaque where the file has no alpha).

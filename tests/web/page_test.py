@@ -75,7 +75,8 @@ def script_steps(script):
 
 
 def read_png_rgb(path):
-    """The RGB bytes of a PNG our snapshots write (8-bit palette, or RGB/RGBA)."""
+    """The RGB bytes of a PNG our snapshots write (a palette of 4 or 8 bits a pixel, or 8-bit
+    RGB/RGBA)."""
     with open(path, 'rb') as f:
         data = f.read()
     assert data[:8] == b'\x89PNG\r\n\x1a\n'
@@ -86,14 +87,14 @@ def read_png_rgb(path):
         pos += 12 + length
         if kind == b'IHDR':
             width, height, depth, colour = struct.unpack('>IIBB', body[:10])
-            assert depth == 8
+            assert depth == 8 or (colour == 3 and depth == 4)
         elif kind == b'PLTE':
             palette = body
         elif kind == b'IDAT':
             idat += body
     channels = {3: 1, 2: 3, 6: 4}[colour]
     raw = zlib.decompress(idat)
-    stride = width * channels
+    stride = (width * channels * depth + 7) // 8
     rows, previous = [], bytearray(stride)
     for y in range(height):
         f = raw[y * (stride + 1)]
@@ -117,7 +118,8 @@ def read_png_rgb(path):
     out = bytearray()
     for line in rows:
         if colour == 3:
-            for i in line:
+            for x in range(width):
+                i = line[x] if depth == 8 else line[x // 2] >> 4 if x % 2 == 0 else line[x // 2] & 0x0F
                 out += palette[3 * i:3 * i + 3]
         elif colour == 2:
             out += line

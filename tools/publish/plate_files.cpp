@@ -25,17 +25,28 @@ namespace quorvan {
 namespace {
 
 // A picture's PNG, made in memory and written as it is (the site goes in place whole): rows
-// of video memory in its palette, or an RGBA picture. False when it cannot be made or written.
-bool writePicture(const SiteFolder& site, const std::string& path, const VideoMemory* video, int rows,
-                  const RgbaPicture* rgba = nullptr) {
+// compressed once under one of their palettes, or an RGBA picture. False when it cannot be made
+// or written.
+bool writePicture(const SiteFolder& site, const std::string& path, const CompressedPicture* picture,
+                  const PngPalette& palette, const RgbaPicture* rgba = nullptr) {
     std::string png;
     const PngSink sink = [&png](const uint8_t* data, size_t size) {
         png.append(reinterpret_cast<const char*>(data), size);
         return true;
     };
-    const std::string failed = video != nullptr ? encodeSnapshotPng(*video, 0, rows, 1, sink)
-                                                : encodeRgbaPng(rgba->rgba.data(), rgba->width, rgba->height, sink);
+    const std::string failed = picture != nullptr ? encodePalettePng(*picture, palette, sink)
+                                                  : encodeRgbaPng(rgba->rgba.data(), rgba->width, rgba->height, sink);
     return failed.empty() && writeSiteFile(site.file(path), png);
+}
+
+// Rows of video memory in the palette it shows.
+bool writePicture(const SiteFolder& site, const std::string& path, const VideoMemory& video, int rows) {
+    CompressedPicture picture;
+    return compressSnapshot(video, 0, rows, 1, picture).empty() && writePicture(site, path, &picture, shownPalette(video));
+}
+
+bool writeThumbnail(const SiteFolder& site, const std::string& path, const RgbaPicture& thumb) {
+    return writePicture(site, path, nullptr, {}, &thumb);
 }
 
 std::string_view textOf(const std::vector<uint8_t>& bytes) {
@@ -54,16 +65,21 @@ std::string renderPlateFiles(const SetPlate& p, const std::vector<uint8_t>& byte
         options.page = page;
         std::string error;
         if (!renderPlateBytes(quotedName(p.file), drawn, nullptr, options, *video, error)) return error;
-        if (!writePicture(site, picturePath(p, page), video.get(), kPlateRows)) return "cannot write " + picturePath(p, page);
+        // The screen's and the paper's pictures differ only in their palettes: one compression.
+        CompressedPicture picture;
+        if (!compressSnapshot(*video, 0, kPlateRows, 1, picture).empty() ||
+            !writePicture(site, picturePath(p, page), &picture, shownPalette(*video)))
+            return "cannot write " + picturePath(p, page);
         paths.push_back(picturePath(p, page));
         if (page != 1) continue;
         auto small = std::make_unique<VideoMemory>(*video);
         showIn(*small, palette);
         const RgbaPicture thumb = scalePlateRows(*small, kThumbnailWidth, kThumbnailHeight);
-        if (!writePicture(site, thumbnailPath(p), nullptr, 0, &thumb)) return "cannot write " + thumbnailPath(p);
+        if (!writeThumbnail(site, thumbnailPath(p), thumb)) return "cannot write " + thumbnailPath(p);
         paths.push_back(thumbnailPath(p));
         showOnPaper(*video);
-        if (!writePicture(site, paperPicturePath(p), video.get(), kPlateRows)) return "cannot write " + paperPicturePath(p);
+        if (!writePicture(site, paperPicturePath(p), &picture, shownPalette(*video)))
+            return "cannot write " + paperPicturePath(p);
         paths.push_back(paperPicturePath(p));
     }
     return "";
@@ -86,7 +102,7 @@ std::string renderChange(const SetPlate& p, const std::vector<uint8_t>& before, 
         if (!platePicturesDiffer(*oldPicture, *newPicture)) continue;
         composeDiffPicture(*oldPicture, *newPicture, paged ? page : 0, *diff);
         showIn(*diff, palette);
-        if (!writePicture(site, diffPicturePath(p, page), diff.get(), kDiffPictureRows))
+        if (!writePicture(site, diffPicturePath(p, page), *diff, kDiffPictureRows))
             return "cannot write " + diffPicturePath(p, page);
         change.diffPages.push_back(page);
     }
