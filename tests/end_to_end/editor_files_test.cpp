@@ -292,6 +292,20 @@ TEST(EditorLoad, ADamagedPlatesRecordsAreNotUndone) {
     EXPECT_EQ(r.records(), afterEnd.substr(5, afterEnd.size() - 6));
 }
 
+TEST(EditorLoad, TheSymbolSelectedBeforeIsKeptWhateverTheRecordsReplayedUse) {
+    // The plate's last symbol record is symbol 7; the user had selected symbol 2 before.
+    const std::string plate = plateFile(1, test::symbolRecord(300, 300, 7, 2));
+    EditorRun loaded;
+    loaded.write("OLD.KDR", plate);
+    EXPECT_FALSE(loaded.run("F1 F4 F4 Esc F5 Enter"));
+    EXPECT_EQ(loaded.s().symbols.currentSymbol, 2) << "after a LOAD";
+
+    EditorRun shown;
+    shown.write("OLD.KDR", plate);
+    EXPECT_FALSE(shown.run("F1 F4 F4 Esc F4 Enter Esc"));
+    EXPECT_EQ(shown.s().symbols.currentSymbol, 2) << "after a DISPLAY";
+}
+
 TEST(EditorLoad, AfterAnUndoThePlateLooksAsALoadOfItWithoutTheRecordShowsIt) {
     // Undo draws the plate again from the cells of a fresh program, wherever the session was,
     // and clears the rows below the plate that a loaded record may have drawn in.
