@@ -134,6 +134,7 @@ if(PART STREQUAL "install")
       usr/share/applications/quorvan-plate-editor.desktop usr/share/applications/quorvan-plate-viewer.desktop
       usr/share/doc/quorvan/copyright usr/share/doc/quorvan/changelog.gz
       usr/share/doc/quorvan/guide.md usr/share/doc/quorvan/images/brwapt.png
+      usr/share/doc/quorvan/site/index.png usr/share/doc/quorvan/web/phone.png
       usr/share/quorvan/samples/BRWSID.KDR usr/share/quorvan/samples/BRWAPT.KDR
       usr/share/quorvan/samples/BRWILS27.KDR usr/share/mime/packages/quorvan.xml
       usr/share/thumbnailers/quorvan-plate.thumbnailer)
