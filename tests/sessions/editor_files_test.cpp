@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "editor/main_loop.h"
-#include "end_to_end/editor_run.h"
-#include "end_to_end/plate_bytes.h"
 #include "platform/headless/key_script.h"
+#include "sessions/editor_run.h"
+#include "support/plate_bytes.h"
 #include "support/plate_tool_run.h"
 #include "support/png_read.h"
 
