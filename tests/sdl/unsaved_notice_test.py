@@ -21,7 +21,7 @@ import subprocess
 import sys
 import tempfile
 
-from xvfb import Display, start_window, wait_for
+from xvfb import Display, leak_suppressions, start_window, wait_for
 
 SKIP = 77
 KEPT_LINE = 'plate-editor: the unsaved plate was kept as UNSAVED1.KDR\n'
@@ -34,10 +34,11 @@ def plate(kind):
     return b'KDR' + word(kind) + b'\x00' + word(100) * 4 + b'\x01\x00' + b'\xff'
 
 
-def start_with_notice(display, folder):
+def start_with_notice(display, folder, scratch):
     """The editor with the notice up over a new airport plate, the SID/STAR plate kept."""
     editor = sys.argv[1]
-    program, window = start_window(display, [editor, '--dir', folder])
+    env = dict(display.env, LSAN_OPTIONS=leak_suppressions(scratch))
+    program, window = start_window(display, [editor, '--dir', folder], env)
     display.run('xdotool', 'windowfocus', '--sync', window)
     # Past the title, a SID/STAR plate, a dot, the main menu, then an airport plate.
     display.run('xdotool', 'key', '--delay', '0', 'space', 'F1', 's', 'e', 'Escape', 'F2')
@@ -61,8 +62,8 @@ def only_the_notice(display, window):
 
 def run_case(display, name, steps):
     failures = []
-    with tempfile.TemporaryDirectory() as folder:
-        program, window = start_with_notice(display, folder)
+    with tempfile.TemporaryDirectory() as folder, tempfile.TemporaryDirectory() as scratch:
+        program, window = start_with_notice(display, folder, scratch)
         try:
             kept = os.path.join(folder, 'UNSAVED1.KDR')
             if not os.path.exists(kept) or open(kept, 'rb').read() != plate(0):

@@ -35,6 +35,15 @@ def wait_for(predicate, seconds, what, every=0.02):
     raise RuntimeError('timed out waiting for ' + what)
 
 
+def leak_suppressions(folder):
+    """LSAN_OPTIONS for a sanitizer build of a program, written into `folder`: what the system's
+    D-Bus library keeps at exit is not ours."""
+    path = os.path.join(folder, 'leaks.supp')
+    with open(path, 'w') as f:
+        f.write('leak:libdbus-1.so\n')
+    return 'suppressions=' + os.path.abspath(path) + ':print_suppressions=0'
+
+
 def start_window(display, args, env=None, seconds=90):
     """A program started on the display, and its window once shown; a sanitizer build on a busy
     machine can take a while to map it. A program that ends before is an error in its own words."""
