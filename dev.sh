@@ -7,7 +7,8 @@ cd "$(dirname "$0")"
 usage() {
     cat <<'USAGE'
 Usage: ./dev.sh VERB
-  start   install what is missing, build, start plate-editor in samples/
+  start   install what is missing, build, start plate-editor in build/plates/ (copies
+          of the sample plates, made the first time and kept after that)
   build   install what is missing and build the release programs into build/release/
   test    install what is missing, build twice (release with -Werror; debug with
           AddressSanitizer and UndefinedBehaviorSanitizer) and run every test
@@ -95,8 +96,18 @@ case "${1:-}" in
 start)
     install_packages "${packages[@]}"
     build_release -DQUORVAN_BENCH=OFF -DQUORVAN_TESTS=OFF
-    cd samples
-    exec ../build/release/plate-editor
+    # A folder of one's own, so that drafts and UNSAVED files stay out of the tracked samples
+    # (and out of the web edition and the package, which take them): copies of the sample
+    # plates the first time, then kept as the user left it.
+    if [ ! -d build/plates ]; then
+        rm -rf build/plates.new
+        mkdir -p build/plates.new
+        for script in samples/scripts/*.keys; do
+            cp "samples/$(basename "$script" .keys).KDR" build/plates.new/
+        done
+        mv build/plates.new build/plates
+    fi
+    exec build/release/plate-editor --dir build/plates
     ;;
 build)
     install_packages "${packages[@]}" "${test_packages[@]}"
