@@ -701,6 +701,8 @@ int publishSet(const PublishOptions& options, const Say& say) {
     set.effective = !options.effective.empty() ? options.effective
                     : sourceDateEpoch()       ? dayOf(*sourceDateEpoch())
                                               : dayOf(std::time(nullptr));
+    // A set is in force for one cycle of 28 days.
+    set.until = daysAfter(set.effective, 28);
     std::map<std::string, PreviousPlate> previous;
     if (!options.previous.empty()) {
         if (!readPrevious(options.previous, options.jobs, previous, set.previousEffective, error)) return say(error), 2;
@@ -803,9 +805,9 @@ int publishSet(const PublishOptions& options, const Say& say) {
     for (const PlateChange& c : set.changes)
         for (int page : c.diffPages) everything.insert(diffPicturePath(set.plates[c.plate], page));
     for (const std::string& name : viewerFiles) everything.insert("viewer/" + name);
-    if (!writeSiteFile(site.file("offline.json"),
-                       offlineJson(set, shell, std::vector<std::string>(everything.begin(), everything.end()))))
-        return say("cannot write offline.json: no site made"), 2;
+    const std::string offline = offlineJson(set, shell, std::vector<std::string>(everything.begin(), everything.end()));
+    if (!writeSiteFile(site.file("offline.json"), offline)) return say("cannot write offline.json: no site made"), 2;
+    if (!writeSiteFile(site.file("set.json"), setJson(set, offline))) return say("cannot write set.json: no site made"), 2;
 
     const std::string placed = site.putInPlace(options.jobs);
     if (!placed.empty()) return say(placed), 2;

@@ -1,7 +1,8 @@
 #pragma once
 // The files of a published set that are not pages: index.json (the index for machines, and
 // what a publish again compares with), offline.json (the files to keep offline, and the
-// publication's name), the web app's manifest and the Atom feed of the changes.
+// publication's name), set.json (which publication is out, asked for on every page view), the
+// web app's manifest and the Atom feed of the changes.
 #include <string>
 #include <vector>
 
@@ -29,8 +30,14 @@ std::string indexJson(const SetModel& set, const std::string& paper, const std::
 // `shell` the files a first visit keeps, `everything` those the button keeps.
 std::string offlineJson(const SetModel& set, const std::vector<std::string>& shell,
                         const std::vector<std::string>& everything);
+// set.json, what every page view asks for: the publication's name, its dates, and the size
+// and SHA-256 of `offline` (offline.json's bytes), which a reader fetches only when they differ.
+std::string setJson(const SetModel& set, std::string_view offline);
 std::string webManifest(const SetModel& set);
 std::string changesFeed(const SetModel& set);
+
+// The day `days` after `day`, both YYYY-MM-DD.
+std::string daysAfter(const std::string& day, int days);
 
 // Bytes as hexadecimal digits, and back: what index.json keeps of a file name that is not UTF-8.
 std::string hexOf(std::string_view bytes);

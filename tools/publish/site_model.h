@@ -59,6 +59,7 @@ struct PlateChange {
 struct SetModel {
     std::string title;
     std::string effective;  // YYYY-MM-DD
+    std::string until;      // YYYY-MM-DD: the day the set stops being in force (a set that follows takes over)
     std::string setId;      // names this publication of the set (see publish.cpp), in offline.json
     Palette palette = Palette::Screen; // of the site's pictures, as first shown
     std::vector<SetPlate> plates;      // sound and damaged, in the index's order
