@@ -365,6 +365,12 @@ class CycleTest(unittest.TestCase):
                    'offline and cannot tell.' % (CYCLE_1, UNTIL_1))
         for page, words in cases:
             self.assertEqual(self.visit(driver, server.base + page), words + '\n' + expired, page)
+        # The index kept marks each plate the newer set changed or no longer holds.
+        self.visit(driver, server.base + 'index.html')
+        marks = {a.find_element(By.CLASS_NAME, 'file').text: [m.text for m in a.find_elements(By.XPATH, '../strong')]
+                 for a in driver.find_elements(By.CSS_SELECTOR, 'ul.plates a')}
+        self.assertEqual(marks, {plate_name(n): ['Superseded'] if n in CHANGED else ['Withdrawn'] if n in REMOVED else []
+                                 for n in range(40)})
 
         # The file back, and the server with it: the next page keeps the new set whole (by
         # itself, or on "Try again" when its worker remembers the failure).

@@ -543,7 +543,8 @@ class SiteTest(unittest.TestCase):
             host = '127.0.0.1:%d' % other.server_address[1]
             driver = self.open_browser()
             viewer = server.base + 'viewer/index.html?program=viewer&plate='
-            for forged in ('/\\%s/X.KDR', '\\\\%s/X.KDR', '/\t/%s/X.KDR', '//%s/X.KDR', 'http://%s/X.KDR'):
+            for forged in ('/\\%s/X.KDR', '\\\\%s/X.KDR', '/\t/%s/X.KDR', '//%s/X.KDR', 'http://%s/X.KDR',
+                           '/\\%s/\u202eRDK.X'):
                 value = forged % host
                 driver.get(viewer + urllib.parse.quote(value, safe=''))
                 self.wait_until(driver, "return typeof Module !== 'undefined' && Module.quorvanWaitingForKey && "
@@ -552,6 +553,9 @@ class SiteTest(unittest.TestCase):
                     ' is not on this site, and plate-viewer opens plates of this site only: it starts at its file select.'),
                     value)
                 self.assertEqual(driver.title, 'plate-viewer – Quorvan', value)
+                # A bidirectional override in the address is shown, not obeyed.
+                self.assertIsNone(BIDI_CONTROLS.search(driver.find_element(By.ID, 'status').get_attribute('textContent')))
+            self.assertIn('/\\u202ERDK.X is not on this site', driver.find_element(By.ID, 'status').text)
             self.assertEqual(asked, [], 'the viewer asked another host')
             # This site's own plate, by a path from the top or from the viewer's folder.
             for mine in ('/plates/QBRW/BRWILS27.KDR', '../plates/QBRW/BRWILS27.KDR'):

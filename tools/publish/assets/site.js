@@ -263,9 +263,10 @@
   const plateSha = shaLine ? shaLine.dataset.sha256 : null;
   const pagePath = location.pathname.slice(top.pathname.length);
   const dayStarts = (day) => Date.parse(day + 'T00:00:00Z');
-  // A set's last day in force: set.json's "until" where it has one, else four weeks on.
-  const untilOf = (about) => about.until || new Date(dayStarts(about.effective) + 28 * 864e5).toISOString().slice(0, 10);
-  if (shownSet.effective && !shownSet.until) shownSet.until = untilOf(shownSet);
+  // The day a set stops being in force: its own "until" where it names one, else four weeks
+  // after its effective date.
+  if (shownSet.effective && !shownSet.until)
+    shownSet.until = new Date(dayStarts(shownSet.effective) + 28 * 864e5).toISOString().slice(0, 10);
   let known = null; // the service worker's last answer
   function say(where, words) { where.textContent = words; where.hidden = !words; }
 
@@ -308,12 +309,32 @@
     if (s && s.online && s.failed && latest) {
       const what = s.failed.length + (s.failed.length === 1 ? ' file' : ' files') + ' did not come (' +
         s.failed.slice(0, 3).join(', ') + (s.failed.length > 3 ? ', …' : '') + ')';
-      lines.push(line('warn', 'The set effective ' + latest.effective + ' could not be kept for offline use: ' + what + '. ' +
-        (s.kept ? 'The set kept is still the set effective ' + s.kept.effective + '.' : 'Nothing is kept for offline use.'),
-        ['Try again', () => { known.failed = null; showNotice(); ask(navigator.serviceWorker.controller, { take: 'refresh' }).then(update); }]));
+      // Of the set kept, some files the button asked for; else the set that is to replace it.
+      const partly = s.kept && s.kept.set === latest.set;
+      const again = ['Try again', () => {
+        known.failed = null;
+        showNotice();
+        ask(navigator.serviceWorker.controller, { take: partly ? 'everything' : 'refresh' }).then(update);
+      }];
+      if (partly) lines.push(line('note', 'Not all of the set could be kept for offline use: ' + what + '.', again));
+      else lines.push(line('warn', 'The set effective ' + latest.effective + ' could not be kept for offline use: ' + what + '. ' +
+        (s.kept ? 'The set kept is still the set effective ' + s.kept.effective + '.' : 'Nothing is kept for offline use.'), again));
     }
     notice.replaceChildren(...lines);
     notice.hidden = lines.length === 0;
+  }
+  // In a list of a set that a newer one replaced, the plates that it changed or no longer holds.
+  function markPlates() {
+    for (const old of document.querySelectorAll('.mark.superseded')) old.remove();
+    if (!known.marks) return;
+    for (const a of document.querySelectorAll('ul.plates a')) {
+      const mark = known.marks[new URL(a.href).pathname.slice(top.pathname.length)];
+      if (!mark) continue;
+      const m = document.createElement('strong');
+      m.className = 'mark superseded';
+      m.textContent = mark === 'changed' ? 'Superseded' : 'Withdrawn';
+      a.after(' ', m);
+    }
   }
   // The footer says which set this browser keeps for offline use, or how far keeping one has come.
   function showKeeping(keeping) {
@@ -327,8 +348,8 @@
   function update() {
     const worker = navigator.serviceWorker.controller;
     if (!worker) return showNotice();
-    return ask(worker, { take: 'state', page: pagePath, sha: plateSha, effective: shownSet.effective })
-      .then((state) => { known = state; showNotice(); showKept(); });
+    return ask(worker, { take: 'state', page: pagePath, sha: plateSha, effective: shownSet.effective, set: shownSet.set })
+      .then((state) => { known = state; showNotice(); showKept(); markPlates(); });
   }
   showNotice();
 

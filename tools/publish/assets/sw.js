@@ -250,24 +250,36 @@ function text(s) {
 
 // ---- A page's questions ----
 
-// What a page needs to say whether its copy is in force: the newest set known, the set kept,
-// and for a plate's page (its path and its bytes' SHA-256), whether the newest set holds it
-// the same.
-async function stateFor({ page, sha, effective }) {
+// What a page needs to say whether its copy is in force: the newest set known, the set kept;
+// for a plate's page (its path and its bytes' SHA-256), whether the newest set holds it the
+// same; for a page of the kept set (its publication) that a newer one replaced, the plates it
+// lists that the newer set changed or no longer holds.
+async function stateFor({ page, sha, effective, set }) {
   const { online, current } = await (lastCheck || check());
   const k = await kept();
   const latest = current || (await jsonOf(await caches.match(scope + 'set.json', { cacheName: seenName })));
-  let plate = null;
-  if (sha && latest && (!k || k.about.set !== latest.set || effective !== latest.effective)) {
-    const index = k && k.about.set === latest.set ? await jsonOf(await k.cache.match(scope + 'index.json'))
-      : await jsonOf(await caches.match(scope + 'index.json', { cacheName: seenName }));
-    if (index && index.set === latest.set) {
-      const p = index.plates.find((x) => x.page === page);
-      plate = !p ? 'removed' : p.sha256 === sha ? 'same' : 'changed';
+  let plate = null, marks = null, newest;
+  const newestIndex = async () => {
+    if (newest === undefined) {
+      newest = k && k.about.set === latest.set ? await jsonOf(await k.cache.match(scope + 'index.json'))
+        : await jsonOf(await caches.match(scope + 'index.json', { cacheName: seenName }));
+      if (newest && newest.set !== latest.set) newest = null;
     }
+    return newest;
+  };
+  if (sha && latest && (!k || k.about.set !== latest.set || effective !== latest.effective) && (await newestIndex())) {
+    const p = newest.plates.find((x) => x.page === page);
+    plate = !p ? 'removed' : p.sha256 === sha ? 'same' : 'changed';
+  }
+  if (set && latest && set !== latest.set && k && k.about.set === set && (await newestIndex())) {
+    const now = new Map(newest.plates.map((p) => [p.page, p.sha256]));
+    const listed = await jsonOf(await k.cache.match(scope + 'index.json'));
+    marks = {};
+    for (const p of (listed && listed.plates) || [])
+      if (now.get(p.page) !== p.sha256) marks[p.page] = now.has(p.page) ? 'changed' : 'removed';
   }
   return {
-    online, latest, kept: k && k.about, plate,
+    online, latest, kept: k && k.about, plate, marks,
     keeping: job && { set: job.set, effective: job.effective, kept: job.kept, of: job.of },
     failed: (latest && failures.get(latest.set)) || null,
   };
