@@ -161,8 +161,10 @@ std::string buildSite(const PublishOptions& options, SetModel& set, const SiteBe
     if (unwritten.empty()) unwritten = writeFiles(search, viewerFiles, options, site);
     if (const std::string failed = bookletMaker.failure(); !failed.empty()) return failed;
     if (!unwritten.empty()) return unwritten;
-    if (!writeSiteFile(site.file(kOfflineList), offlineList(set, files, search, plateFiles, viewerFiles)))
-        return std::string("cannot write ") + kOfflineList + ": no site made";
+    const std::string offline = offlineList(set, files, search, plateFiles, viewerFiles);
+    if (!writeSiteFile(site.file(kOfflineList), offline)) return std::string("cannot write ") + kOfflineList + ": no site made";
+    if (!writeSiteFile(site.file(kSetList), setJson(set, offline)))
+        return std::string("cannot write ") + kSetList + ": no site made";
     return site.putInPlace(options.jobs);
 }
 

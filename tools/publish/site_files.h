@@ -1,7 +1,8 @@
 #pragma once
 // The files of a published set that are not pages: what its index.json holds (the index for
-// machines, and what a publish again compares with), offline.json (the files to keep offline, and the
-// publication's name), the web app's manifest and the Atom feed of the changes.
+// machines, and what a publish again compares with), offline.json (the files to keep offline, and
+// the publication's name), set.json (which publication is out, asked for on every page view), the
+// web app's manifest and the Atom feed of the changes.
 #include <string>
 #include <vector>
 
@@ -26,8 +27,14 @@ PublishedIndex publishedIndexOf(const SetModel& set, const std::string& paper, c
 // `shell` the files a first visit keeps, `everything` those the button keeps.
 std::string offlineJson(const SetModel& set, const std::vector<std::string>& shell,
                         const std::vector<std::string>& everything);
+// set.json, what every page view asks for: the publication's name, its dates, and the size
+// and SHA-256 of `offline` (offline.json's bytes), which a reader fetches only when they differ.
+std::string setJson(const SetModel& set, std::string_view offline);
 std::string webManifest(const SetModel& set);
 std::string changesFeed(const SetModel& set);
+
+// The day `days` after `day`, both YYYY-MM-DD.
+std::string daysAfter(const std::string& day, int days);
 
 // A UUID (of version 5's form) made from the bytes of `name`: the same name, the same UUID.
 std::string uuidOf(const std::string& name);

@@ -21,13 +21,24 @@ std::string plural(size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-// Every page's head, header (the set, the search box, the notice of a newer set) and footer.
+// What a page may load and run: its own site's files, nothing from elsewhere, no plugin, and no
+// <base> that would send its links elsewhere. A static site sends no header of its own, so the
+// page says it.
+constexpr const char* kContentSecurityPolicy = "default-src 'self'; object-src 'none'; base-uri 'none'";
+
+// Every page's head, header (the notice of a set superseded or expired, the set, the search box)
+// and footer. Each page names its set's dates, and every page but a plate's the publication, so
+// that site.js can tell a reader whether the copy shown is still in force.
 std::string frame(const SetModel& set, const std::string& root, const std::string& title, const std::string& kind,
                   const std::string& main) {
     // Nothing of the publication itself (its name, its other plates) goes into a plate's
     // page: a page whose plate did not change is the page as it was, taken from the site before.
-    std::string page = "<!doctype html>\n<html lang=\"en\" data-root=\"" + h(root) + "\" data-palette=\"" + (set.palette == Palette::Paper ? "paper" : "screen") + "\">\n<head>\n"
+    std::string page = "<!doctype html>\n<html lang=\"en\" data-root=\"" + h(root) + "\" data-palette=\"" +
+                       (set.palette == Palette::Paper ? "paper" : "screen") + "\"" +
+                       (kind == "plate" ? "" : " data-set=\"" + h(set.setId) + "\"") + " data-effective=\"" +
+                       h(set.effective) + "\" data-until=\"" + h(set.until) + "\">\n<head>\n"
                        "<meta charset=\"utf-8\">\n"
+                       "<meta http-equiv=\"Content-Security-Policy\" content=\"" + h(kContentSecurityPolicy) + "\">\n"
                        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
                        "<title>" + h(title) + "</title>\n"
                        "<link rel=\"stylesheet\" href=\"" + link(root, kStyleSheet) + "\">\n"
@@ -37,6 +48,7 @@ std::string frame(const SetModel& set, const std::string& root, const std::strin
         page += "<link rel=\"alternate\" type=\"application/atom+xml\" title=\"Changes\" href=\"" +
                 link(root, kChangesFeed) + "\">\n";
     page += "<script src=\"" + link(root, kScript) + "\" defer></script>\n</head>\n<body class=\"" + kind + "\">\n"
+            "<div id=\"set-notice\" class=\"notice\" role=\"alert\" hidden></div>\n"
             "<header class=\"site\">\n<p class=\"set\"><a href=\"" + link(root, kIndexPage) + "\">" + h(set.title) +
             "</a> <span>effective " + h(set.effective) + "</span></p>\n"
             "<form class=\"search\" action=\"" + link(root, kSearchPage) + "\" method=\"get\" role=\"search\">\n"
@@ -44,13 +56,12 @@ std::string frame(const SetModel& set, const std::string& root, const std::strin
             "<input id=\"q\" name=\"q\" type=\"search\" autocomplete=\"off\" spellcheck=\"false\" "
             "placeholder=\"Airport, procedure, fix, frequency\">\n"
             "<button type=\"submit\">Search</button>\n"
-            "<div id=\"search-results\" class=\"results\" aria-live=\"polite\"></div>\n</form>\n"
-            "<p id=\"set-notice\" class=\"notice\" role=\"status\" hidden></p>\n</header>\n<main>\n" +
+            "<div id=\"search-results\" class=\"results\" aria-live=\"polite\"></div>\n</form>\n</header>\n<main>\n" +
             main + "</main>\n<footer class=\"site\">\n<p>" + h(set.title) + ", effective " + h(set.effective) +
             ". <a href=\"" + link(root, kIndexJson) + "\">The index as JSON</a>";
     if (set.booklets) page += " · <a href=\"" + link(root, kSetBooklet) + "\">The whole set to print (PDF)</a>";
     if (set.previous) page += " · <a href=\"" + link(root, kChangesPage) + "\">What changed</a>";
-    page += ".</p>\n<p id=\"offline\" class=\"offline\" hidden></p>\n</footer>\n</body>\n</html>\n";
+    page += ".</p>\n<p id=\"offline\" class=\"offline\" role=\"status\" hidden></p>\n</footer>\n</body>\n</html>\n";
     return page;
 }
 
@@ -260,7 +271,7 @@ std::string plateDownloads(const SetModel& set, const SetPlate& p) {
                h(urlSegment(fromViewerPage(plateFilePath(p)))) + "\">Open in the viewer</a> (plate-viewer in this browser)</li>\n";
     if (p.change == Change::Changed)
         out += "<li><a href=\"" + link("", fromPlatePage(p, kChangesPage) + "#" + changeAnchor(p)) + "\">What changed</a></li>\n";
-    return out + "</ul>\n<p class=\"sha\">SHA-256 " + h(p.sha256) + "</p>\n</section>\n";
+    return out + "</ul>\n<p class=\"sha\" data-sha256=\"" + h(p.sha256) + "\">SHA-256 " + h(p.sha256) + "</p>\n</section>\n";
 }
 
 // What plate-tool dump lists of the plate file, line by line.
