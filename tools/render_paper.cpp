@@ -131,7 +131,8 @@ std::string bookletPageTitle(const std::string& plate, bool withPage, int page) 
 
 RenderNotes renderBooklet(const std::vector<std::string>& plates, const std::string& pdf, const RenderOptions& options,
                           BookletPages pages, unsigned jobs, Progress& progress) {
-    RenderNotes failures, damaged;
+    RenderNotes failures, said; // said: of plates drawn although not sound, and of files skipped
+    bool nothingToPut = false;
     if (plates.size() > 1) progress.start("plates drawn", plates.size());
     const OutputResult written = writeOutputFile(pdf, [&](OutputStream& out) -> std::string {
         PdfWriter writer(out, kDefaultPaper);
@@ -151,8 +152,8 @@ RenderNotes renderBooklet(const std::vector<std::string>& plates, const std::str
                 });
             for (const PlatePages& plate : made) {
                 if (!plate.failure.empty()) failures.push_back({true, plate.failure});
-                if (!plate.skipped.empty()) damaged.push_back({false, plate.skipped, true});
-                if (!plate.damage.empty()) damaged.push_back({false, plate.damage});
+                if (!plate.skipped.empty()) said.push_back({false, plate.skipped, true});
+                if (!plate.damage.empty()) said.push_back({false, plate.damage});
                 // After a failure the files are still rendered, to name every one that fails.
                 if (failures.empty())
                     for (const PdfPage& page : plate.pages) writePage(writer, page, outline, labels);
@@ -160,21 +161,19 @@ RenderNotes renderBooklet(const std::vector<std::string>& plates, const std::str
         }
         if (!failures.empty()) return "a plate failed";
         // Every file of the folder skipped: a PDF without a page is no booklet.
-        if (outline.empty()) return "no plate file to put in it";
+        nothingToPut = outline.empty();
+        if (nothingToPut) return "no plate file to put in it";
         writer.finish(outline, labels, {std::filesystem::path(pdf).stem().string(), "", madeWhen()});
         return "";
     });
     if (!failures.empty()) return failures;
     if (!written.ok()) {
-        // When every file was skipped, the lines that say so tell why there was nothing to put in it.
-        const bool allSkipped = !damaged.empty() && std::all_of(damaged.begin(), damaged.end(),
-                                                               [](const RenderNote& note) { return note.skipped; }) &&
-                                damaged.size() == plates.size();
-        RenderNotes notes = allSkipped ? damaged : RenderNotes{};
+        // With nothing to put in it, the lines of the files skipped tell why.
+        RenderNotes notes = nothingToPut ? said : RenderNotes{};
         notes.push_back({true, written.error});
         return notes;
     }
-    return damaged;
+    return said;
 }
 
 RenderNotes renderSvg(const std::string& plate, const std::string& svg, const RenderOptions& options) {
