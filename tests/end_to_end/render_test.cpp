@@ -731,8 +731,11 @@ struct Flushes {
 Flushes flushesOf(const TemporaryDirectory& dir, const std::string& arguments) {
     Flushes seen;
     const std::string log = dir.file("trace.txt");
-    const ToolRun run = test::runPlateTool(
-        dir, "strace -f -qq -y -o " + quoted(log) + " -e trace=fsync,fdatasync,rename,renameat,renameat2 ", arguments);
+    // A sanitized build's leak check stops the world by tracing it, which a traced program cannot.
+    const ToolRun run = test::runPlateTool(dir,
+                                           "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" strace -f -qq -y -o " +
+                                               quoted(log) + " -e trace=fsync,fdatasync,rename,renameat,renameat2 ",
+                                           arguments);
     if (run.status != 0 || !fs::exists(log)) return seen;
     seen.traced = true;
     std::ifstream in(log);
