@@ -29,10 +29,11 @@ packages=(cmake g++ ninja-build pkg-config libsdl2-dev libdeflate-dev nettle-dev
 # the file type of plates (shared-mime-info, xdg-mime, gio), the man pages and the package's
 # dependencies; poppler and librsvg to read back plate-tool's PDF booklets and SVG pictures;
 # jing to check a published set's Atom feed against the format's RELAX NG schema; a real window
-# under Xvfb, driven by xdotool.
+# under Xvfb, driven by xdotool; strace to see that render flushes each file it writes once and
+# each folder once.
 test_packages=(libgtest-dev libbenchmark-dev libpng-dev libgif-dev famfamfam-flag-gif apache2-data libtk8.6 optipng
     desktop-file-utils man-db dpkg-dev poppler-utils libpoppler-cpp-dev librsvg2-bin jing shared-mime-info
-    xdg-utils libglib2.0-bin xvfb xdotool python3 git)
+    xdg-utils libglib2.0-bin xvfb xdotool python3 git strace)
 # The web edition: Debian's emscripten (no downloads at build time) and the acorn its optimiser
 # loads; its tests and those of a published chart set drive Debian's Chromium through WebDriver,
 # and parse the set's pages with an HTML5 parser.
