@@ -120,7 +120,7 @@ void BM_RenderFolderToPng(benchmark::State& state) {
         fs::create_directories(out);
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
-        if (!plateTool("render " + quoted(set.plates.string()) + " -o " + quoted(out.string()) + " -j " + set.jobs))
+        if (!plateTool("render " + quoted(set.plates.string()) + " -o " + quoted(out.string()) + " -j " + set.allCores))
             state.SkipWithError("plate-tool render failed");
         seconds += secondsSince(start);
     }

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "document/given_plate.h"
+#include "format/plate_format.h"
 #include "editor/main_loop.h"
 #include "platform/file_size_limit.h"
 #include "platform/headless/headless_machine.h"
@@ -331,7 +332,7 @@ std::vector<Option> diffOptions(DiffArgs& a) {
         {"-o", "DIFF.png", kFile, "the name of the picture to write", keep(a.request.picture),
          "also a picture of the change: red what only OLD shows, green what only NEW shows, yellow ink of "
          "another colour, grey the same"},
-        {"--page", "N|all", number(1, 5), "1 to 5 or all",
+        {"--page", "N|all", number(1, quorvan::kTextPages), "1 to 5 or all",
          [&a](const Given& value) {
              a.request.page = value.word == 0 ? 0 : value.number;
              return true;
@@ -377,7 +378,7 @@ std::vector<Option> renderOptions(RenderArgs& a) {
              return true;
          },
          "the viewer's picture (default) or the editor's DISPLAY"},
-        {"--page", "N|all", number(1, 5), "a page number, 1 to 5, or all",
+        {"--page", "N|all", number(1, quorvan::kTextPages), "a page number, 1 to 5, or all",
          [&a](const Given& value) {
              a.pages = value.word == 0 ? quorvan::BookletPages::All : quorvan::BookletPages::Chosen;
              if (value.word != 0) a.options.page = value.number;
@@ -459,7 +460,7 @@ int renderPng(const RenderArgs& a, const RenderInputs& in, const quorvan::Render
     quorvan::RenderOptions options = given;
     options.eachPage = a.pages == quorvan::BookletPages::All;
     // Every name a page's picture may take is looked at before anything is written.
-    for (int page = 1; page <= 5 && options.eachPage && !folder; ++page)
+    for (int page = 1; page <= quorvan::kTextPages && options.eachPage && !folder; ++page)
         if (std::string refused = quorvan::checkOutputName(quorvan::pagePictureName(a.out, page), {".png"});
             !refused.empty())
             return inputError(refused);

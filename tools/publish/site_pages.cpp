@@ -1,6 +1,7 @@
 #include "tools/publish/site_pages.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "format/plate_format.h"
 #include "platform/headless/png_snapshot.h"
@@ -109,13 +110,41 @@ std::string changeCounts(const SetModel& set) {
            std::to_string(set.removed.size()) + " removed";
 }
 
-int kindOrder(uint16_t kind) { return kind == 1 ? 0 : kind == 0 ? 1 : kind == 2 ? 2 : 3; }
+namespace {
+
+// The kinds as the index shows them, in its order: airport diagrams first, then what leaves and
+// reaches them, then the approaches.
+struct KindShown {
+    PlateKind kind;
+    const char* heading;
+    const char* name;
+};
+constexpr KindShown kKindsShown[] = {
+    {PlateKind::Airport, "Airport diagrams", "airport diagram"},
+    {PlateKind::SidStar, "Departures and arrivals (SID/STAR)", "SID/STAR"},
+    {PlateKind::Approach, "Approaches", "approach"},
+};
+constexpr int kOtherKinds = static_cast<int>(std::size(kKindsShown));
+
+const KindShown* kindShown(uint16_t kind) {
+    for (const KindShown& k : kKindsShown)
+        if (static_cast<uint16_t>(k.kind) == kind) return &k;
+    return nullptr;
+}
+
+} // namespace
+
+int kindOrder(uint16_t kind) {
+    const KindShown* k = kindShown(kind);
+    return k == nullptr ? kOtherKinds : static_cast<int>(k - kKindsShown);
+}
 const char* kindHeading(uint16_t kind) {
-    return kind == 1 ? "Airport diagrams" : kind == 0 ? "Departures and arrivals (SID/STAR)" : kind == 2 ? "Approaches"
-                                                                                                        : "Plates of another kind";
+    const KindShown* k = kindShown(kind);
+    return k == nullptr ? "Plates of another kind" : k->heading;
 }
 const char* kindName(uint16_t kind) {
-    return kind == 1 ? "airport diagram" : kind == 0 ? "SID/STAR" : kind == 2 ? "approach" : "unknown";
+    const KindShown* k = kindShown(kind);
+    return k == nullptr ? "unknown" : k->name;
 }
 
 std::string indexPage(const SetModel& set) {
@@ -290,7 +319,7 @@ std::string plateRecords(const std::string& records) {
 std::string platePage(const SetModel& set, size_t index, const std::string& records) {
     const SetPlate& p = set.plates[index];
     const std::string main = plateHeading(set, p) + plateView(set, p) + plateSteps(set, index) +
-                             (p.kind == 0 ? plateTextPages(p) : std::string()) + plateDownloads(set, p) + plateRecords(records);
+                             (hasTextPages(p.kind) ? plateTextPages(p) : std::string()) + plateDownloads(set, p) + plateRecords(records);
     return frame(set, kPlatePageRoot, set.titleOf(p) + " – " + set.airportOf(p) + " – " + set.title, "plate", main);
 }
 
@@ -311,8 +340,8 @@ std::string changesPage(const SetModel& set) {
         for (int page : c.diffPages)
             main += "<figure><img src=\"" + link("", diffPicturePath(p, page)) + "\" width=\"" + std::to_string(kScreenWidth) +
                     "\" height=\"" + std::to_string(kDiffPictureRows) + "\" alt=\"What changed on " +
-                    h(set.titleOf(p)) + (p.kind == 0 ? ", text page " + std::to_string(page) : std::string()) +
-                    "\" loading=\"lazy\"><figcaption>" + (p.kind == 0 ? "Text page " + std::to_string(page) + ": r" : std::string("R")) +
+                    h(set.titleOf(p)) + (hasTextPages(p.kind) ? ", text page " + std::to_string(page) : std::string()) +
+                    "\" loading=\"lazy\"><figcaption>" + (hasTextPages(p.kind) ? "Text page " + std::to_string(page) + ": r" : std::string("R")) +
                     "ed only in the previous set, green only in this one, yellow ink of another colour, grey the same."
                     "</figcaption></figure>\n";
         if (c.diffPages.empty()) main += "<p>The pictures are the same.</p>\n";
