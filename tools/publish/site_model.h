@@ -30,6 +30,7 @@ struct SetPlate {
 
 struct SetAirport {
     std::string ident, name;
+    std::string city; // as most of its plates give it; "" when none does
     std::vector<size_t> plates; // in the index's order
     std::string label() const { return name + " (" + ident + ")"; }
     bool anyChange = false;
