@@ -214,18 +214,22 @@ class SiteTest(unittest.TestCase):
 
     # ---- The index ----
 
-    def test_the_index_lists_branwell_with_its_three_plates_with_javascript_off(self):
+    def test_the_index_lists_branwell_and_its_page_its_three_plates_with_javascript_off(self):
         server = self.serve()
         for javascript in (False, True):
             driver = self.open_browser(javascript=javascript)
             driver.get(server.base + 'index.html')
-            airport = driver.find_element(By.ID, 'a-QBRW')
-            self.assertEqual(airport.find_element(By.TAG_NAME, 'h2').text, 'BRANWELL (QBRW)')
+            row = driver.find_element(By.ID, 'a-QBRW')
+            self.assertEqual([row.find_element(By.CLASS_NAME, c).text for c in ('ident', 'name', 'count')],
+                             ['QBRW', 'BRANWELL', '3 plates'])
+            row.find_element(By.TAG_NAME, 'a').click()
+            self.assertEqual(driver.find_element(By.TAG_NAME, 'h1').text, 'BRANWELL (QBRW)')
+            airport = driver.find_element(By.TAG_NAME, 'main')
             plates = [(a.find_element(By.CLASS_NAME, 'procedure').text, a.find_element(By.CLASS_NAME, 'file').text)
                       for a in airport.find_elements(By.CSS_SELECTOR, 'ul.plates a')]
             self.assertEqual(plates, [('AIRPORT DIAGRAM', 'BRWAPT.KDR'), ('TOVAK2 DEPARTURE', 'BRWSID.KDR'),
                                       ('ILS OR LOC RWY 27', 'BRWILS27.KDR')])
-            kinds = [h.text for h in airport.find_elements(By.TAG_NAME, 'h3')]
+            kinds = [h.text for h in airport.find_elements(By.TAG_NAME, 'h2')]
             self.assertEqual(kinds, ['Airport diagrams', 'Departures and arrivals (SID/STAR)', 'Approaches'])
             for img in airport.find_elements(By.CSS_SELECTOR, 'ul.plates img'):
                 self.wait_until(driver, 'return arguments[0].complete && arguments[0].naturalWidth === 109;', 20, img)
@@ -359,7 +363,7 @@ class SiteTest(unittest.TestCase):
         server.stop()
         self.servers.remove(server)
         driver.get(server.base + 'index.html')
-        self.assertEqual(driver.find_element(By.CSS_SELECTOR, '#a-QBRW h2').text, 'BRANWELL (QBRW)')
+        self.assertEqual(driver.find_element(By.CSS_SELECTOR, '#a-QBRW .name').text, 'BRANWELL')
         found = self.search(driver, 'PELKO')
         self.assertEqual([re.sub(r'.*/', '', h) for h in found], ['BRWILS27.html'])
         driver.get(server.base + 'plates/QBRW/BRWSID.html')
@@ -411,6 +415,8 @@ class SiteTest(unittest.TestCase):
         server = self.serve(self.next_site)
         driver = self.open_browser()
         driver.get(server.base + 'index.html')
+        self.assertIn('Changes', driver.find_element(By.ID, 'a-QBRW').text)
+        driver.get(server.base + 'airports/QBRW.html')
         marks = {a.find_element(By.CLASS_NAME, 'file').text: a.find_element(By.XPATH, '..').text
                  for a in driver.find_elements(By.CSS_SELECTOR, 'ul.plates a')}
         self.assertIn('Changed', marks['BRWAPT.KDR'])
@@ -466,9 +472,10 @@ class SiteTest(unittest.TestCase):
         driver = self.open_browser()
         driver.execute_cdp_cmd('Network.enable', {})
         driver.get(server.base)
-        self.assertEqual(driver.find_element(By.CSS_SELECTOR, '#a-QBRW h2').text, 'BRANWELL (QBRW)')
+        self.assertEqual(driver.find_element(By.CSS_SELECTOR, '#a-QBRW .name').text, 'BRANWELL')
         self.assertEqual(len(self.search(driver, 'ZANDO')), 2)
-        driver.find_element(By.CSS_SELECTOR, '#a-QBRW ul.plates a').click()
+        driver.find_element(By.CSS_SELECTOR, '#a-QBRW a').click()
+        driver.find_element(By.CSS_SELECTOR, 'ul.plates a').click()
         self.image_rgb(driver, '.chart img.screen')
         driver.find_element(By.CSS_SELECTOR, 'a[rel="next"]').click()
         self.image_rgb(driver, '.chart img.screen')
@@ -518,11 +525,12 @@ HOSTILE_NAMES = [b'A "B" <C> #1 %41 \'q\' &amp; \xff\xfe.KDR', b'<img src=x oner
 # The elements and attributes the site's pages are made of; anything else was injected.
 ELEMENTS = {'html', 'head', 'meta', 'title', 'link', 'script', 'body', 'header', 'p', 'a', 'span', 'form', 'label',
             'input', 'button', 'div', 'main', 'footer', 'h1', 'h2', 'h3', 'nav', 'ul', 'li', 'img', 'strong',
-            'section', 'details', 'summary', 'pre', 'fieldset', 'legend', 'output', 'article', 'figure', 'figcaption'}
+            'section', 'details', 'summary', 'pre', 'fieldset', 'legend', 'output', 'article', 'figure', 'figcaption', 'ol'}
 ATTRIBUTES = {'lang', 'charset', 'name', 'content', 'rel', 'href', 'src', 'defer', 'class', 'id', 'action', 'method',
               'role', 'for', 'type', 'autocomplete', 'spellcheck', 'placeholder', 'aria-live', 'aria-label', 'hidden',
               'width', 'height', 'alt', 'loading', 'value', 'checked', 'tabindex', 'data-zoom', 'download', 'title',
-              'data-root', 'data-set', 'data-palette'}
+              'data-root', 'data-set', 'data-palette', 'aria-labelledby', 'aria-describedby', 'data-page', 'data-sha256',
+              'data-title', 'data-airport', 'data-file', 'data-ident', 'data-label'}
 
 
 class InjectionTest(unittest.TestCase):
@@ -616,7 +624,7 @@ class InjectionTest(unittest.TestCase):
             for attribute in e.attrib:
                 self.assertIn(attribute, ATTRIBUTES, '%s: <%s %s> was injected' % (where, e.tag, attribute))
             if e.tag == 'script':
-                self.assertTrue(e.get('src', '').endswith('site.js') and not (e.text or '').strip(), where)
+                self.assertTrue(e.get('src', '').endswith(('site.js', 'lists.js')) and not (e.text or '').strip(), where)
             for attribute in ('href', 'src', 'action'):
                 link = e.get(attribute)
                 if link is None:

@@ -22,7 +22,8 @@ self.addEventListener('fetch', (e) => {
   const request = e.request;
   const url = new URL(request.url);
   if (request.method !== 'GET' || url.origin !== location.origin) return;
-  if (url.pathname.endsWith('/offline.json')) {
+  // The set's index too: a trip compares what it kept with the set of now.
+  if (url.pathname.endsWith('/offline.json') || url.href === new URL('index.json', self.registration.scope).href) {
     // The newest list when there is a network, else the kept one; the kept one stays as it is.
     e.respondWith(fetch(request).catch(() => caches.match(url.href, { ignoreSearch: true })));
     return;
@@ -63,4 +64,27 @@ self.addEventListener('message', (e) => {
       port.postMessage({ done: true, kept: done, of: list.files.length, failed });
     })());
   }
+});
+
+// A trip's plates, kept on their own without the rest of the set: the files the trip's page
+// names, each fetched unless it is kept already (those in `renew`, of a plate that changed,
+// fetched again). Only files of this set.
+self.addEventListener('message', (e) => {
+  const port = e.ports[0];
+  if (!e.data || e.data.take !== 'files' || !Array.isArray(e.data.files) || !port) return;
+  const scope = self.registration.scope;
+  const ours = (f) => typeof f === 'string' && new URL(f, scope).href.startsWith(scope);
+  const files = [...new Set(e.data.files.filter(ours))];
+  const renew = new Set((Array.isArray(e.data.renew) ? e.data.renew : []).filter(ours));
+  e.waitUntil((async () => {
+    const cache = await caches.open(kept);
+    let failed = 0;
+    await Promise.all(files.map(async (f) => {
+      try {
+        const request = new Request(new URL(f, scope).href, { cache: 'no-cache' });
+        if (renew.has(f) || !(await cache.match(request))) await cache.add(request);
+      } catch (err) { ++failed; }
+    }));
+    port.postMessage({ done: true, of: files.length, failed });
+  })());
 });
