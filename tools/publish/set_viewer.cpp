@@ -23,22 +23,25 @@ bool isNameCharacter(char c) { return DosFiles::isShortName(std::string(1, c)); 
 } // namespace
 
 std::vector<std::string> viewerNames(const SetModel& set) {
+    // The plates' own names first, so that a made name never takes one.
     std::set<std::string> taken;
     std::vector<std::string> names;
     for (const SetPlate& p : set.plates) {
-        std::string name = upperCase(p.file);
-        if (!DosFiles::isShortName(name) || !name.ends_with(".KDR") || taken.count(name)) {
-            std::string stem;
-            for (char c : name.substr(0, name.rfind('.')))
-                if (isNameCharacter(c)) stem += c;
-            for (int n = 1;; ++n) {
-                const std::string tail = "~" + std::to_string(n);
-                name = stem.substr(0, 8 - tail.size()) + tail + ".KDR";
-                if (!taken.count(name)) break;
-            }
+        const std::string name = upperCase(p.file);
+        const bool own = DosFiles::isShortName(name) && name.ends_with(".KDR") && taken.insert(name).second;
+        names.push_back(own ? name : "");
+    }
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (!names[i].empty()) continue;
+        const std::string name = upperCase(set.plates[i].file);
+        std::string stem;
+        for (char c : name.substr(0, name.rfind('.')))
+            if (isNameCharacter(c)) stem += c;
+        for (int n = 1; names[i].empty(); ++n) {
+            const std::string tail = "~" + std::to_string(n);
+            const std::string made = stem.substr(0, 8 - tail.size()) + tail + ".KDR";
+            if (taken.insert(made).second) names[i] = made;
         }
-        taken.insert(name);
-        names.push_back(name);
     }
     return names;
 }

@@ -15,7 +15,8 @@ namespace quorvan {
 // The name each plate of the set has in the viewer's folder, in the set's order: its file's
 // name in capitals where that is of the 8.3 form, ends in .KDR and no plate before has it
 // (in any case); else the name characters of its stem, in capitals, cut to leave room for
-// "~N", as DOS shortens a long name ("a b.kdr" is AB~1.KDR).
+// "~N" with the first N that no other plate's name takes, as DOS shortens a long name ("a
+// b.kdr" is AB~1.KDR).
 std::vector<std::string> viewerNames(const SetModel& set);
 
 // viewer/plates.json: {"plates": [[name, plate file, page], ...], "index": the index}, the
