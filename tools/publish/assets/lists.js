@@ -135,7 +135,8 @@
         b.textContent = 'Not added: the index could not be read';
       }
     });
-    li.append(' ', b);
+    // Beside the result's first lines, before the texts found.
+    ($(':scope > .file', li) || a).after(b);
     showTripButton(b);
   }
   for (const box of all('#search-results, #search-page')) {
