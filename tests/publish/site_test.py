@@ -234,18 +234,22 @@ class SiteTest(unittest.TestCase):
 
     # ---- The index ----
 
-    def test_the_index_lists_branwell_with_its_three_plates_with_javascript_off(self):
+    def test_the_index_lists_branwell_and_its_page_its_three_plates_with_javascript_off(self):
         server = self.serve()
         for javascript in (False, True):
             driver = self.open_browser(javascript=javascript)
             driver.get(server.base + 'index.html')
-            airport = driver.find_element(By.ID, 'a-QBRW')
-            self.assertEqual(airport.find_element(By.TAG_NAME, 'h2').text, 'BRANWELL (QBRW)')
+            row = driver.find_element(By.ID, 'a-QBRW')
+            self.assertEqual([row.find_element(By.CLASS_NAME, c).text for c in ('ident', 'name', 'count')],
+                             ['QBRW', 'BRANWELL', '3 plates'])
+            row.find_element(By.TAG_NAME, 'a').click()
+            self.assertEqual(driver.find_element(By.TAG_NAME, 'h1').text, 'BRANWELL (QBRW)')
+            airport = driver.find_element(By.TAG_NAME, 'main')
             plates = [(a.find_element(By.CLASS_NAME, 'procedure').text, a.find_element(By.CLASS_NAME, 'file').text)
                       for a in airport.find_elements(By.CSS_SELECTOR, 'ul.plates a')]
             self.assertEqual(plates, [('AIRPORT DIAGRAM', 'BRWAPT.KDR'), ('TOVAK2 DEPARTURE', 'BRWSID.KDR'),
                                       ('ILS OR LOC RWY 27', 'BRWILS27.KDR')])
-            kinds = [h.text for h in airport.find_elements(By.TAG_NAME, 'h3')]
+            kinds = [h.text for h in airport.find_elements(By.TAG_NAME, 'h2')]
             self.assertEqual(kinds, ['Airport diagrams', 'Departures and arrivals (SID/STAR)', 'Approaches'])
             for img in airport.find_elements(By.CSS_SELECTOR, 'ul.plates img'):
                 self.wait_until(driver, 'return arguments[0].complete && arguments[0].naturalWidth === 109;', 20, img)
@@ -379,7 +383,7 @@ class SiteTest(unittest.TestCase):
         server.stop()
         self.servers.remove(server)
         driver.get(server.base + 'index.html')
-        self.assertEqual(driver.find_element(By.CSS_SELECTOR, '#a-QBRW h2').text, 'BRANWELL (QBRW)')
+        self.assertEqual(driver.find_element(By.CSS_SELECTOR, '#a-QBRW .name').text, 'BRANWELL')
         found = self.search(driver, 'PELKO')
         self.assertEqual([re.sub(r'.*/', '', h) for h in found], ['BRWILS27.html'])
         driver.get(server.base + 'plates/QBRW/BRWSID.html')
@@ -433,6 +437,8 @@ class SiteTest(unittest.TestCase):
         server = self.serve(self.next_site)
         driver = self.open_browser()
         driver.get(server.base + 'index.html')
+        self.assertIn('Changes', driver.find_element(By.ID, 'a-QBRW').text)
+        driver.get(server.base + 'airports/QBRW.html')
         marks = {a.find_element(By.CLASS_NAME, 'file').text: a.find_element(By.XPATH, '..').text
                  for a in driver.find_elements(By.CSS_SELECTOR, 'ul.plates a')}
         self.assertIn('Changed', marks['BRWAPT.KDR'])
@@ -553,13 +559,13 @@ class SiteTest(unittest.TestCase):
                 driver.get(viewer + urllib.parse.quote(value, safe=''))
                 self.wait_until(driver, "return typeof Module !== 'undefined' && Module.quorvanWaitingForKey && "
                                         "Module.quorvanWaitingForKey();", 60)
+                # The site's viewer is the set's: a plate of another host is none of its plates.
                 self.assertTrue(driver.find_element(By.ID, 'status').get_attribute('textContent').endswith(
-                    ' is not on this site, and plate-viewer opens plates of this site only: it starts at its file select.'),
-                    value)
+                    ' is no plate of this chart set: plate-viewer starts at its file select.'), value)
                 self.assertEqual(driver.title, 'plate-viewer – Quorvan', value)
                 # A bidirectional override in the address is shown, not obeyed.
                 self.assertIsNone(BIDI_CONTROLS.search(driver.find_element(By.ID, 'status').get_attribute('textContent')))
-            self.assertIn('/\\u202ERDK.X is not on this site', driver.find_element(By.ID, 'status').text)
+            self.assertIn('/\\u202ERDK.X is no plate of this chart set', driver.find_element(By.ID, 'status').text)
             self.assertEqual(asked, [], 'the viewer asked another host')
             # This site's own plate, by a path from the top or from the viewer's folder.
             for mine in ('/plates/QBRW/BRWILS27.KDR', '../plates/QBRW/BRWILS27.KDR'):
@@ -576,9 +582,10 @@ class SiteTest(unittest.TestCase):
         driver = self.open_browser()
         driver.execute_cdp_cmd('Network.enable', {})
         driver.get(server.base)
-        self.assertEqual(driver.find_element(By.CSS_SELECTOR, '#a-QBRW h2').text, 'BRANWELL (QBRW)')
+        self.assertEqual(driver.find_element(By.CSS_SELECTOR, '#a-QBRW .name').text, 'BRANWELL')
         self.assertEqual(len(self.search(driver, 'ZANDO')), 2)
-        driver.find_element(By.CSS_SELECTOR, '#a-QBRW ul.plates a').click()
+        driver.find_element(By.CSS_SELECTOR, '#a-QBRW a').click()
+        driver.find_element(By.CSS_SELECTOR, 'ul.plates a').click()
         self.image_rgb(driver, '.chart img.screen')
         driver.find_element(By.CSS_SELECTOR, 'a[rel="next"]').click()
         self.image_rgb(driver, '.chart img.screen')
@@ -631,11 +638,13 @@ BIDI_CONTROLS = re.compile('[\u202a-\u202e\u2066-\u2069]')
 # The elements and attributes the site's pages are made of; anything else was injected.
 ELEMENTS = {'html', 'head', 'meta', 'title', 'link', 'script', 'body', 'header', 'p', 'a', 'span', 'form', 'label',
             'input', 'button', 'div', 'main', 'footer', 'h1', 'h2', 'h3', 'nav', 'ul', 'li', 'img', 'strong',
-            'section', 'details', 'summary', 'pre', 'fieldset', 'legend', 'output', 'article', 'figure', 'figcaption'}
+            'section', 'details', 'summary', 'pre', 'fieldset', 'legend', 'output', 'article', 'figure', 'figcaption', 'ol'}
 ATTRIBUTES = {'lang', 'charset', 'http-equiv', 'name', 'content', 'rel', 'href', 'src', 'defer', 'class', 'id', 'action', 'method',
               'role', 'for', 'type', 'autocomplete', 'spellcheck', 'placeholder', 'aria-live', 'aria-label', 'hidden',
               'width', 'height', 'alt', 'loading', 'value', 'checked', 'tabindex', 'data-zoom', 'download', 'title',
-              'data-root', 'data-set', 'data-palette', 'data-effective', 'data-until', 'data-sha256'}
+              'data-root', 'data-set', 'data-palette', 'data-effective', 'data-until', 'data-sha256',
+              'aria-labelledby', 'aria-describedby', 'data-page', 'data-title', 'data-airport', 'data-file', 'data-ident',
+              'data-label'}
 
 
 def check_feed(test, path):
@@ -716,7 +725,9 @@ class InjectionTest(unittest.TestCase):
                 self.check_page(site, page)
             with open(os.path.join(site, 'index.html'), encoding='utf-8') as f:
                 index_page = f.read()
-            self.assertIn('\\u202ERDK.EXE \\u2066\\u2069.KDR', index_page)
+            with open(os.path.join(site, 'airports', 'QZZZ.html'), encoding='utf-8') as f:
+                airport_page = f.read()
+            self.assertIn('\\u202ERDK.EXE \\u2066\\u2069.KDR', airport_page)
             self.assertIn('<title>&lt;b&gt;Charts&lt;/b&gt; &amp; &quot;co&quot; &#39; ]]&gt; \\u2067</title>', index_page)
             with open(os.path.join(site, 'index.json'), encoding='utf-8') as f:
                 index = json.load(f)
@@ -761,7 +772,7 @@ class InjectionTest(unittest.TestCase):
             for attribute in e.attrib:
                 self.assertIn(attribute, ATTRIBUTES, '%s: <%s %s> was injected' % (where, e.tag, attribute))
             if e.tag == 'script':
-                self.assertTrue(e.get('src', '').endswith('site.js') and not (e.text or '').strip(), where)
+                self.assertTrue(e.get('src', '').endswith(('site.js', 'lists.js')) and not (e.text or '').strip(), where)
             for attribute in ('href', 'src', 'action'):
                 link = e.get(attribute)
                 if link is None:

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "tools/publish/natural_order.h"
 #include "tools/publish/plate_texts.h"
 
 namespace quorvan {
@@ -31,18 +32,15 @@ struct SearchDoc {
     uint16_t kind = 0;
 };
 
-// The order of the plates in the search: the order they were added in (the index's: by airport,
-// then kind), with the titles of one airport's plates of one kind in natural order, numbers by
-// their value ("RWY 2" before "RWY 10"). A query's results of one rank come in this order.
-bool naturalLess(std::string_view a, std::string_view b);
-
 class SearchIndex {
 public:
     // The next plate, found by the words of its names (its file's, its airport's, its
     // identifier's and its procedure's), which rank first, and by those of its texts.
     void add(const SearchDoc& doc, const std::vector<std::string_view>& names, const std::vector<PlateText>& texts);
 
-    // The index's files, under search/: name and bytes.
+    // The index's files, under search/: name and bytes. The plates are numbered in the search's
+    // order: as added (the index's: by airport, then kind), the titles of one airport's plates of
+    // one kind in natural order. A query's results of one rank come in this order.
     //  index.json   {"docs": plates, "shards": [[prefix, file or "", its bytes, 1 when split], ...]}
     //  t-*.json     a shard: {term: [steps]}, the plates holding the term by their numbers in
     //               the search's order, each step the difference from the one before (the first

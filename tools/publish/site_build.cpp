@@ -14,6 +14,7 @@
 #include "tools/publish/plate_files.h"
 #include "tools/publish/published_index.h"
 #include "tools/publish/search_index.h"
+#include "tools/publish/set_viewer.h"
 #include "tools/publish/site_assets.h"
 #include "tools/publish/site_files.h"
 #include "tools/publish/site_folder.h"
@@ -28,13 +29,15 @@ namespace {
 
 // The search's files are kept offline from the first visit while they are no larger than this.
 constexpr size_t kSearchKeptAtOnce = 2 * 1024 * 1024;
+// And the airports' pages, while all of them are no larger than this.
+constexpr size_t kAirportPagesKeptAtOnce = 2 * 1024 * 1024;
 
 // The files of the site that are not a plate's: their paths and bytes, in the order written.
 using SiteFiles = std::vector<std::pair<std::string, std::string>>;
 
 // The top folders and each plate folder. "" or the line.
 std::string makeFolders(const SetModel& set, const SiteFolder& site) {
-    std::set<std::string> folders = {kPlatesFolder, kSearchFolder, kBookletsFolder, kChangesFolder, kViewerFolder};
+    std::set<std::string> folders = {kPlatesFolder, kSearchFolder, kBookletsFolder, kChangesFolder, kViewerFolder, kAirportsFolder};
     for (const SetPlate& p : set.plates) folders.insert(plateFolderPath(p));
     for (const std::string& folder : folders)
         if (::mkdir(site.file(folder).c_str(), 0777) != 0) return "cannot make " + quotedName(site.file(folder));
@@ -56,6 +59,10 @@ SiteFiles setFiles(const SetModel& set, const PublishOptions& options, const std
         files.emplace_back(kChangesPage, changesPage(set));
         files.emplace_back(kChangesFeed, changesFeed(set));
     }
+    files.emplace_back(kTripPage, tripPage(set));
+    for (size_t i = 0; i < set.airports.size(); ++i) files.emplace_back(airportPagePath(set.airports[i]), airportPage(set, i));
+    if (!set.others.empty()) files.emplace_back(kOtherPlatesPage, otherPlatesPage(set));
+    if (set.viewer) files.emplace_back(viewerPlatesPath(), viewerPlatesJson(set));
     for (const SiteAsset& asset : siteAssets())
         files.emplace_back(asset.name, std::string(reinterpret_cast<const char*>(asset.bytes), asset.size));
     return files;
@@ -67,22 +74,25 @@ SiteFiles searchFiles(const SetModel& set) {
     for (const SetPlate& p : set.plates)
         if (p.damage.empty())
             search.add({platePagePath(p), set.titleOf(p), set.airportOf(p), p.file, p.kind},
-                       {p.file, p.names.airport, p.names.ident, p.names.procedure}, p.texts);
+                       {p.file, p.names.airport, p.names.ident, p.names.procedure, p.names.city}, p.texts);
     SiteFiles files;
     for (auto& [name, bytes] : search.files()) files.emplace_back(searchFilePath(name), std::move(bytes));
     return files;
 }
 
+// The web edition's files a set's viewer takes: (the file there, its name in viewer/).
+using ViewerFiles = std::vector<std::pair<std::string, std::string>>;
+
 // Writes the files, then copies in the web edition. "" or the line of the first that failed.
-std::string writeFiles(const SiteFiles& files, const std::vector<std::string>& viewerFiles, const PublishOptions& options,
+std::string writeFiles(const SiteFiles& files, const ViewerFiles& viewerFiles, const PublishOptions& options,
                        const SiteFolder& site) {
     for (const auto& [name, bytes] : files)
         if (!writeSiteFile(site.file(name), bytes)) return "cannot write " + quotedName(site.file(name)) + ": no site made";
-    for (const std::string& name : viewerFiles) {
+    for (const auto& [from, name] : viewerFiles) {
         std::error_code ignored;
         fs::create_directories(fs::path(site.file(viewerFilePath(name))).parent_path(), ignored);
-        if (!linkOrCopy(options.webEdition + "/" + name, site.file(viewerFilePath(name))))
-            return "cannot copy the web edition's " + quotedName(name) + ": no site made";
+        if (!linkOrCopy(options.webEdition + "/" + from, site.file(viewerFilePath(name))))
+            return "cannot copy the web edition's " + quotedName(from) + ": no site made";
     }
     return "";
 }
@@ -90,10 +100,21 @@ std::string writeFiles(const SiteFiles& files, const std::vector<std::string>& v
 // offline.json: what a first visit keeps for offline use (the pages and what they need, the
 // search's files while they are small), and what the button keeps (every file but the worker).
 std::string offlineList(const SetModel& set, const SiteFiles& files, const SiteFiles& search,
-                        const std::vector<PlateFiles>& plateFiles, const std::vector<std::string>& viewerFiles) {
+                        const std::vector<PlateFiles>& plateFiles, const ViewerFiles& viewerFiles) {
+    // The trip page and its script too: a trip's plates are kept on their own (lists.js).
     std::vector<std::string> shell = {"./", kIndexPage, kSearchPage, kStyleSheet, kScript, kWebManifest,
-                                      kSmallIcon, kLargeIcon, kIndexJson, searchFilePath(kSearchDirectory)};
+                                      kSmallIcon, kLargeIcon, kIndexJson, searchFilePath(kSearchDirectory),
+                                      kTripPage, kListsScript};
     if (set.previous) shell.push_back(kChangesPage);
+    // The airports' pages list the plates, as the index did before it listed airports: kept
+    // from the first visit too while they are small.
+    const std::string airports = std::string(kAirportsFolder) + "/";
+    size_t airportBytes = 0;
+    for (const auto& [name, bytes] : files)
+        if (name.starts_with(airports)) airportBytes += bytes.size();
+    if (airportBytes <= kAirportPagesKeptAtOnce)
+        for (const auto& [name, bytes] : files)
+            if (name.starts_with(airports)) shell.push_back(name);
     size_t searchBytes = 0;
     for (const auto& [name, bytes] : search) searchBytes += bytes.size();
     if (searchBytes <= kSearchKeptAtOnce)
@@ -109,7 +130,7 @@ std::string offlineList(const SetModel& set, const SiteFiles& files, const SiteF
     }
     for (const PlateChange& c : set.changes)
         for (int page : c.diffPages) everything.insert(diffPicturePath(set.plates[c.plate], page));
-    for (const std::string& name : viewerFiles) everything.insert(viewerFilePath(name));
+    for (const auto& [from, name] : viewerFiles) everything.insert(viewerFilePath(name));
     return offlineJson(set, shell, std::vector<std::string>(everything.begin(), everything.end()));
 }
 
@@ -156,7 +177,7 @@ std::string buildSite(const PublishOptions& options, SetModel& set, const SiteBe
     const std::vector<Booklet> booklets = planBooklets(set, options, site);
     BookletMaker bookletMaker(booklets, options.jobs, before, site);
     const SiteFiles files = setFiles(set, options, plateFiles, booklets), search = searchFiles(set);
-    const std::vector<std::string> viewerFiles = set.viewer ? webEditionFiles(options.webEdition) : std::vector<std::string>{};
+    const ViewerFiles viewerFiles = set.viewer ? setViewerFiles(options.webEdition) : ViewerFiles{};
     std::string unwritten = writeFiles(files, {}, options, site);
     if (unwritten.empty()) unwritten = writeFiles(search, viewerFiles, options, site);
     if (const std::string failed = bookletMaker.failure(); !failed.empty()) return failed;

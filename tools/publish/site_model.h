@@ -30,6 +30,7 @@ struct SetPlate {
 
 struct SetAirport {
     std::string ident, name;
+    std::string city; // as most of its plates give it; "" when none does
     std::vector<size_t> plates; // in the index's order
     std::string label() const { return name + " (" + ident + ")"; }
     bool anyChange = false;
@@ -85,6 +86,7 @@ struct SetModel {
 inline constexpr const char* kIndexPage = "index.html";
 inline constexpr const char* kSearchPage = "search.html";
 inline constexpr const char* kChangesPage = "changes.html";
+inline constexpr const char* kTripPage = "trip.html";
 inline constexpr const char* kChangesFeed = "changes.atom";
 inline constexpr const char* kIndexJson = "index.json";
 inline constexpr const char* kOfflineList = "offline.json";
@@ -93,6 +95,7 @@ inline constexpr const char* kWebManifest = "manifest.webmanifest";
 // The static files (tools/publish/assets and the icons, as tools/publish/CMakeLists.txt names them).
 inline constexpr const char* kStyleSheet = "style.css";
 inline constexpr const char* kScript = "site.js";
+inline constexpr const char* kListsScript = "lists.js"; // the airports' list, my airports, recent plates, the trip
 inline constexpr const char* kServiceWorker = "sw.js";
 inline constexpr const char* kSmallIcon = "icon-192.png";
 inline constexpr const char* kLargeIcon = "icon-512.png";
@@ -101,6 +104,7 @@ inline constexpr const char* kSearchFolder = "search";
 inline constexpr const char* kBookletsFolder = "booklets";
 inline constexpr const char* kChangesFolder = "changes";
 inline constexpr const char* kViewerFolder = "viewer";
+inline constexpr const char* kAirportsFolder = "airports";
 
 // The files of a plate in the site, from the site's top: a folder for each airport's (a few
 // hundred files each, where one folder of a whole set's would be worked on by every thread at
@@ -125,6 +129,15 @@ inline constexpr const char* kSearchDirectory = "index.json";
 inline std::string searchFilePath(const std::string& name) { return std::string(kSearchFolder) + "/" + name; }
 inline std::string viewerFilePath(const std::string& name) { return std::string(kViewerFolder) + "/" + name; }
 inline std::string viewerPagePath() { return viewerFilePath("index.html"); }
+// The set's plates as the viewer's folder lists them (see set_viewer.h).
+inline std::string viewerPlatesPath() { return viewerFilePath("plates.json"); }
+
+// An airport's page, with its plates; the other plates' page likewise. No identifier (four
+// capitals or digits) is the other plates' name.
+inline std::string airportPagePath(const SetAirport& a) { return std::string(kAirportsFolder) + "/" + a.ident + ".html"; }
+inline constexpr const char* kOtherPlatesPage = "airports/other-plates.html";
+// From an airport's page to the site's top.
+inline constexpr const char* kAirportPageRoot = "../";
 
 // From a plate's page to the site's top.
 inline constexpr const char* kPlatePageRoot = "../../";
@@ -137,7 +150,7 @@ inline std::string fromPlatePage(const SetPlate& p, const std::string& path) {
 // A path of the site as the web edition's page, in its folder, opens it.
 inline std::string fromViewerPage(const std::string& path) { return "../" + path; }
 
-// The places in the pages that links lead to: an airport's section of the index, the other
+// The places in the pages that links lead to: an airport's row of the index, the other
 // plates' section, a changed plate's part of the changes page.
 inline std::string airportAnchor(const SetAirport& a) { return "a-" + a.ident; }
 inline constexpr const char* kOtherPlatesAnchor = "other-plates";

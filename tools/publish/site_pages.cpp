@@ -31,7 +31,7 @@ constexpr const char* kContentSecurityPolicy = "default-src 'self'; object-src '
 // and footer. Each page names its set's dates, and every page but a plate's the publication, so
 // that site.js can tell a reader whether the copy shown is still in force.
 std::string frame(const SetModel& set, const std::string& root, const std::string& title, const std::string& kind,
-                  const std::string& main) {
+                  const std::string& main, const std::string& skip = "") {
     // Nothing of the publication itself (its name, its other plates) goes into a plate's
     // page: a page whose plate did not change is the page as it was, taken from the site before.
     std::string page = "<!doctype html>\n<html lang=\"en\" data-root=\"" + h(root) + "\" data-palette=\"" +
@@ -48,7 +48,8 @@ std::string frame(const SetModel& set, const std::string& root, const std::strin
     if (set.previous)
         page += "<link rel=\"alternate\" type=\"application/atom+xml\" title=\"Changes\" href=\"" +
                 link(root, kChangesFeed) + "\">\n";
-    page += "<script src=\"" + link(root, kScript) + "\" defer></script>\n</head>\n<body class=\"" + kind + "\">\n"
+    page += "<script src=\"" + link(root, kScript) + "\" defer></script>\n"
+            "<script src=\"" + link(root, kListsScript) + "\" defer></script>\n</head>\n<body class=\"" + kind + "\">\n" + skip +
             "<div id=\"set-notice\" class=\"notice\" role=\"alert\" hidden></div>\n"
             "<header class=\"site\">\n<p class=\"set\"><a href=\"" + link(root, kIndexPage) + "\">" + h(set.title) +
             "</a> <span>effective " + h(set.effective) + "</span></p>\n"
@@ -72,29 +73,37 @@ std::string mark(const SetPlate& p) {
     return "";
 }
 
-// A plate in a list: thumbnail, procedure, file name and its mark.
-std::string plateItem(const SetModel& set, const SetPlate& p) {
-    return "<li><a href=\"" + link("", platePagePath(p)) + "\"><img src=\"" + link("", thumbnailPath(p)) +
+// "Add to trip" for a plate, shown by lists.js, which keeps what it needs to know the plate
+// again in a later set: its page, its bytes' SHA-256, and what the trip page shows of it.
+std::string tripButton(const SetModel& set, const SetPlate& p) {
+    return "<button type=\"button\" class=\"add-trip\" hidden data-page=\"" + h(platePagePath(p)) + "\" data-sha256=\"" +
+           h(p.sha256) + "\" data-title=\"" + h(set.titleOf(p)) + "\" data-airport=\"" + h(set.airportOf(p)) +
+           "\" data-file=\"" + h(p.file) + "\">Add to trip</button>";
+}
+
+// A plate in a list of a page `root` away from the site's top: thumbnail, procedure, file name,
+// its mark and "Add to trip".
+std::string plateItem(const SetModel& set, const SetPlate& p, const std::string& root) {
+    return "<li><a href=\"" + link(root, platePagePath(p)) + "\"><img src=\"" + link(root, thumbnailPath(p)) +
            "\" width=\"" + std::to_string(kThumbnailWidth) + "\" height=\"" + std::to_string(kThumbnailHeight) +
            "\" alt=\"\" loading=\"lazy\"><span class=\"procedure\">" + h(set.titleOf(p)) +
-           "</span> <span class=\"file\">" + h(p.file) + "</span></a>" + mark(p) + "</li>\n";
+           "</span> <span class=\"file\">" + h(p.file) + "</span></a>" + mark(p) + tripButton(set, p) + "</li>\n";
 }
 
 // Plates by kind, each kind under its heading, the kinds side by side where there is room.
-std::string platesByKind(const SetModel& set, const std::vector<size_t>& plates, const char* heading) {
+std::string platesByKind(const SetModel& set, const std::vector<size_t>& plates, const std::string& root) {
     std::string out = "<div class=\"kinds\">\n";
     int kind = -1;
     for (size_t i : plates) {
         const SetPlate& p = set.plates[i];
         if (kindOrder(p.kind) != kind) {
-            if (kind >= 0) out += "</ul></div>\n";
+            if (kind >= 0) out += "</ul></section>\n";
             kind = kindOrder(p.kind);
-            out += std::string("<div class=\"kind\"><") + heading + ">" + kindHeading(p.kind) + "</" + heading +
-                   ">\n<ul class=\"plates\">\n";
+            out += std::string("<section class=\"kind\"><h2>") + kindHeading(p.kind) + "</h2>\n<ul class=\"plates\">\n";
         }
-        out += plateItem(set, p);
+        out += plateItem(set, p, root);
     }
-    if (kind >= 0) out += "</ul></div>\n";
+    if (kind >= 0) out += "</ul></section>\n";
     return out + "</div>\n";
 }
 
@@ -147,6 +156,9 @@ const char* kindName(uint16_t kind) {
     return k == nullptr ? "unknown" : k->name;
 }
 
+// The index: the set in a line, the reader's own airports and recent plates (lists.js fills
+// them), and every airport in a row a filter narrows, each leading to its page; the other
+// plates' page and the plates that could not be read after them.
 std::string indexPage(const SetModel& set) {
     std::string main = "<h1>" + h(set.title) + "</h1>\n<p>Effective " + h(set.effective) + ": " +
                        plural(set.plates.size() - set.damaged.size(), "plate", "plates") + " of " +
@@ -155,27 +167,31 @@ std::string indexPage(const SetModel& set) {
         main += " Since the previous set" + (set.previousEffective.empty() ? "" : " (effective " + h(set.previousEffective) + ")") +
                 ": " + changeCounts(set) + "; <a href=\"" + link("", kChangesPage) + "\">what changed</a>.";
     if (set.booklets) main += " To print: <a href=\"" + link("", kSetBooklet) + "\">the whole set</a> (PDF).";
-    main += "</p>\n";
-    if (set.airports.size() > 1) {
-        main += "<nav class=\"airports\" aria-label=\"Airports\"><ul>\n";
-        for (const SetAirport& a : set.airports)
-            main += "<li><a href=\"#" + h(airportAnchor(a)) + "\">" + h(a.label()) + "</a></li>\n";
-        if (!set.others.empty()) main += std::string("<li><a href=\"#") + kOtherPlatesAnchor + "\">Other plates</a></li>\n";
-        main += "</ul></nav>\n";
+    main += "</p>\n"
+            "<section id=\"mine\" class=\"mine\" aria-labelledby=\"mine-title\" hidden>\n<h2 id=\"mine-title\">My airports</h2>\n"
+            "<ul class=\"airport-list\"></ul>\n</section>\n"
+            "<section id=\"recent\" class=\"recent\" aria-labelledby=\"recent-title\" hidden>\n"
+            "<h2 id=\"recent-title\">Recent plates</h2>\n<ol></ol>\n</section>\n";
+    if (!set.airports.empty()) {
+        main += "<section id=\"airports\" class=\"airports\" aria-labelledby=\"airports-title\" tabindex=\"-1\">\n"
+                "<h2 id=\"airports-title\">Airports</h2>\n"
+                "<p class=\"filter\" hidden><label for=\"airport-filter\">Find an airport</label> "
+                "<input id=\"airport-filter\" type=\"search\" autocomplete=\"off\" spellcheck=\"false\" "
+                "placeholder=\"Identifier, name or city\" aria-describedby=\"airport-count\"> "
+                "<span id=\"airport-count\" role=\"status\"></span></p>\n<ul class=\"airport-list\">\n";
+        for (const SetAirport& a : set.airports) {
+            main += "<li id=\"" + h(airportAnchor(a)) + "\"><a href=\"" + link("", airportPagePath(a)) + "\"><span class=\"ident\">" +
+                    h(a.ident) + "</span> <span class=\"name\">" + h(a.name) + "</span>";
+            if (!a.city.empty()) main += " <span class=\"city\">" + h(a.city) + "</span>";
+            main += " <span class=\"count\">" + plural(a.plates.size(), "plate", "plates") + "</span></a>" +
+                    (a.anyChange ? std::string(" <strong class=\"mark changed\">Changes</strong>") : std::string()) + "</li>\n";
+        }
+        main += "</ul>\n</section>\n";
     }
-    for (const SetAirport& a : set.airports) {
-        main += "<section class=\"airport\" id=\"" + h(airportAnchor(a)) + "\">\n<h2>" + h(a.label()) + "</h2>\n";
-        if (set.booklets)
-            main += "<p class=\"booklet\"><a href=\"" + link("", bookletPath(a)) + "\">" + h(a.label()) + " to print</a> (PDF, " +
-                    plural(a.plates.size(), "plate", "plates") + ")</p>\n";
-        main += platesByKind(set, a.plates, "h3") + "</section>\n";
-    }
-    if (!set.others.empty()) {
-        main += std::string("<section class=\"airport\" id=\"") + kOtherPlatesAnchor + "\">\n<h2>Other plates</h2>\n"
-                "<p>Their header strip names no airport (docs/guide.md, \"Naming a plate\").</p>\n";
-        if (set.booklets) main += "<p class=\"booklet\"><a href=\"" + link("", kOtherPlatesBooklet) + "\">Other plates to print</a> (PDF)</p>\n";
-        main += platesByKind(set, set.others, "h3") + "</section>\n";
-    }
+    if (!set.others.empty())
+        main += std::string("<section id=\"") + kOtherPlatesAnchor + "\">\n<h2>Other plates</h2>\n<p><a href=\"" +
+                link("", kOtherPlatesPage) + "\">" + plural(set.others.size(), "plate", "plates") +
+                " whose header names no airport</a></p>\n</section>\n";
     if (!set.damaged.empty() || !set.unread.empty()) {
         main += "<section id=\"unread\">\n<h2>Plates that could not be read</h2>\n<ul class=\"unread\">\n";
         for (size_t i : set.damaged) {
@@ -187,7 +203,45 @@ std::string indexPage(const SetModel& set) {
     }
     main += "<p class=\"keep\" hidden><button type=\"button\" id=\"keep-offline\">Keep the whole set for offline use</button> "
             "<span id=\"keep-status\" role=\"status\"></span></p>\n";
-    return frame(set, "", set.title, "index", main);
+    const std::string skip = set.airports.empty() ? "" : "<a class=\"skip\" href=\"#airports\">Skip to the airports</a>\n";
+    return frame(set, "", set.title, "index", main, skip);
+}
+
+// An airport's page: its plates by kind, each with "Add to trip"; its booklet; a star that
+// puts it among the reader's own airports on the index.
+std::string airportPage(const SetModel& set, size_t airport) {
+    const SetAirport& a = set.airports[airport];
+    const std::string root = kAirportPageRoot;
+    std::string main = "<nav class=\"crumbs\" aria-label=\"Where\"><a href=\"" + link(root, kIndexPage) + "\">" + h(set.title) +
+                       "</a> › " + h(a.label()) + "</nav>\n<h1>" + h(a.label()) + "</h1>\n<p class=\"about\">";
+    if (!a.city.empty()) main += "<span class=\"city\">" + h(a.city) + "</span> · ";
+    main += plural(a.plates.size(), "plate", "plates") + ", effective " + h(set.effective);
+    if (set.booklets) main += " · <a href=\"" + link(root, bookletPath(a)) + "\">All of them to print</a> (PDF)";
+    main += " <button type=\"button\" class=\"star\" hidden data-ident=\"" + h(a.ident) + "\" data-label=\"" + h(a.label()) +
+            "\">My airport</button></p>\n" + platesByKind(set, a.plates, root);
+    return frame(set, root, a.label() + " – " + set.title, "airport", main);
+}
+
+// The plates whose header names no airport, on a page of their own like an airport's.
+std::string otherPlatesPage(const SetModel& set) {
+    const std::string root = kAirportPageRoot;
+    const std::string main = "<nav class=\"crumbs\" aria-label=\"Where\"><a href=\"" + link(root, kIndexPage) + "\">" +
+                             h(set.title) + "</a> › Other plates</nav>\n<h1>Other plates</h1>\n<p class=\"about\">" +
+                             plural(set.others.size(), "plate", "plates") + " whose header names no airport" +
+                             (set.booklets ? " · <a href=\"" + link(root, kOtherPlatesBooklet) + "\">All of them to print</a> (PDF)"
+                                           : std::string()) +
+                             "</p>\n" + platesByKind(set, set.others, root);
+    return frame(set, root, "Other plates – " + set.title, "airport", main);
+}
+
+// The trip: the plates a reader chose for a flight, in their order, kept in the browser
+// (lists.js makes all of it), printed as one document of a sheet a plate.
+std::string tripPage(const SetModel& set) {
+    const std::string main = "<h1>Trip</h1>\n"
+                             "<p class=\"nojs\">The trip needs JavaScript; <a href=\"" + link("", kIndexPage) + "\">the index</a> "
+                             "lists every plate without it.</p>\n<div id=\"trip\" hidden></div>\n"
+                             "<div id=\"trip-sheets\" class=\"sheets\"></div>\n";
+    return frame(set, "", "Trip – " + set.title, "trip", main);
 }
 
 std::string searchPage(const SetModel& set) {
@@ -206,10 +260,11 @@ std::string searchPage(const SetModel& set) {
 
 namespace {
 
-// The airport of a plate, or the other plates, as the index's section.
+// The page of a plate's airport, or of the other plates; the index's list of those that could not
+// be read for a damaged one.
 std::string indexSectionOf(const SetModel& set, const SetPlate& p) {
-    return std::string(kIndexPage) + "#" +
-           (p.airport < 0 ? std::string(kOtherPlatesAnchor) : airportAnchor(set.airports[static_cast<size_t>(p.airport)]));
+    if (!p.damage.empty()) return std::string(kIndexPage) + "#unread";
+    return p.airport < 0 ? std::string(kOtherPlatesPage) : airportPagePath(set.airports[static_cast<size_t>(p.airport)]);
 }
 
 // Where the plate is in the set, its title, what it is, and a warning when it is not sound.
@@ -318,7 +373,8 @@ std::string plateRecords(const std::string& records) {
 
 std::string platePage(const SetModel& set, size_t index, const std::string& records) {
     const SetPlate& p = set.plates[index];
-    const std::string main = plateHeading(set, p) + plateView(set, p) + plateSteps(set, index) +
+    const std::string main = plateHeading(set, p) + "<p class=\"trip-place\">" + tripButton(set, p) + "</p>\n" +
+                             plateView(set, p) + plateSteps(set, index) +
                              (hasTextPages(p.kind) ? plateTextPages(p) : std::string()) + plateDownloads(set, p) + plateRecords(records);
     return frame(set, kPlatePageRoot, set.titleOf(p) + " – " + set.airportOf(p) + " – " + set.title, "plate", main);
 }

@@ -13,6 +13,9 @@ namespace quorvan {
 constexpr int kThumbnailWidth = 109, kThumbnailHeight = 128;
 
 std::string indexPage(const SetModel& set);
+std::string airportPage(const SetModel& set, size_t airport); // airportPagePath
+std::string otherPlatesPage(const SetModel& set);             // kOtherPlatesPage
+std::string tripPage(const SetModel& set);
 std::string searchPage(const SetModel& set);
 std::string changesPage(const SetModel& set);
 
