@@ -616,7 +616,7 @@ class InjectionTest(unittest.TestCase):
             for attribute in e.attrib:
                 self.assertIn(attribute, ATTRIBUTES, '%s: <%s %s> was injected' % (where, e.tag, attribute))
             if e.tag == 'script':
-                self.assertTrue(e.get('src', '').endswith('site.js') and not (e.text or '').strip(), where)
+                self.assertTrue(e.get('src', '').endswith(('site.js', 'chart.js')) and not (e.text or '').strip(), where)
             for attribute in ('href', 'src', 'action'):
                 link = e.get(attribute)
                 if link is None:

@@ -91,7 +91,7 @@ std::string writeFiles(const SiteFiles& files, const std::vector<std::string>& v
 // search's files while they are small), and what the button keeps (every file but the worker).
 std::string offlineList(const SetModel& set, const SiteFiles& files, const SiteFiles& search,
                         const std::vector<PlateFiles>& plateFiles, const std::vector<std::string>& viewerFiles) {
-    std::vector<std::string> shell = {"./", kIndexPage, kSearchPage, kStyleSheet, kScript, kWebManifest,
+    std::vector<std::string> shell = {"./", kIndexPage, kSearchPage, kStyleSheet, kScript, kChartScript, kWebManifest,
                                       kSmallIcon, kLargeIcon, kIndexJson, searchFilePath(kSearchDirectory)};
     if (set.previous) shell.push_back(kChangesPage);
     size_t searchBytes = 0;

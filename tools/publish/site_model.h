@@ -91,6 +91,7 @@ inline constexpr const char* kWebManifest = "manifest.webmanifest";
 // The static files (tools/publish/assets and the icons, as tools/publish/CMakeLists.txt names them).
 inline constexpr const char* kStyleSheet = "style.css";
 inline constexpr const char* kScript = "site.js";
+inline constexpr const char* kChartScript = "chart.js"; // a plate page's chart
 inline constexpr const char* kServiceWorker = "sw.js";
 inline constexpr const char* kSmallIcon = "icon-192.png";
 inline constexpr const char* kLargeIcon = "icon-512.png";

@@ -36,7 +36,9 @@ std::string frame(const SetModel& set, const std::string& root, const std::strin
     if (set.previous)
         page += "<link rel=\"alternate\" type=\"application/atom+xml\" title=\"Changes\" href=\"" +
                 link(root, kChangesFeed) + "\">\n";
-    page += "<script src=\"" + link(root, kScript) + "\" defer></script>\n</head>\n<body class=\"" + kind + "\">\n"
+    page += "<script src=\"" + link(root, kScript) + "\" defer></script>\n";
+    if (kind == "plate") page += "<script src=\"" + link(root, kChartScript) + "\" defer></script>\n";
+    page += "</head>\n<body class=\"" + kind + "\">\n"
             "<header class=\"site\">\n<p class=\"set\"><a href=\"" + link(root, kIndexPage) + "\">" + h(set.title) +
             "</a> <span>effective " + h(set.effective) + "</span></p>\n"
             "<form class=\"search\" action=\"" + link(root, kSearchPage) + "\" method=\"get\" role=\"search\">\n"
