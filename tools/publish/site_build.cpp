@@ -108,7 +108,10 @@ std::string offlineList(const SetModel& set, const SiteFiles& files, const SiteF
         for (const std::string& path : plateFiles[i].paths) everything.insert(path);
     }
     for (const PlateChange& c : set.changes)
-        for (int page : c.diffPages) everything.insert(diffPicturePath(set.plates[c.plate], page));
+        for (int page : c.diffPages) {
+            everything.insert(diffPicturePath(set.plates[c.plate], page));
+            everything.insert(changesLayerPath(set.plates[c.plate], page));
+        }
     for (const std::string& name : viewerFiles) everything.insert(viewerFilePath(name));
     return offlineJson(set, shell, std::vector<std::string>(everything.begin(), everything.end()));
 }

@@ -1,9 +1,36 @@
-// What the chart set's pages do with a script: the search and the set kept for offline use
-// (a plate's page adds chart.js). Every page works without it.
+// What the chart set's pages do with a script: the light or dark page kept, the search and the
+// set kept for offline use (a plate's page adds chart.js). Every page works without it.
 'use strict';
 (function () {
   const root = document.documentElement.dataset.root || '';
   const $ = (selector, from) => (from || document).querySelector(selector);
+
+  // ---- Light and dark ----
+
+  // The page is dark when the system is (at night), unless the reader chose with the switch,
+  // which is kept. A plate's chart takes its colours from it (chart.js).
+  const html = document.documentElement;
+  const night = matchMedia('(prefers-color-scheme: dark)');
+  const themes = document.querySelectorAll('button.theme');
+  function showTheme() {
+    let chosen = null;
+    try { chosen = localStorage.getItem('quorvan-theme'); } catch (e) { /* no storage: the system's */ }
+    const dark = chosen === 'dark' || (chosen !== 'light' && night.matches);
+    html.dataset.theme = dark ? 'dark' : 'light';
+    for (const b of themes) {
+      b.hidden = false;
+      b.setAttribute('aria-pressed', String(dark));
+    }
+    document.dispatchEvent(new Event('quorvan-theme'));
+  }
+  for (const b of themes) {
+    b.addEventListener('click', () => {
+      try { localStorage.setItem('quorvan-theme', html.dataset.theme === 'dark' ? 'light' : 'dark'); } catch (e) { /* not kept */ }
+      showTheme();
+    });
+  }
+  night.addEventListener('change', showTheme);
+  showTheme();
 
   // ---- The search ----
 
