@@ -191,10 +191,10 @@ std::string writePlatePage(BookletPdf& b, const BookletAirport& a, const Booklet
     return "";
 }
 
-std::string makeBooklet(OutputStream& out, const BookletDescription& description,
+std::string makeBooklet(PdfOutput out, const BookletDescription& description,
                         const std::vector<BookletAirport>& airports) {
     const Layout l = layoutFor(description.paper);
-    BookletPdf b{PdfWriter(out, description.paper), description, l, planBooklet(l, airports, description.contents), 0, 0, {}};
+    BookletPdf b{PdfWriter(std::move(out), description.paper), description, l, planBooklet(l, airports, description.contents), 0, 0, {}};
     b.courier = b.pdf.reserve();
     b.courierBold = b.pdf.reserve();
     for (int i = 0; i < b.plan.contentsPages + b.plan.platePages; ++i) b.pageIds.push_back(b.pdf.reserve());
@@ -227,14 +227,28 @@ std::string makeBooklet(OutputStream& out, const BookletDescription& description
     return "";
 }
 
+std::string pictureMissing(const std::vector<BookletAirport>& airports) {
+    for (const BookletAirport& a : airports)
+        for (const BookletPlate& p : a.plates)
+            if (p.pictures.empty()) return "no picture of " + quotedName(p.file);
+    return "";
+}
+
 } // namespace
 
 std::string writeBooklet(const std::string& path, const BookletDescription& description,
                          const std::vector<BookletAirport>& airports) {
-    for (const BookletAirport& a : airports)
-        for (const BookletPlate& p : a.plates)
-            if (p.pictures.empty()) return "no picture of " + quotedName(p.file);
-    return writeOutputFile(path, [&](OutputStream& out) { return makeBooklet(out, description, airports); }).error;
+    if (std::string missing = pictureMissing(airports); !missing.empty()) return missing;
+    return writeOutputFile(path, [&](OutputStream& out) {
+               return makeBooklet([&out](std::string_view bytes) { out.write(bytes); }, description, airports);
+           }).error;
+}
+
+std::string makeBookletBytes(const BookletDescription& description, const std::vector<BookletAirport>& airports,
+                             std::string& pdf) {
+    if (std::string missing = pictureMissing(airports); !missing.empty()) return missing;
+    pdf.clear();
+    return makeBooklet([&pdf](std::string_view bytes) { pdf.append(bytes); }, description, airports);
 }
 
 } // namespace quorvan

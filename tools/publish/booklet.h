@@ -49,5 +49,9 @@ struct BookletDescription {
 // could not be made, as a line naming the picture or the file.
 std::string writeBooklet(const std::string& path, const BookletDescription& description,
                          const std::vector<BookletAirport>& airports);
+// The booklet's bytes into `pdf`, for a file the caller writes (a plate's own, into the site
+// being made). "" or the reason it could not be made, as a line naming the picture.
+std::string makeBookletBytes(const BookletDescription& description, const std::vector<BookletAirport>& airports,
+                             std::string& pdf);
 
 } // namespace quorvan

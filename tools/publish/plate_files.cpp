@@ -157,8 +157,13 @@ std::string writePlatePage(const SetModel& set, size_t i, const std::vector<uint
     if (taken && before.holds(path, page) && before.take(path, site.file(path))) return "";
     if (!writeSiteFile(site.file(path), page)) return "cannot write " + path;
     if (!hasPlatePdf(p)) return "";
-    const Booklet pdf = plateBooklet(set, i, options, site);
-    return writeBooklet(site.file(pdf.path), pdf.description, pdf.airports);
+    // Written as the site's other files are: the site goes in place whole, each file of it
+    // flushed once.
+    const Booklet booklet = plateBooklet(set, i, options, site);
+    std::string pdf;
+    if (std::string failed = makeBookletBytes(booklet.description, booklet.airports, pdf); !failed.empty()) return failed;
+    if (taken) ::unlink(site.file(booklet.path).c_str()); // the one taken with the pictures is of another page
+    return writeSiteFile(site.file(booklet.path), pdf) ? "" : "cannot write " + booklet.path;
 }
 
 // What changed on a changed plate since the previous set.
