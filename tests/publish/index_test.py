@@ -262,6 +262,10 @@ class IndexTest(unittest.TestCase):
             driver.find_element(By.CSS_SELECTOR, 'main button.star').click()
             driver.find_element(By.CSS_SELECTOR, 'button.add-trip').click()
             driver.get(self.server.base + 'plates/QBRW/BRWSID.html')
+            # On a phone the bar's controls fold under its menu.
+            menu = driver.find_element(By.CSS_SELECTOR, 'header.bar button.menu')
+            if menu.is_displayed():
+                menu.click()
             driver.find_element(By.CSS_SELECTOR, 'button.add-trip').click()
             for page in ('index.html', 'airports/QAS2.html', 'trip.html'):
                 with self.subTest(page=page, width=width):

@@ -214,7 +214,7 @@ class CycleTest(unittest.TestCase):
 
         # A changed plate: its new picture, text and dates, with nothing to say.
         self.assertEqual(self.visit(driver, server.base + plate_page(0)), '')
-        self.assertEqual(driver.find_element(By.CSS_SELECTOR, 'header .set span').text, 'effective ' + CYCLE_2)
+        self.assertTrue(driver.find_element(By.CSS_SELECTOR, 'header.bar .dates').text.startswith('effective ' + CYCLE_2))
         self.assertIn('effective ' + CYCLE_2, driver.find_element(By.CSS_SELECTOR, 'p.about').text)
         self.assertIn('ATIS 127.40', self.text_of_page(driver))
         self.assertNotIn('ATIS 127.35', self.text_of_page(driver))

@@ -102,7 +102,7 @@ std::string writeFiles(const SiteFiles& files, const ViewerFiles& viewerFiles, c
 std::string offlineList(const SetModel& set, const SiteFiles& files, const SiteFiles& search,
                         const std::vector<PlateFiles>& plateFiles, const ViewerFiles& viewerFiles) {
     // The trip page and its script too: a trip's plates are kept on their own (lists.js).
-    std::vector<std::string> shell = {"./", kIndexPage, kSearchPage, kStyleSheet, kScript, kWebManifest,
+    std::vector<std::string> shell = {"./", kIndexPage, kSearchPage, kStyleSheet, kScript, kChartScript, kWebManifest,
                                       kSmallIcon, kLargeIcon, kIndexJson, searchFilePath(kSearchDirectory),
                                       kTripPage, kListsScript};
     if (set.previous) shell.push_back(kChangesPage);
@@ -129,7 +129,10 @@ std::string offlineList(const SetModel& set, const SiteFiles& files, const SiteF
         for (const std::string& path : plateFiles[i].paths) everything.insert(path);
     }
     for (const PlateChange& c : set.changes)
-        for (int page : c.diffPages) everything.insert(diffPicturePath(set.plates[c.plate], page));
+        for (int page : c.diffPages) {
+            everything.insert(diffPicturePath(set.plates[c.plate], page));
+            everything.insert(changesLayerPath(set.plates[c.plate], page));
+        }
     for (const auto& [from, name] : viewerFiles) everything.insert(viewerFilePath(name));
     return offlineJson(set, shell, std::vector<std::string>(everything.begin(), everything.end()));
 }

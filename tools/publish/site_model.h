@@ -61,6 +61,7 @@ struct SetModel {
     std::string title;
     std::string effective;  // YYYY-MM-DD
     std::string until;      // YYYY-MM-DD: the day the set stops being in force (a set that follows takes over)
+    std::string cycle;      // the cycle the set is published for, or "" (shown as given)
     std::string setId;      // names this publication of the set (see publish.cpp), in offline.json
     Palette palette = Palette::Screen; // of the site's pictures, as first shown
     std::vector<SetPlate> plates;      // sound and damaged, in the index's order
@@ -96,6 +97,7 @@ inline constexpr const char* kWebManifest = "manifest.webmanifest";
 inline constexpr const char* kStyleSheet = "style.css";
 inline constexpr const char* kScript = "site.js";
 inline constexpr const char* kListsScript = "lists.js"; // the airports' list, my airports, recent plates, the trip
+inline constexpr const char* kChartScript = "chart.js"; // a plate page's chart
 inline constexpr const char* kServiceWorker = "sw.js";
 inline constexpr const char* kSmallIcon = "icon-192.png";
 inline constexpr const char* kLargeIcon = "icon-512.png";
@@ -116,10 +118,21 @@ inline bool isPlateFilePath(const std::string& path) { return path.ends_with(".K
 inline std::string picturePath(const SetPlate& p, int page = 1) {
     return plateFolderPath(p) + "/" + p.slug + (page == 1 ? "" : "-p" + std::to_string(page)) + ".png";
 }
-inline std::string paperPicturePath(const SetPlate& p) { return plateFolderPath(p) + "/" + p.slug + "-paper.png"; }
+inline std::string paperPicturePath(const SetPlate& p, int page = 1) {
+    return plateFolderPath(p) + "/" + p.slug + (page == 1 ? "" : "-p" + std::to_string(page)) + "-paper.png";
+}
+inline std::string nightPicturePath(const SetPlate& p) { return plateFolderPath(p) + "/" + p.slug + "-night.png"; }
+// The plate to print: its pictures in the paper colours, a sheet each. A damaged plate has none,
+// as it is in no booklet: what goes to paper is drawn whole.
+inline std::string platePdfPath(const SetPlate& p) { return plateFolderPath(p) + "/" + p.slug + ".pdf"; }
+inline bool hasPlatePdf(const SetPlate& p) { return p.damage.empty(); }
 inline std::string thumbnailPath(const SetPlate& p) { return plateFolderPath(p) + "/" + p.slug + "-thumb.png"; }
 inline std::string diffPicturePath(const SetPlate& p, int page = 1) {
     return std::string(kChangesFolder) + "/" + p.slug + (page == 1 ? "" : "-p" + std::to_string(page)) + ".png";
+}
+// The same picture as a layer over the plate's: only the pixels that changed are opaque.
+inline std::string changesLayerPath(const SetPlate& p, int page = 1) {
+    return std::string(kChangesFolder) + "/" + p.slug + (page == 1 ? "" : "-p" + std::to_string(page)) + "-layer.png";
 }
 inline std::string bookletPath(const SetAirport& a) { return std::string(kBookletsFolder) + "/" + a.ident + ".pdf"; }
 inline constexpr const char* kOtherPlatesBooklet = "booklets/other-plates.pdf";
