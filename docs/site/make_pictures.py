@@ -30,7 +30,7 @@ def main():
             time.sleep(1)
             driver.save_screenshot(os.path.join(HERE, 'index.png'))
             driver.set_window_size(1000, 1100)
-            driver.get(server.base + 'plates/QBRW/BRWILS27.html')
+            driver.get(server.base + 'plates/QBRW/ils-or-loc-rwy-27.html')
             driver.find_element(site_test.By.CSS_SELECTOR, 'input[name="palette"][value="paper"]').click()
             driver.execute_script("document.querySelector('.chart').scrollTop = 0;")
             time.sleep(1)

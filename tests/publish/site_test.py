@@ -39,6 +39,8 @@ PLATE_TOOL = None
 SAMPLES = None
 EPOCH = '1801353600'  # 2027-01-31 00:00 UTC
 COMPRESSED = ('.html', '.js', '.css', '.json', '.webmanifest', '.atom', '.svg')
+# The samples' files in a site are named by what their header strips name them.
+SLUG = {'BRWAPT': 'airport-diagram', 'BRWILS27': 'ils-or-loc-rwy-27', 'BRWSID': 'tovak2-departure'}
 
 
 def run(args, **kw):
@@ -241,12 +243,13 @@ class SiteTest(unittest.TestCase):
     def test_the_search_finds_a_frequency_a_fix_and_an_airport(self):
         server = self.serve()
         driver = self.open_browser()
-        driver.get(server.base + 'plates/QBRW/BRWSID.html')
+        driver.get(server.base + 'plates/QBRW/tovak2-departure.html')
         cases = [('121.85', {'BRWAPT'}, True), ('PELKO', {'BRWILS27'}, False), ('pelk', {'BRWILS27'}, False),
                  ('qbrw', {'BRWAPT', 'BRWSID', 'BRWILS27'}, False), ('tovak2', {'BRWSID'}, False),
                  ('RWY 27 PELKO', {'BRWILS27'}, False), ('no such fix', set(), False)]
         for query, wanted, among in cases:
             found = {re.sub(r'.*/|\.html$', '', h) for h in self.search(driver, query)}
+            wanted = {SLUG[name] for name in wanted}
             if among:
                 self.assertTrue(wanted <= found, (query, found))
             else:
@@ -262,12 +265,12 @@ class SiteTest(unittest.TestCase):
         server = self.serve()
         driver = self.open_browser()
         for name in ('BRWAPT', 'BRWILS27', 'BRWSID'):
-            driver.get(server.base + 'plates/QBRW/%s.html' % name)
+            driver.get(server.base + 'plates/QBRW/%s.html' % SLUG[name])
             plate = os.path.join(SAMPLES, name + '.KDR')
             self.assertEqual(self.image_rgb(driver, '.chart img.screen'), render_rgb(plate), name)
             self.assertEqual(self.image_rgb(driver, '.chart img.paper'), render_rgb(plate, '--palette', 'paper'), name)
         # Shown at a whole zoom, each pixel of the plate is a square of the screen's.
-        driver.get(server.base + 'plates/QBRW/BRWAPT.html')
+        driver.get(server.base + 'plates/QBRW/airport-diagram.html')
         self.wait_until(driver, "return document.querySelector('.chart').dataset.zoom === '1';")
         (width, height), want = render_rgb(os.path.join(SAMPLES, 'BRWAPT.KDR'))
         png = driver.find_element(By.CSS_SELECTOR, '.chart img.screen').screenshot_as_png
@@ -282,7 +285,7 @@ class SiteTest(unittest.TestCase):
     def test_zoom_and_pan(self):
         server = self.serve()
         driver = self.open_browser()
-        driver.get(server.base + 'plates/QBRW/BRWILS27.html')
+        driver.get(server.base + 'plates/QBRW/ils-or-loc-rwy-27.html')
         chart = driver.find_element(By.CLASS_NAME, 'chart')
         img = driver.find_element(By.CSS_SELECTOR, '.chart img.screen')
         self.wait_until(driver, "return document.querySelector('.chart').dataset.zoom === '1';")
@@ -309,25 +312,25 @@ class SiteTest(unittest.TestCase):
     def test_the_paper_switch_changes_the_colours_and_is_remembered(self):
         server = self.serve()
         driver = self.open_browser()
-        driver.get(server.base + 'plates/QBRW/BRWAPT.html')
+        driver.get(server.base + 'plates/QBRW/airport-diagram.html')
         shown = "return [...document.querySelectorAll('.chart img')].filter(i => getComputedStyle(i).display !== 'none').map(i => i.className).join();"
         self.assertEqual(driver.execute_script(shown), 'screen')
         driver.find_element(By.CSS_SELECTOR, 'input[name="palette"][value="paper"]').click()
         self.assertEqual(driver.execute_script(shown), 'paper')
-        driver.get(server.base + 'plates/QBRW/BRWSID.html')
+        driver.get(server.base + 'plates/QBRW/tovak2-departure.html')
         self.assertEqual(driver.execute_script(shown), 'paper', 'the choice is kept')
         driver.find_element(By.CSS_SELECTOR, 'input[name="palette"][value="screen"]').click()
         self.assertEqual(driver.execute_script(shown), 'screen')
         # Without the script the switch still works.
         plain = self.open_browser(javascript=False)
-        plain.get(server.base + 'plates/QBRW/BRWAPT.html')
+        plain.get(server.base + 'plates/QBRW/airport-diagram.html')
         plain.find_element(By.CSS_SELECTOR, 'input[name="palette"][value="paper"]').click()
         self.assertEqual(plain.execute_script(shown), 'paper')
 
-    def test_printing_a_plate_page_prints_the_plate_alone_in_paper_on_one_page(self):
+    def test_printing_a_plate_page_prints_the_plate_alone_in_paper_on_one_page_under_the_sets_dates(self):
         server = self.serve()
         driver = self.open_browser()
-        driver.get(server.base + 'plates/QBRW/BRWILS27.html')
+        driver.get(server.base + 'plates/QBRW/ils-or-loc-rwy-27.html')
         self.image_rgb(driver, '.chart img.paper')
         pdf = base64.b64decode(driver.execute_cdp_cmd('Page.printToPDF', {'printBackground': True})['data'])
         with tempfile.TemporaryDirectory() as d:
@@ -336,7 +339,8 @@ class SiteTest(unittest.TestCase):
             info = subprocess.run(['pdfinfo', 'printed.pdf'], cwd=d, capture_output=True, text=True).stdout
             self.assertIn('Pages:           1', info)
             text = subprocess.run(['pdftotext', 'printed.pdf', '-'], cwd=d, capture_output=True, text=True).stdout
-            self.assertEqual(text.strip(), '', 'nothing but the plate')
+            self.assertEqual(text.strip(), 'Hartwick Valley charts effective 2027-01-28 until 2027-02-25',
+                             'nothing but the plate under the set and the days it is in force')
             subprocess.run(['pdfimages', '-png', 'printed.pdf', 'img'], cwd=d, check=True)
             images = sorted(n for n in os.listdir(d) if n.startswith('img'))
             self.assertEqual(len(images), 1, images)
@@ -350,7 +354,7 @@ class SiteTest(unittest.TestCase):
         driver = self.open_browser()
         driver.get(server.base + 'index.html')
         self.wait_until(driver, 'return navigator.serviceWorker.controller !== null || (location.reload(), false);', 30)
-        driver.get(server.base + 'plates/QBRW/BRWSID.html')
+        driver.get(server.base + 'plates/QBRW/tovak2-departure.html')
         self.image_rgb(driver, '.chart img.paper')
         driver.execute_cdp_cmd('Network.enable', {})
         driver.execute_cdp_cmd('Network.setCacheDisabled', {'cacheDisabled': True})
@@ -361,8 +365,8 @@ class SiteTest(unittest.TestCase):
         driver.get(server.base + 'index.html')
         self.assertEqual(driver.find_element(By.CSS_SELECTOR, '#a-QBRW h2').text, 'BRANWELL (QBRW)')
         found = self.search(driver, 'PELKO')
-        self.assertEqual([re.sub(r'.*/', '', h) for h in found], ['BRWILS27.html'])
-        driver.get(server.base + 'plates/QBRW/BRWSID.html')
+        self.assertEqual([re.sub(r'.*/', '', h) for h in found], ['ils-or-loc-rwy-27.html'])
+        driver.get(server.base + 'plates/QBRW/tovak2-departure.html')
         self.assertEqual(driver.find_element(By.TAG_NAME, 'h1').text, 'TOVAK2 DEPARTURE')
         self.image_rgb(driver, '.chart img.screen')
 
@@ -379,7 +383,7 @@ class SiteTest(unittest.TestCase):
         driver.execute_cdp_cmd('Network.emulateNetworkConditions', {'offline': True, 'latency': 0, 'downloadThroughput': -1,
                                                                     'uploadThroughput': -1})
         # A page never opened, its pictures and its booklet's neighbours: all there.
-        driver.get(server.base + 'plates/QBRW/BRWILS27.html')
+        driver.get(server.base + 'plates/QBRW/ils-or-loc-rwy-27.html')
         self.assertEqual(driver.find_element(By.TAG_NAME, 'h1').text, 'ILS OR LOC RWY 27')
         self.assertEqual(self.image_rgb(driver, '.chart img.paper'),
                          render_rgb(os.path.join(SAMPLES, 'BRWILS27.KDR'), '--palette', 'paper'))
@@ -416,14 +420,14 @@ class SiteTest(unittest.TestCase):
         self.assertIn('Changed', marks['BRWAPT.KDR'])
         self.assertNotIn('Changed', marks['BRWSID.KDR'])
         driver.get(server.base + 'changes.html')
-        change = driver.find_element(By.ID, 'c-BRWAPT')
+        change = driver.find_element(By.ID, 'c-QBRW-airport-diagram')
         self.assertIn('"ATIS 127.35" -> "ATIS 127.40"', change.find_element(By.CLASS_NAME, 'texts').text)
         with tempfile.TemporaryDirectory() as d:
             with open(os.path.join(d, 'NEW.KDR'), 'wb') as f:
                 f.write(revised_brwapt())
             run([PLATE_TOOL, 'diff', os.path.join(SAMPLES, 'BRWAPT.KDR'), os.path.join(d, 'NEW.KDR'), '-o',
                  os.path.join(d, 'diff.png')])
-            self.assertEqual(self.image_rgb(driver, '#c-BRWAPT figure img'), read_png_rgb(os.path.join(d, 'diff.png')))
+            self.assertEqual(self.image_rgb(driver, '#c-QBRW-airport-diagram figure img'), read_png_rgb(os.path.join(d, 'diff.png')))
         self.assertEqual(driver.find_elements(By.CSS_SELECTOR, '#added li') + driver.find_elements(By.CSS_SELECTOR, '#removed li'), [])
         with open(os.path.join(self.next_site, 'changes.atom'), 'rb') as f:
             feed = ElementTree.fromstring(f.read())
@@ -443,7 +447,7 @@ class SiteTest(unittest.TestCase):
             self.skipTest('plate-tool found no web edition beside it (configure with -DQUORVAN_WEB_PAGE=build/web)')
         server = self.serve()
         driver = self.open_browser()
-        driver.get(server.base + 'plates/QBRW/BRWILS27.html')
+        driver.get(server.base + 'plates/QBRW/ils-or-loc-rwy-27.html')
         driver.find_element(By.LINK_TEXT, 'Open in the viewer').click()
         self.wait_until(driver, "return typeof Module !== 'undefined' && Module.quorvanWaitingForKey && Module.quorvanWaitingForKey();", 60)
         data = driver.execute_script("""
@@ -493,8 +497,8 @@ class SiteTest(unittest.TestCase):
     def test_a_plate_page_is_at_most_60_kb_compressed(self):
         for name in ('BRWAPT', 'BRWILS27', 'BRWSID'):
             total = 0
-            for part in ('%s.html', '%s.png', '%s-paper.png'):
-                with open(os.path.join(self.site, 'plates', 'QBRW', part % name), 'rb') as f:
+            for part in ('%s.html', '%s.png', '%s_paper.png'):
+                with open(os.path.join(self.site, 'plates', 'QBRW', part % SLUG[name]), 'rb') as f:
                     data = f.read()
                 total += len(gzip.compress(data, 9)) if part.endswith('.html') else len(data)
             self.assertLessEqual(total, 60 * 1024, name)
@@ -536,9 +540,11 @@ class InjectionTest(unittest.TestCase):
             old, new = os.path.join(work, 'old'), os.path.join(work, 'new')
             os.mkdir(old)
             os.mkdir(new)
-            header = [(532, 1, 0, HOSTILE[:17]), (532, 10, 0, b'<B>"&\' (QZZZ)')]
+            # Each plate its own procedure, of the one airport: a set holds each plate once.
+            def header(procedure):
+                return [(532, 1, 0, HOSTILE[:14] + procedure), (532, 10, 0, b'<B>"&\' (QZZZ)')]
             for i, name in enumerate(HOSTILE_NAMES):
-                texts = header + [(40, 300, 0, HOSTILE), (40, 320, 0, EVERY_CODE), (10, 600, 2, HOSTILE),
+                texts = header(b' %d' % i) + [(40, 300, 0, HOSTILE), (40, 320, 0, EVERY_CODE), (10, 600, 2, HOSTILE),
                                   (10, 620, 3, EVERY_CODE)]
                 for folder, extra in ((old, b'OLD'), (new, b'NEW')):
                     if folder == old and i == 1:
@@ -547,9 +553,9 @@ class InjectionTest(unittest.TestCase):
                     with open(os.path.join(os.fsencode(folder), name), 'wb') as f:
                         f.write(data)
             with open(os.path.join(os.fsencode(old), b'gone "<x>" \xfe.KDR'), 'wb') as f:
-                f.write(plate_with_texts(1, header))
+                f.write(plate_with_texts(1, header(b' G')))
             with open(os.path.join(os.fsencode(new), b'damaged <b>.KDR'), 'wb') as f:
-                f.write(plate_with_texts(1, header)[:-30])
+                f.write(plate_with_texts(1, header(b' D'))[:-30])
             with open(os.path.join(os.fsencode(new), b'notes "<i>".kdr'), 'wb') as f:
                 f.write(b'no plate at all\n')
             title = '<b>Charts</b> & "co" \' ]]>'
@@ -590,8 +596,8 @@ class InjectionTest(unittest.TestCase):
                 feed = ElementTree.fromstring(f.read())
             atom = '{http://www.w3.org/2005/Atom}'
             for e in feed.iter():
-                self.assertIn(e.tag[len(atom):], {'feed', 'title', 'id', 'updated', 'author', 'name', 'link', 'entry',
-                                                  'summary'}, 'an element of the feed only')
+                self.assertIn(e.tag[len(atom):], {'feed', 'title', 'subtitle', 'id', 'updated', 'author', 'name', 'link',
+                                                  'entry', 'summary'}, 'an element of the feed only')
             titles = [t.text for t in feed.iter(atom + 'title')]
             self.assertIn('<b>Charts</b> & "co" \' ]]>: what changed', titles)
             for pdf in os.listdir(os.path.join(site, 'booklets')):

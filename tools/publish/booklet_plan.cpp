@@ -6,6 +6,7 @@
 #include "tools/parallel.h"
 #include "tools/publish/published_index.h"
 #include "tools/publish/sha256.h"
+#include "tools/publish/site_pages.h"
 #include "tools/source_date.h"
 
 namespace quorvan {
@@ -28,7 +29,7 @@ std::string pdfDate(const std::string& effective) {
 std::string bookletKey(const BookletDescription& d, const std::vector<BookletAirport>& airports,
                        const std::vector<const SetPlate*>& plates) {
     std::string key = std::string(kGeneratorPrefix) + QUORVAN_VERSION + "\n" + d.title + "\n" + d.subject + "\n" +
-                      d.setTitle + "\n" + d.effective + "\n" + d.created + "\n" + d.paper.name + "\n" +
+                      d.setTitle + "\n" + d.effective + "\n" + d.until + "\n" + d.cycle + "\n" + d.created + "\n" + d.paper.name + "\n" +
                       (d.colours ? "paper" : "screen") + "\n";
     for (const BookletAirport& a : airports) {
         key += "airport " + a.name + "\n";
@@ -66,7 +67,7 @@ Booklet booklet(std::string path, std::string title, std::string subject) {
 std::vector<Booklet> planBooklets(const SetModel& set, const PublishOptions& options, const SiteFolder& site) {
     std::vector<Booklet> booklets;
     if (!set.booklets) return booklets;
-    const std::string effective = ", effective " + set.effective;
+    const std::string effective = ", " + inForce(set);
     Booklet& whole = booklets.emplace_back(booklet(kSetBooklet, set.title, "The plates of " + set.title + effective));
     for (const SetAirport& a : set.airports)
         whole.airports.push_back(bookletAirport(set, site, a.label(), a.plates, whole.plates));
@@ -90,6 +91,8 @@ std::vector<Booklet> planBooklets(const SetModel& set, const PublishOptions& opt
     for (Booklet& b : booklets) {
         b.description.setTitle = set.title;
         b.description.effective = set.effective;
+        b.description.until = set.until;
+        b.description.cycle = set.cycle;
         b.description.created = pdfDate(set.effective);
         b.description.paper = options.paper;
         b.description.colours = colours;

@@ -25,10 +25,10 @@ namespace quorvan {
 namespace {
 
 // A picture's PNG, made in memory and written as it is (the site goes in place whole): rows
-// compressed once under one of their palettes, or an RGBA picture. False when it cannot be made
-// or written.
-bool writePicture(const SiteFolder& site, const std::string& path, const CompressedPicture* picture,
-                  const PngPalette& palette, const RgbaPicture* rgba = nullptr) {
+// compressed once under one of their palettes, or an RGBA picture. "" or the line that says why
+// it cannot be made or written.
+std::string writePicture(const SiteFolder& site, const std::string& path, const CompressedPicture* picture,
+                         const PngPalette& palette, const RgbaPicture* rgba = nullptr) {
     std::string png;
     const PngSink sink = [&png](const uint8_t* data, size_t size) {
         png.append(reinterpret_cast<const char*>(data), size);
@@ -36,16 +36,24 @@ bool writePicture(const SiteFolder& site, const std::string& path, const Compres
     };
     const std::string failed = picture != nullptr ? encodePalettePng(*picture, palette, sink)
                                                   : encodeRgbaPng(rgba->rgba.data(), rgba->width, rgba->height, sink);
-    return failed.empty() && writeSiteFile(site.file(path), png);
+    return failed.empty() ? site.write(path, png) : "cannot make " + site.named(path) + ": " + failed;
+}
+
+// Rows compressed once, for the pictures that differ only in their palettes. "" or the line.
+std::string compressRows(const SiteFolder& site, const std::string& path, const VideoMemory& video, int rows,
+                         CompressedPicture& picture) {
+    const std::string failed = compressSnapshot(video, 0, rows, 1, picture);
+    return failed.empty() ? "" : "cannot make " + site.named(path) + ": " + failed;
 }
 
 // Rows of video memory in the palette it shows.
-bool writePicture(const SiteFolder& site, const std::string& path, const VideoMemory& video, int rows) {
+std::string writePicture(const SiteFolder& site, const std::string& path, const VideoMemory& video, int rows) {
     CompressedPicture picture;
-    return compressSnapshot(video, 0, rows, 1, picture).empty() && writePicture(site, path, &picture, shownPalette(video));
+    std::string failed = compressRows(site, path, video, rows, picture);
+    return failed.empty() ? writePicture(site, path, &picture, shownPalette(video)) : failed;
 }
 
-bool writeThumbnail(const SiteFolder& site, const std::string& path, const RgbaPicture& thumb) {
+std::string writeThumbnail(const SiteFolder& site, const std::string& path, const RgbaPicture& thumb) {
     return writePicture(site, path, nullptr, {}, &thumb);
 }
 
@@ -56,7 +64,7 @@ std::string_view textOf(const std::vector<uint8_t>& bytes) {
 // The plate's copy and its pictures, into the new site, their paths into `paths`. "" or why not.
 std::string renderPlateFiles(const SetPlate& p, const std::vector<uint8_t>& bytes, const SiteFolder& site,
                              Palette palette, std::vector<std::string>& paths) {
-    if (!writeSiteFile(site.file(plateFilePath(p)), textOf(bytes))) return "cannot write " + plateFilePath(p);
+    if (std::string failed = site.write(plateFilePath(p), textOf(bytes)); !failed.empty()) return failed;
     paths.push_back(plateFilePath(p));
     const std::vector<uint8_t> drawn = drawnBytes(bytes);
     auto video = std::make_unique<VideoMemory>();
@@ -67,19 +75,20 @@ std::string renderPlateFiles(const SetPlate& p, const std::vector<uint8_t>& byte
         if (!renderPlateBytes(quotedName(p.file), drawn, nullptr, options, *video, error)) return error;
         // The screen's and the paper's pictures differ only in their palettes: one compression.
         CompressedPicture picture;
-        if (!compressSnapshot(*video, 0, kPlateRows, 1, picture).empty() ||
-            !writePicture(site, picturePath(p, page), &picture, shownPalette(*video)))
-            return "cannot write " + picturePath(p, page);
+        if (std::string failed = compressRows(site, picturePath(p, page), *video, kPlateRows, picture); !failed.empty())
+            return failed;
+        if (std::string failed = writePicture(site, picturePath(p, page), &picture, shownPalette(*video)); !failed.empty())
+            return failed;
         paths.push_back(picturePath(p, page));
         if (page != 1) continue;
         auto small = std::make_unique<VideoMemory>(*video);
         showIn(*small, palette);
         const RgbaPicture thumb = scalePlateRows(*small, kThumbnailWidth, kThumbnailHeight);
-        if (!writeThumbnail(site, thumbnailPath(p), thumb)) return "cannot write " + thumbnailPath(p);
+        if (std::string failed = writeThumbnail(site, thumbnailPath(p), thumb); !failed.empty()) return failed;
         paths.push_back(thumbnailPath(p));
         showOnPaper(*video);
-        if (!writePicture(site, paperPicturePath(p), &picture, shownPalette(*video)))
-            return "cannot write " + paperPicturePath(p);
+        if (std::string failed = writePicture(site, paperPicturePath(p), &picture, shownPalette(*video)); !failed.empty())
+            return failed;
         paths.push_back(paperPicturePath(p));
     }
     return "";
@@ -102,8 +111,8 @@ std::string renderChange(const SetPlate& p, const std::vector<uint8_t>& before, 
         if (!platePicturesDiffer(*oldPicture, *newPicture)) continue;
         composeDiffPicture(*oldPicture, *newPicture, paged ? page : 0, *diff);
         showIn(*diff, palette);
-        if (!writePicture(site, diffPicturePath(p, page), *diff, kDiffPictureRows))
-            return "cannot write " + diffPicturePath(p, page);
+        if (std::string failed = writePicture(site, diffPicturePath(p, page), *diff, kDiffPictureRows); !failed.empty())
+            return failed;
         change.diffPages.push_back(page);
     }
     auto reading = [](const std::string& chars) {
@@ -115,7 +124,7 @@ std::string renderChange(const SetPlate& p, const std::vector<uint8_t>& before, 
 
 // The plate file's bytes read again, as they were when the set was read. "" or why not.
 std::string readAgain(const PublishOptions& options, const SetPlate& p, std::vector<uint8_t>& bytes) {
-    InputFile input = readInputFile(options.plates + "/" + p.file, kLargestPlateFile, "plate file");
+    InputFile input = readInputFile(options.plates + "/" + p.file, kPlateFileMost, "plate file");
     if (!input.ok()) return input.error;
     if (hexOf(sha256Of(input.bytes.data(), input.bytes.size())) != p.sha256)
         return quotedName(p.file) + ": changed while the set was being published";
@@ -147,7 +156,7 @@ std::string writePlatePage(const SetModel& set, size_t i, const std::vector<uint
     const std::string page = platePage(set, i, records);
     const std::string path = platePagePath(p);
     if (taken && before.holds(path, page) && before.take(path, site.file(path))) return "";
-    return writeSiteFile(site.file(path), page) ? "" : "cannot write " + path;
+    return site.write(path, page);
 }
 
 // What changed on a changed plate since the previous set.
@@ -155,8 +164,9 @@ std::string writeChange(const SetPlate& p, size_t i, const std::vector<uint8_t>&
                         const SiteFolder& site, Palette palette, PlateChange& change) {
     std::vector<uint8_t> was;
     std::string error;
-    if (!readPreviousPlate(previous, previous.plates.at(p.file), was, error)) return error;
-    if (was.size() < kHeaderSize + 1u || !checkMagic(was.data())) return "the previous " + quotedName(p.file) + " is no plate file";
+    const PreviousPlate& plate = previous.plates.at(p.previousFile.empty() ? p.file : p.previousFile);
+    if (!readPreviousPlate(previous, plate, was, error)) return error;
+    if (was.size() < kHeaderSize + 1u || !checkMagic(was.data())) return "the previous " + quotedName(plate.name) + " is no plate file";
     change.plate = i;
     return renderChange(p, was, bytes, site, palette, change);
 }

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <set>
 #include <system_error>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "platform/quoted_name.h"
+#include "tools/file_descriptor.h"
 #include "tools/publish/booklet_plan.h"
 #include "tools/publish/plate_files.h"
 #include "tools/publish/published_index.h"
@@ -35,9 +37,12 @@ using SiteFiles = std::vector<std::pair<std::string, std::string>>;
 // The top folders and each plate folder. "" or the line.
 std::string makeFolders(const SetModel& set, const SiteFolder& site) {
     std::set<std::string> folders = {kPlatesFolder, kSearchFolder, kBookletsFolder, kChangesFolder, kViewerFolder};
-    for (const SetPlate& p : set.plates) folders.insert(plateFolderPath(p));
+    for (const SetPlate& p : set.plates) {
+        folders.insert(plateFolderPath(p));
+        if (p.change == Change::Changed) folders.insert(diffFolderPath(p));
+    }
     for (const std::string& folder : folders)
-        if (::mkdir(site.file(folder).c_str(), 0777) != 0) return "cannot make " + quotedName(site.file(folder));
+        if (::mkdir(site.file(folder).c_str(), 0777) != 0) return "cannot make " + site.named(folder) + ": " + systemReason(errno);
     return "";
 }
 
@@ -77,12 +82,13 @@ SiteFiles searchFiles(const SetModel& set) {
 std::string writeFiles(const SiteFiles& files, const std::vector<std::string>& viewerFiles, const PublishOptions& options,
                        const SiteFolder& site) {
     for (const auto& [name, bytes] : files)
-        if (!writeSiteFile(site.file(name), bytes)) return "cannot write " + quotedName(site.file(name)) + ": no site made";
+        if (std::string failed = site.write(name, bytes); !failed.empty()) return failed + ": no site made";
     for (const std::string& name : viewerFiles) {
         std::error_code ignored;
         fs::create_directories(fs::path(site.file(viewerFilePath(name))).parent_path(), ignored);
-        if (!linkOrCopy(options.webEdition + "/" + name, site.file(viewerFilePath(name))))
-            return "cannot copy the web edition's " + quotedName(name) + ": no site made";
+        if (std::string failed = linkOrCopy(options.webEdition + "/" + name, site.file(viewerFilePath(name))); !failed.empty())
+            return "cannot copy the web edition's " + quotedName(name) + " into " + site.named(viewerFilePath(name)) + ": " +
+                   failed + ": no site made";
     }
     return "";
 }
@@ -161,8 +167,8 @@ std::string buildSite(const PublishOptions& options, SetModel& set, const SiteBe
     if (unwritten.empty()) unwritten = writeFiles(search, viewerFiles, options, site);
     if (const std::string failed = bookletMaker.failure(); !failed.empty()) return failed;
     if (!unwritten.empty()) return unwritten;
-    if (!writeSiteFile(site.file(kOfflineList), offlineList(set, files, search, plateFiles, viewerFiles)))
-        return std::string("cannot write ") + kOfflineList + ": no site made";
+    if (std::string failed = site.write(kOfflineList, offlineList(set, files, search, plateFiles, viewerFiles)); !failed.empty())
+        return failed + ": no site made";
     return site.putInPlace(options.jobs);
 }
 

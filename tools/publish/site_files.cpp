@@ -30,13 +30,16 @@ PublishedIndex publishedIndexOf(const SetModel& set, const std::string& paper, c
     index.generator = std::string(kGeneratorPrefix) + QUORVAN_VERSION;
     index.title = set.title;
     index.effective = set.effective;
+    index.until = set.until;
+    index.cycle = set.cycle;
     index.set = set.setId;
     index.palette = set.palette == Palette::Paper ? "paper" : "screen";
     index.paper = paper;
     for (size_t i = 0; i < set.plates.size(); ++i) {
         const SetPlate& p = set.plates[i];
         index.plates.push_back({p.file, platePagePath(p), p.names.airport, p.names.ident, p.names.procedure, kindName(p.kind),
-                                p.sha256, p.textPages, set.previous ? changeName(p.change) : "", p.damage, files[i].paths});
+                                p.sha256, p.textPages, set.previous ? changeName(p.change) : "", p.previousFile, p.damage,
+                                files[i].paths});
     }
     for (const BookletKey& b : booklets) index.booklets.push_back({b.path, b.key});
     index.compared = set.previous;
@@ -48,7 +51,9 @@ PublishedIndex publishedIndexOf(const SetModel& set, const std::string& paper, c
 
 std::string offlineJson(const SetModel& set, const std::vector<std::string>& shell,
                         const std::vector<std::string>& everything) {
-    const nlohmann::json list = {{"set", set.setId}, {"effective", set.effective}, {"shell", shell}, {"files", everything}};
+    nlohmann::json list = {{"set", set.setId}, {"effective", set.effective}, {"until", set.until}, {"shell", shell},
+                           {"files", everything}};
+    if (!set.cycle.empty()) list["cycle"] = set.cycle;
     return list.dump() + "\n";
 }
 
@@ -71,6 +76,7 @@ std::string changesFeed(const SetModel& set) {
     const std::string updated = set.effective + "T00:00:00Z";
     std::string feed = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<feed xmlns=\"http://www.w3.org/2005/Atom\">\n"
                        "<title>" + xmlText(set.title) + ": what changed</title>\n"
+                       "<subtitle>" + xmlText("The set " + inForce(set)) + "</subtitle>\n"
                        "<id>urn:uuid:" + uuidOf("changes " + set.setId) + "</id>\n"
                        "<updated>" + updated + "</updated>\n"
                        "<author><name>" + xmlText(set.title) + "</name></author>\n"
@@ -81,7 +87,7 @@ std::string changesFeed(const SetModel& set) {
         feed += "<entry>\n<title>" + xmlText(title) + "</title>\n<id>urn:uuid:" + uuidOf(id) + "</id>\n<updated>" + updated +
                 "</updated>\n";
         if (!href.empty()) feed += "<link rel=\"alternate\" type=\"text/html\" href=\"" + xmlText(href) + "\"/>\n";
-        feed += "<summary>" + xmlText(summary) + "</summary>\n</entry>\n";
+        feed += "<summary>" + xmlText(summary + " The set " + inForce(set) + ".") + "</summary>\n</entry>\n";
     };
     for (const SetPlate& p : set.plates)
         if (p.change == Change::Added)
@@ -89,7 +95,8 @@ std::string changesFeed(const SetModel& set) {
                   platePagePath(p), "A new plate: " + set.titleOf(p) + " of " + set.airportOf(p) + " (" + p.file + ").");
     for (const PlateChange& c : set.changes) {
         const SetPlate& p = set.plates[c.plate];
-        std::string summary = set.titleOf(p) + " of " + set.airportOf(p) + " (" + p.file + ") changed.";
+        std::string summary = set.titleOf(p) + " of " + set.airportOf(p) + " (" + p.file +
+                              (p.previousFile.empty() ? "" : ", was " + p.previousFile) + ") changed.";
         for (const PlateChange::Text& t : c.texts)
             summary += t.added     ? " Added \"" + t.after + "\"."
                        : t.removed ? " Removed \"" + t.before + "\"."

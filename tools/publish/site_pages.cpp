@@ -38,7 +38,7 @@ std::string frame(const SetModel& set, const std::string& root, const std::strin
                 link(root, kChangesFeed) + "\">\n";
     page += "<script src=\"" + link(root, kScript) + "\" defer></script>\n</head>\n<body class=\"" + kind + "\">\n"
             "<header class=\"site\">\n<p class=\"set\"><a href=\"" + link(root, kIndexPage) + "\">" + h(set.title) +
-            "</a> <span>effective " + h(set.effective) + "</span></p>\n"
+            "</a> <span class=\"days\">" + h(inForce(set)) + "</span></p>\n"
             "<form class=\"search\" action=\"" + link(root, kSearchPage) + "\" method=\"get\" role=\"search\">\n"
             "<label for=\"q\">Search</label>\n"
             "<input id=\"q\" name=\"q\" type=\"search\" autocomplete=\"off\" spellcheck=\"false\" "
@@ -46,7 +46,7 @@ std::string frame(const SetModel& set, const std::string& root, const std::strin
             "<button type=\"submit\">Search</button>\n"
             "<div id=\"search-results\" class=\"results\" aria-live=\"polite\"></div>\n</form>\n"
             "<p id=\"set-notice\" class=\"notice\" role=\"status\" hidden></p>\n</header>\n<main>\n" +
-            main + "</main>\n<footer class=\"site\">\n<p>" + h(set.title) + ", effective " + h(set.effective) +
+            main + "</main>\n<footer class=\"site\">\n<p>" + h(set.title) + ", " + h(inForce(set)) +
             ". <a href=\"" + link(root, kIndexJson) + "\">The index as JSON</a>";
     if (set.booklets) page += " · <a href=\"" + link(root, kSetBooklet) + "\">The whole set to print (PDF)</a>";
     if (set.previous) page += " · <a href=\"" + link(root, kChangesPage) + "\">What changed</a>";
@@ -88,6 +88,10 @@ std::string platesByKind(const SetModel& set, const std::vector<size_t>& plates,
 
 } // namespace
 
+std::string inForce(const SetModel& set) {
+    return "effective " + set.effective + " until " + set.until + (set.cycle.empty() ? "" : " (cycle " + set.cycle + ")");
+}
+
 std::string changeCounts(const SetModel& set) {
     size_t added = 0, changed = 0;
     for (const SetPlate& p : set.plates) {
@@ -108,7 +112,7 @@ const char* kindName(uint16_t kind) {
 }
 
 std::string indexPage(const SetModel& set) {
-    std::string main = "<h1>" + h(set.title) + "</h1>\n<p>Effective " + h(set.effective) + ": " +
+    std::string main = "<h1>" + h(set.title) + "</h1>\n<p>E" + h(inForce(set).substr(1)) + ": " +
                        plural(set.plates.size() - set.damaged.size(), "plate", "plates") + " of " +
                        plural(set.airports.size(), "airport", "airports") + ".";
     if (set.previous)
@@ -179,7 +183,7 @@ std::string plateHeading(const SetModel& set, const SetPlate& p) {
            h(set.title) + "</a> › <a href=\"" + link("", fromPlatePage(p, indexSectionOf(set, p))) + "\">" +
            (p.airport < 0 ? std::string("Other plates") : h(airport)) + "</a></nav>\n<h1>" + h(set.titleOf(p)) + mark(p) +
            "</h1>\n<p class=\"about\">" + h(airport) + " · " + kindName(p.kind) + " · <span class=\"file\">" + h(p.file) +
-           "</span> · effective " + h(set.effective) + "</p>\n" +
+           "</span> · " + h(inForce(set)) + "</p>\n" +
            (p.damage.empty() ? "" : "<p class=\"warning\">This plate file is not sound: " + h(p.damage) + ", as the viewer shows it.</p>\n");
 }
 
@@ -287,7 +291,10 @@ std::string changesPage(const SetModel& set) {
     std::string main = "<h1>What changed</h1>\n<p>Since the previous set" +
                        (set.previousEffective.empty() ? "" : " (effective " + h(set.previousEffective) + ")") + ": " +
                        changeCounts(set) + ". <a href=\"" + link("", kChangesFeed) + "\">The changes as a feed (Atom)</a>.</p>\n";
-    auto about = [&](const SetPlate& p) { return h(set.airportOf(p)) + " · <span class=\"file\">" + h(p.file) + "</span>"; };
+    auto about = [&](const SetPlate& p) {
+        return h(set.airportOf(p)) + " · <span class=\"file\">" + h(p.file) + "</span>" +
+               (p.previousFile.empty() ? "" : " (was <span class=\"file\">" + h(p.previousFile) + "</span>)");
+    };
     main += "<section id=\"added\">\n<h2>Added</h2>\n<ul>\n";
     for (const SetPlate& p : set.plates)
         if (p.change == Change::Added)

@@ -343,7 +343,7 @@
     // Text page `n`'s picture in place of the plate's (there is one in screen colours for each
     // page that holds text, linked from its section).
     function showPage(n) {
-      const link = n > 1 && $('#page-' + n + ' a[href$="-p' + n + '.png"]');
+      const link = n > 1 && $('#page-' + n + ' a[href$="_p' + n + '.png"]');
       if (n > 1 && !link) return;
       shownPage = n;
       pictures.forEach((img, i) => {
