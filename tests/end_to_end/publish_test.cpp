@@ -24,6 +24,7 @@
 #endif
 
 #include "end_to_end/plate_bytes.h"
+#include "end_to_end/publish_support.h"
 #include "support/plate_tool_run.h"
 #include "support/program_run.h"
 #include "support/png_read.h"
@@ -33,49 +34,24 @@ namespace quorvan {
 namespace {
 
 namespace fs = std::filesystem;
+using test::filesOf;
+using test::haveProgram;
+using test::kSamples;
+using test::messages;
+using test::nameBeginningWith;
 using test::PalettePicture;
 using test::PlateBytes;
-using test::haveProgram;
 using test::plateTool;
+using test::publish;
 using test::quoted;
 using test::readFile;
 using test::RgbaPicture;
+using test::samplesIn;
 using test::shellOutput;
+using test::statesOf;
 using test::TemporaryDirectory;
 using test::ToolRun;
 using test::writeFile;
-
-const std::string kSamples = QUORVAN_SAMPLES_DIR;
-const char* const kSampleNames[] = {"BRWAPT.KDR", "BRWILS27.KDR", "BRWSID.KDR"};
-constexpr const char* kEpoch = "SOURCE_DATE_EPOCH=1801353600 "; // 2027-01-31 00:00 UTC
-
-ToolRun publish(const TemporaryDirectory& dir, const std::string& arguments) {
-    return test::runPlateTool(dir, kEpoch, "publish " + arguments);
-}
-
-// A folder `name` in `dir` holding the samples.
-std::string samplesIn(const TemporaryDirectory& dir, const std::string& name) {
-    fs::create_directories(dir.path() / name);
-    for (const char* sample : kSampleNames) fs::copy_file(kSamples + "/" + sample, dir.path() / name / sample);
-    return dir.file(name);
-}
-
-// What the lines of standard error say, the web edition's note left out (it depends on the build).
-std::vector<std::string> messages(const std::string& errors) {
-    std::vector<std::string> lines;
-    std::istringstream in(errors);
-    for (std::string line; std::getline(in, line);)
-        if (line.find("web edition") == std::string::npos) lines.push_back(line);
-    return lines;
-}
-
-// Every file of a folder, by its path inside it: its bytes.
-std::map<std::string, std::string> filesOf(const fs::path& folder) {
-    std::map<std::string, std::string> files;
-    for (const auto& e : fs::recursive_directory_iterator(folder))
-        if (e.is_regular_file()) files[fs::relative(e.path(), folder).string()] = readFile(e.path().string());
-    return files;
-}
 
 ino_t inodeOf(const fs::path& path) {
     struct stat s {};
@@ -255,14 +231,6 @@ TEST(Publish, PublishingAgainDrawsOnlyTheChangedPlatesAndLeavesOutWhatNoLongerBe
         EXPECT_EQ(e.path().filename().string().find(".site.publish-"), std::string::npos) << e.path();
 }
 
-// The first name in `folder` that begins with `prefix`, or "".
-std::string nameBeginningWith(const fs::path& folder, const std::string& prefix) {
-    std::error_code error;
-    for (const auto& e : fs::directory_iterator(folder, error))
-        if (e.path().filename().string().rfind(prefix, 0) == 0) return e.path().filename().string();
-    return "";
-}
-
 TEST(Publish, ASignalInTheMiddleLeavesTheSiteAsItWasAndNothingBesideIt) {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(strsignal(signal));
@@ -300,26 +268,6 @@ TEST(Publish, ASignalInTheMiddleLeavesTheSiteAsItWasAndNothingBesideIt) {
 // ---------------------------------------------------------------------------------------------
 // A site before and a previous set are outside input: damaged or tampered with, they neither
 // reach outside their folders nor give a wrong account of what changed.
-
-// What a file is: its bytes, when it was last written, how many names it has.
-struct FileState {
-    std::string bytes;
-    int64_t modified = 0;
-    nlink_t links = 0;
-    bool operator==(const FileState&) const = default;
-};
-
-// Every file below `folder` (links not followed), by its path there.
-std::map<std::string, FileState> statesOf(const fs::path& folder) {
-    std::map<std::string, FileState> states;
-    for (const auto& e : fs::recursive_directory_iterator(folder)) {
-        struct stat s {};
-        if (::lstat(e.path().c_str(), &s) != 0 || S_ISDIR(s.st_mode)) continue;
-        states[fs::relative(e.path(), folder).string()] = {S_ISREG(s.st_mode) ? readFile(e.path().string()) : "",
-                                                           s.st_mtim.tv_sec * 1000000000LL + s.st_mtim.tv_nsec, s.st_nlink};
-    }
-    return states;
-}
 
 // The index.json of `site` with its first `from` replaced by `to`.
 void changeIndex(const fs::path& site, const std::string& from, const std::string& to) {
