@@ -248,6 +248,35 @@ TEST(PublishIdentity, ARevisionSavedUnderANewNameIsAChangeAndItsPageKeepsItsAddr
     }
 }
 
+// The guide's "A new cycle", step by step, with the editor.
+TEST(PublishIdentity, TheGuidesNewCycleWithTheEditor) {
+    TemporaryDirectory dir;
+    samplesIn(dir, "cycle-2701");
+    ASSERT_EQ(publish(dir, "cycle-2701 -o site --cycle 2701").status, 0);
+    samplesIn(dir, "cycle-2702");
+    // LOAD the plate (the first in the file select), a line drawn on it, saved under a new name.
+    const ToolRun edited = plateTool(dir, "play editor --dir cycle-2702 --keys-text "
+                                          "'Space F5 Enter s Right*50 e Esc F6 \"BRWAPT2\" Enter F10'");
+    ASSERT_EQ(edited.status, 0) << edited.errors;
+    ASSERT_TRUE(fs::exists(dir.path() / "cycle-2702/BRWAPT2.KDR"));
+    EXPECT_EQ(readFile(dir.file("cycle-2702/BRWAPT.KDR")), readFile(kSamples + "/BRWAPT.KDR")) << "never replaced";
+    // Both in the set: one plate twice.
+    const ToolRun twice = publish(dir, "cycle-2702 -o site --previous site --cycle 2702 --dry-run");
+    EXPECT_EQ(twice.status, 2);
+    fs::remove(dir.path() / "cycle-2702/BRWAPT.KDR");
+    int status = 0;
+    const std::string said = shellOutput(dir, std::string(test::kEpoch) + quoted(QUORVAN_PLATE_TOOL) +
+                                                  " publish cycle-2702 -o site --previous site --cycle 2702 --dry-run",
+                                         status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(said, "changed 'BRWAPT2.KDR' (was 'BRWAPT.KDR'): AIRPORT DIAGRAM, BRANWELL (QBRW)\n"
+                    "would publish 3 plates of 1 airport into 'site': 0 added, 1 changed, 0 removed\n");
+    const ToolRun r = publish(dir, "cycle-2702 -o site --previous site --cycle 2702");
+    ASSERT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(messages(r.errors).back(), "plate-tool: published 3 plates of 1 airport into 'site': 0 added, 1 changed, 0 removed");
+    EXPECT_NE(readFile(dir.file("site/plates/QBRW/airport-diagram.html")).find("BRWAPT2.KDR"), std::string::npos);
+}
+
 TEST(PublishIdentity, TwoPlatesOfOneAirportAndProcedureAreRefusedBeforeAnythingIsWritten) {
     const struct {
         const char* what;
