@@ -38,11 +38,12 @@ std::string slugText(const std::string& text) {
     return slug.empty() ? std::string("plate") : slug;
 }
 
-// The part of the identity that names the plate in its folder.
+// The part of the identity that names the plate in its folder: its file's name without its
+// ending (which may hold any byte), or its procedure (the last line: a reading holds none).
 std::string namingPart(const SetPlate& p) {
-    const size_t line = p.identity.rfind('\n');
-    const std::string named = line == std::string::npos ? p.identity : p.identity.substr(line + 1);
-    return p.identity.starts_with("file\n") ? stemOf(named) : named;
+    constexpr std::string_view kFile = "file\n";
+    if (p.identity.starts_with(kFile)) return stemOf(p.identity.substr(kFile.size()));
+    return p.identity.substr(p.identity.rfind('\n') + 1);
 }
 
 std::string hashed(const std::string& base, const std::string& identity, size_t digits) {
