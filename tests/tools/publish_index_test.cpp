@@ -16,7 +16,9 @@ PublishedIndex smallIndex() {
     PublishedIndex index;
     index.generator = "plate-tool (Quorvan) 9.9";
     index.title = "Hartwick Valley";
-    index.effective = "2027-01-28";
+    index.effective = "2027-01-21";
+    index.until = "2027-02-18";
+    index.cycle = "2701";
     index.set = "0011223344556677";
     index.palette = "paper";
     index.paper = "a5";
@@ -28,7 +30,8 @@ PublishedIndex smallIndex() {
     plate.kind = "approach";
     plate.procedure = "ILS RWY 27";
     plate.sha256 = "ab12";
-    plate.change = "added";
+    plate.change = "changed";
+    plate.previousFile = "OLD\xfe.KDR";
     plate.files = {"plates/QBRW/A.KDR", "plates/QBRW/A.png"};
     index.plates.push_back(plate);
     index.booklets.push_back({"booklets/whole-set.pdf", "0123"});
@@ -47,14 +50,15 @@ TEST(PublishedIndex, TheWriterWritesEachMemberOnceInOrderOfTheirNames) {
    "key": "0123"
   }
  ],
- "effective": "2027-01-28",
+ "cycle": "2701",
+ "effective": "2027-01-21",
  "generator": "plate-tool (Quorvan) 9.9",
  "palette": "paper",
  "paper": "a5",
  "plates": [
   {
    "airport": "BRANWELL",
-   "change": "added",
+   "change": "changed",
    "file": "A)" "\xef\xbf\xbd" R"(.KDR",
    "fileBytes": "41ff2e4b4452",
    "files": [
@@ -64,6 +68,8 @@ TEST(PublishedIndex, TheWriterWritesEachMemberOnceInOrderOfTheirNames) {
    "ident": "QBRW",
    "kind": "approach",
    "page": "plates/QBRW/A.html",
+   "previousFile": "OLD)" "\xef\xbf\xbd" R"(.KDR",
+   "previousFileBytes": "4f4c44fe2e4b4452",
    "procedure": "ILS RWY 27",
    "sha256": "ab12"
   }
@@ -85,7 +91,8 @@ TEST(PublishedIndex, TheWriterWritesEachMemberOnceInOrderOfTheirNames) {
    "file": "BAD.KDR",
    "reason": "cannot be read: is a folder"
   }
- ]
+ ],
+ "until": "2027-02-18"
 }
 )";
     EXPECT_EQ(indexJson(smallIndex()), expected);
@@ -111,11 +118,21 @@ TEST(PublishedIndex, TheReaderReadsBackWhatTheWriterWrote) {
     index.previousEffective.clear();
     index.removed.clear();
     index.unread.clear();
-    for (IndexPlate& p : index.plates) p.change.clear();
+    index.cycle.clear();
+    for (IndexPlate& p : index.plates) p.change.clear(), p.previousFile.clear();
     const std::string text = indexJson(index);
-    for (const char* member : {"\"previous\"", "\"removed\"", "\"unread\"", "\"change\""})
+    for (const char* member : {"\"previous\"", "\"removed\"", "\"unread\"", "\"change\"", "\"cycle\"", "\"previousFile"})
         EXPECT_EQ(text.find(member), std::string::npos) << member;
     EXPECT_TRUE(readIndexJson(text).index == index);
+
+    // An index written before sets had an until date reads without one.
+    std::string older = text;
+    const std::string until = ",\n \"until\": \"2027-02-18\"";
+    ASSERT_NE(older.find(until), std::string::npos);
+    older.erase(older.find(until), until.size());
+    const IndexReading read2 = readIndexJson(older);
+    EXPECT_EQ(read2.outcome, IndexReading::Outcome::Read) << read2.reason;
+    EXPECT_EQ(read2.index.until, "");
 }
 
 // The written small index with `from` replaced by `to`.
@@ -157,6 +174,10 @@ TEST(PublishedIndex, AnIndexNotAsWrittenIsRefusedInOneReason) {
          "a plate's 'sha256' is not text"},
         {"fileBytes not hexadecimal", changed("41ff2e4b4452", "41fg"), Outcome::Damaged,
          "a plate's 'fileBytes' is not the bytes of a name"},
+        {"until not text", changed("\"until\": \"2027-02-18\"", "\"until\": 20270218"), Outcome::Damaged,
+         "the index's 'until' is not text"},
+        {"previousFileBytes of odd length", changed("4f4c44fe2e4b4452", "4f4"), Outcome::Damaged,
+         "a plate's 'previousFileBytes' is not the bytes of a name"},
         {"fileBytes of odd length", changed("41ff2e4b4452", "41f"), Outcome::Damaged,
          "a plate's 'fileBytes' is not the bytes of a name"},
         {"a file up and out", changed("plates/QBRW/A.png", "../../canary"), Outcome::Damaged,

@@ -7,6 +7,7 @@
 #include "tools/parallel.h"
 #include "tools/publish/published_index.h"
 #include "tools/publish/sha256.h"
+#include "tools/publish/site_pages.h"
 #include "tools/source_date.h"
 
 namespace quorvan {
@@ -77,7 +78,7 @@ void describeSet(BookletDescription& d, const SetModel& set, const PublishOption
 std::vector<Booklet> planBooklets(const SetModel& set, const PublishOptions& options, const SiteFolder& site) {
     std::vector<Booklet> booklets;
     if (!set.booklets) return booklets;
-    const std::string effective = ", effective " + set.effective;
+    const std::string effective = ", " + inForce(set);
     Booklet& whole = booklets.emplace_back(booklet(kSetBooklet, set.title, "The plates of " + set.title + effective));
     for (const SetAirport& a : set.airports)
         whole.airports.push_back(bookletAirport(set, site, a.label(), a.plates, whole.plates));

@@ -5,6 +5,7 @@
 #include "tools/publish/published_index.h"
 #include "tools/publish/set_reading.h"
 #include "tools/publish/site_model.h"
+#include "tools/publish/site_names.h"
 
 namespace quorvan {
 
@@ -18,7 +19,8 @@ std::string airportLabel(const std::string& airport, const std::string& ident) {
 std::string platesOfIndex(const PublishedIndex& index, PreviousSet& previous) {
     previous.effective = index.effective;
     for (const IndexPlate& p : index.plates) {
-        PreviousPlate plate{p.sha256, "", airportLabel(p.airport, p.ident), p.procedure};
+        PreviousPlate plate{p.file, identityOf(p.damaged.empty(), p.ident, p.procedure, p.file), p.sha256, "",
+                            airportLabel(p.airport, p.ident), p.procedure};
         for (const std::string& f : p.files)
             if (isPlateFilePath(f)) plate.file = f;
         if (plate.file.empty()) return "damaged (the plate " + quotedName(p.file) + " lists no plate file)";
@@ -34,8 +36,8 @@ std::string platesOfFolder(const std::string& folder, unsigned jobs, PreviousSet
     if (!listPlateFiles(folder, names, error)) return "--previous: " + error;
     for (const ReadPlateFile& r : readPlateFiles(folder, names, jobs))
         if (r.outcome == ReadPlateFile::Outcome::Plate)
-            previous.plates[r.plate.file] = {r.plate.sha256, r.plate.file, airportLabel(r.plate.names.airport, r.plate.names.ident),
-                                             r.plate.names.procedure};
+            previous.plates[r.plate.file] = {r.plate.file, identityOf(r.plate), r.plate.sha256, r.plate.file,
+                                             airportLabel(r.plate.names.airport, r.plate.names.ident), r.plate.names.procedure};
     return "";
 }
 

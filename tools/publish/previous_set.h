@@ -13,6 +13,8 @@ namespace quorvan {
 
 // A plate of the previous set.
 struct PreviousPlate {
+    std::string name;     // its plate file's name, as it was
+    std::string identity; // which plate it is (site_names.h)
     std::string sha256;
     std::string file; // its plate file, by its path in the previous set's folder
     std::string airport, procedure; // as the site names them ("Other plates" for no airport)

@@ -23,9 +23,9 @@ Json linesJson(const std::vector<std::string>& lines) {
 
 // A file name as index.json keeps it: as text (U+FFFD for what is not UTF-8) and, when that text
 // is not its bytes, its bytes too, to know the file again.
-void putFileName(Json& object, const std::string& file) {
-    object["file"] = jsonText(file);
-    if (object["file"].get<std::string>() != file) object["fileBytes"] = hexOf(file);
+void putFileName(Json& object, const std::string& file, const std::string& key = "file") {
+    object[key] = jsonText(file);
+    if (object[key].get<std::string>() != file) object[key + "Bytes"] = hexOf(file);
 }
 
 Json plateJson(const IndexPlate& p) {
@@ -41,6 +41,7 @@ Json plateJson(const IndexPlate& p) {
         plate["textPages"] = pages;
     }
     if (!p.change.empty()) plate["change"] = jsonText(p.change);
+    if (!p.previousFile.empty()) putFileName(plate, p.previousFile, "previousFile");
     if (!p.damaged.empty()) plate["damaged"] = jsonText(p.damaged);
     return plate;
 }
@@ -64,10 +65,12 @@ std::string indexJson(const PublishedIndex& index) {
     for (const IndexBooklet& b : index.booklets) booklets.push_back({{"file", jsonText(b.file)}, {"key", jsonText(b.key)}});
     Json out = {
         {"generator", jsonText(index.generator)}, {"title", jsonText(index.title)},
-        {"effective", jsonText(index.effective)}, {"set", jsonText(index.set)},
+        {"effective", jsonText(index.effective)}, {"until", jsonText(index.until)},
+        {"set", jsonText(index.set)},
         {"palette", jsonText(index.palette)},     {"paper", jsonText(index.paper)},
         {"plates", plates},                       {"booklets", booklets},
     };
+    if (!index.cycle.empty()) out["cycle"] = jsonText(index.cycle);
     if (index.compared) {
         Json removed = Json::array();
         for (const IndexRemoved& r : index.removed) {
@@ -212,16 +215,18 @@ public:
         wrong(what + "'s '" + name + "' is not a list");
         return none_;
     }
-    // The bytes of a file's name: its "fileBytes" in hexadecimal when it has them, else its "file".
-    std::string fileName(const Json& object, const std::string& what) {
-        const std::string file = text(object, what, "file");
-        if (!object.contains("fileBytes")) return file;
-        const std::string hex = text(object, what, "fileBytes");
+    // The bytes of a file's name: its "fileBytes" in hexadecimal when it has them, else its "file"
+    // (or another `key` and its bytes); "" when it is not there and need not be.
+    std::string fileName(const Json& object, const std::string& what, const std::string& key = "file", bool required = true) {
+        const std::string bytesKey = key + "Bytes";
+        const std::string file = text(object, what, key.c_str(), required);
+        if (!object.contains(bytesKey)) return file;
+        const std::string hex = text(object, what, bytesKey.c_str());
         auto digit = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1; };
         std::string bytes;
         for (size_t i = 0; i + 1 < hex.size() && digit(hex[i]) >= 0 && digit(hex[i + 1]) >= 0; i += 2)
             bytes += static_cast<char>(digit(hex[i]) << 4 | digit(hex[i + 1]));
-        if (hex.empty() || bytes.size() * 2 != hex.size()) wrong(what + "'s 'fileBytes' is not the bytes of a name");
+        if (hex.empty() || bytes.size() * 2 != hex.size()) wrong(what + "'s '" + bytesKey + "' is not the bytes of a name");
         return bytes;
     }
 
@@ -240,6 +245,7 @@ IndexPlate plateOf(const Json& p, Members& m) {
     plate.procedure = m.text(p, "a plate", "procedure");
     plate.sha256 = m.text(p, "a plate", "sha256");
     plate.change = m.text(p, "a plate", "change", false);
+    plate.previousFile = m.fileName(p, "a plate", "previousFile", false);
     plate.damaged = m.text(p, "a plate", "damaged", false);
     for (const Json& f : m.list(p, "a plate", "files")) plate.files.push_back(m.path(f, "a plate's 'files'"));
     for (const Json& page : m.list(p, "a plate", "textPages", false)) {
@@ -256,6 +262,8 @@ PublishedIndex indexOf(const Json& index, Members& m) {
     out.generator = m.text(index, "the index", "generator");
     out.title = m.text(index, "the index", "title");
     out.effective = m.text(index, "the index", "effective");
+    out.until = m.text(index, "the index", "until", false);
+    out.cycle = m.text(index, "the index", "cycle", false);
     out.set = m.text(index, "the index", "set");
     out.palette = m.text(index, "the index", "palette");
     out.paper = m.text(index, "the index", "paper");

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <set>
 #include <system_error>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "platform/quoted_name.h"
+#include "tools/file_descriptor.h"
 #include "tools/publish/booklet_plan.h"
 #include "tools/publish/plate_files.h"
 #include "tools/publish/published_index.h"
@@ -38,9 +40,12 @@ using SiteFiles = std::vector<std::pair<std::string, std::string>>;
 // The top folders and each plate folder. "" or the line.
 std::string makeFolders(const SetModel& set, const SiteFolder& site) {
     std::set<std::string> folders = {kPlatesFolder, kSearchFolder, kBookletsFolder, kChangesFolder, kViewerFolder, kAirportsFolder};
-    for (const SetPlate& p : set.plates) folders.insert(plateFolderPath(p));
+    for (const SetPlate& p : set.plates) {
+        folders.insert(plateFolderPath(p));
+        if (p.change == Change::Changed) folders.insert(diffFolderPath(p));
+    }
     for (const std::string& folder : folders)
-        if (::mkdir(site.file(folder).c_str(), 0777) != 0) return "cannot make " + quotedName(site.file(folder));
+        if (::mkdir(site.file(folder).c_str(), 0777) != 0) return "cannot make " + site.named(folder) + ": " + systemReason(errno);
     return "";
 }
 
@@ -87,12 +92,13 @@ using ViewerFiles = std::vector<std::pair<std::string, std::string>>;
 std::string writeFiles(const SiteFiles& files, const ViewerFiles& viewerFiles, const PublishOptions& options,
                        const SiteFolder& site) {
     for (const auto& [name, bytes] : files)
-        if (!writeSiteFile(site.file(name), bytes)) return "cannot write " + quotedName(site.file(name)) + ": no site made";
+        if (std::string failed = site.write(name, bytes); !failed.empty()) return failed + ": no site made";
     for (const auto& [from, name] : viewerFiles) {
         std::error_code ignored;
         fs::create_directories(fs::path(site.file(viewerFilePath(name))).parent_path(), ignored);
-        if (!linkOrCopy(options.webEdition + "/" + from, site.file(viewerFilePath(name))))
-            return "cannot copy the web edition's " + quotedName(from) + ": no site made";
+        if (std::string failed = linkOrCopy(options.webEdition + "/" + from, site.file(viewerFilePath(name))); !failed.empty())
+            return "cannot copy the web edition's " + quotedName(from) + " into " + site.named(viewerFilePath(name)) + ": " +
+                   failed + ": no site made";
     }
     return "";
 }
@@ -186,9 +192,8 @@ std::string buildSite(const PublishOptions& options, SetModel& set, const SiteBe
     if (const std::string failed = bookletMaker.failure(); !failed.empty()) return failed;
     if (!unwritten.empty()) return unwritten;
     const std::string offline = offlineList(set, files, search, plateFiles, viewerFiles);
-    if (!writeSiteFile(site.file(kOfflineList), offline)) return std::string("cannot write ") + kOfflineList + ": no site made";
-    if (!writeSiteFile(site.file(kSetList), setJson(set, offline)))
-        return std::string("cannot write ") + kSetList + ": no site made";
+    if (std::string failed = site.write(kOfflineList, offline); !failed.empty()) return failed + ": no site made";
+    if (std::string failed = site.write(kSetList, setJson(set, offline)); !failed.empty()) return failed + ": no site made";
     return site.putInPlace(options.jobs);
 }
 

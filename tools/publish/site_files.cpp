@@ -31,13 +31,16 @@ PublishedIndex publishedIndexOf(const SetModel& set, const std::string& paper, c
     index.generator = std::string(kGeneratorPrefix) + QUORVAN_VERSION;
     index.title = set.title;
     index.effective = set.effective;
+    index.until = set.until;
+    index.cycle = set.cycle;
     index.set = set.setId;
     index.palette = set.palette == Palette::Paper ? "paper" : "screen";
     index.paper = paper;
     for (size_t i = 0; i < set.plates.size(); ++i) {
         const SetPlate& p = set.plates[i];
         index.plates.push_back({p.file, platePagePath(p), p.names.airport, p.names.ident, p.names.procedure, kindName(p.kind),
-                                p.sha256, p.textPages, set.previous ? changeName(p.change) : "", p.damage, files[i].paths});
+                                p.sha256, p.textPages, set.previous ? changeName(p.change) : "", p.previousFile, p.damage,
+                                files[i].paths});
     }
     for (const BookletKey& b : booklets) index.booklets.push_back({b.path, b.key});
     index.compared = set.previous;
@@ -62,18 +65,20 @@ std::string daysAfter(const std::string& day, int days) {
 
 std::string offlineJson(const SetModel& set, const std::vector<std::string>& shell,
                         const std::vector<std::string>& everything) {
-    const nlohmann::json list = {{"set", set.setId},    {"effective", set.effective}, {"until", set.until},
-                                 {"shell", shell},      {"files", everything}};
+    nlohmann::json list = {{"set", set.setId}, {"effective", set.effective}, {"until", set.until}, {"shell", shell},
+                           {"files", everything}};
+    if (!set.cycle.empty()) list["cycle"] = set.cycle;
     return list.dump() + "\n";
 }
 
 std::string setJson(const SetModel& set, std::string_view offline) {
-    const nlohmann::json about = {
+    nlohmann::json about = {
         {"set", set.setId},
         {"effective", set.effective},
         {"until", set.until},
         {"offline", {{"bytes", offline.size()}, {"sha256", hexOf(sha256Of(offline.data(), offline.size()))}}},
     };
+    if (!set.cycle.empty()) about["cycle"] = set.cycle;
     return about.dump(1) + "\n";
 }
 
@@ -96,6 +101,7 @@ std::string changesFeed(const SetModel& set) {
     const std::string updated = set.effective + "T00:00:00Z";
     std::string feed = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<feed xmlns=\"http://www.w3.org/2005/Atom\">\n"
                        "<title>" + xmlText(set.title) + ": what changed</title>\n"
+                       "<subtitle>" + xmlText("The set " + inForce(set)) + "</subtitle>\n"
                        "<id>urn:uuid:" + uuidOf("changes " + set.setId) + "</id>\n"
                        "<updated>" + updated + "</updated>\n"
                        "<author><name>" + xmlText(set.title) + "</name></author>\n"
@@ -107,7 +113,7 @@ std::string changesFeed(const SetModel& set) {
                      const std::string& content) {
         feed += "<entry>\n<title>" + xmlText(title) + "</title>\n<id>urn:uuid:" + uuidOf(id) + "</id>\n<updated>" + updated +
                 "</updated>\n<link rel=\"alternate\" type=\"text/html\" href=\"" + xmlText(href) + "\"/>\n"
-                "<content type=\"text\">" + xmlText(content) + "</content>\n</entry>\n";
+                "<content type=\"text\">" + xmlText(content + " The set " + inForce(set) + ".") + "</content>\n</entry>\n";
     };
     for (const SetPlate& p : set.plates)
         if (p.change == Change::Added)
@@ -115,7 +121,8 @@ std::string changesFeed(const SetModel& set) {
                   platePagePath(p), "A new plate: " + set.titleOf(p) + " of " + set.airportOf(p) + " (" + p.file + ").");
     for (const PlateChange& c : set.changes) {
         const SetPlate& p = set.plates[c.plate];
-        std::string content = set.titleOf(p) + " of " + set.airportOf(p) + " (" + p.file + ") changed.";
+        std::string content = set.titleOf(p) + " of " + set.airportOf(p) + " (" + p.file +
+                              (p.previousFile.empty() ? "" : ", was " + p.previousFile) + ") changed.";
         for (const PlateChange::Text& t : c.texts)
             content += t.added     ? " Added \"" + t.after + "\"."
                        : t.removed ? " Removed \"" + t.before + "\"."

@@ -85,6 +85,7 @@ std::string SiteFolder::putInPlace(unsigned jobs) {
         if (!S_ISDIR(there.st_mode)) return quotedName(site_) + " is not a folder";
         if (renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, site_.c_str(), RENAME_EXCHANGE) != 0)
             return "cannot put the new site in place of " + quotedName(site_) + ": " + systemReason(errno);
+        sayWhenInterrupted("plate-tool: publish interrupted: the new site is in place in " + quotedName(site_));
         // The old site is where the new one was made: it goes with this folder.
         removeSite(path_, jobs);
     } else if (std::rename(path_.c_str(), site_.c_str()) != 0) {
@@ -95,10 +96,13 @@ std::string SiteFolder::putInPlace(unsigned jobs) {
     return "";
 }
 
-bool linkOrCopy(const std::string& from, const std::string& to) {
-    if (::link(from.c_str(), to.c_str()) == 0) return true;
-    std::error_code failed;
-    return fs::copy_file(from, to, fs::copy_options::overwrite_existing, failed);
+std::string linkOrCopy(const std::string& from, const std::string& to) {
+    if (::link(from.c_str(), to.c_str()) == 0) return "";
+    // A name already there is never written through: the copy is a new file too.
+    if (errno == EEXIST) return systemReason(errno);
+    std::string bytes;
+    if (!readSiteFile(from, bytes)) return "cannot be read";
+    return writeSiteFile(to, bytes);
 }
 
 bool readSiteFile(const std::string& path, std::string& bytes) {
@@ -117,12 +121,25 @@ bool readSiteFile(const std::string& path, std::string& bytes) {
     return read;
 }
 
-bool writeSiteFile(const std::string& path, std::string_view bytes) {
+std::string writeSiteFile(const std::string& path, std::string_view bytes) {
     // A new file, never one there before: nothing is written through a link into the site before.
-    Descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (file.get() < 0) return false;
+    Descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (file.get() < 0) return systemReason(errno);
     OutputStream out(file.get());
-    return out.write(bytes) && file.close() == 0;
+    if (!out.write(bytes)) return systemReason(out.error());
+    if (const int error = file.close(); error != 0) return systemReason(error);
+    return "";
+}
+
+std::string SiteFolder::named(const std::string& relative) const {
+    std::string site = site_;
+    while (site.size() > 1 && site.back() == '/') site.pop_back();
+    return quotedName(site + "/" + relative);
+}
+
+std::string SiteFolder::write(const std::string& relative, std::string_view bytes) const {
+    const std::string failed = writeSiteFile(file(relative), bytes);
+    return failed.empty() ? "" : "cannot write " + named(relative) + ": " + failed;
 }
 
 } // namespace quorvan

@@ -2,6 +2,7 @@
 // The site is made in a folder of its own beside SITE_DIR and put in its place only when it is
 // whole: a reader of SITE_DIR sees the old site or the new one, never half of one.
 #include <string>
+#include <string_view>
 
 namespace quorvan {
 
@@ -19,6 +20,11 @@ public:
     const std::string& error() const { return error_; }
     const std::string& path() const { return path_; }
     std::string file(const std::string& relative) const { return path_ + "/" + relative; }
+    // The file `relative` as a message names it: by its place in SITE_DIR, quoted.
+    std::string named(const std::string& relative) const;
+    // Writes the new file `relative` (writeSiteFile): "" or the line that says why it could not
+    // be, naming it ("cannot write 'site/index.json': no space left on device").
+    std::string write(const std::string& relative, std::string_view bytes) const;
 
     // Puts the folder in the site's place: its files synced to the disk, then exchanged with the
     // site there in one step, which is then removed (`jobs` folders at a time), or renamed to it
@@ -29,15 +35,16 @@ private:
     std::string site_, path_, error_;
 };
 
-// `to` as the same file as `from` (a hard link), or a copy of it where links cannot be made.
-bool linkOrCopy(const std::string& from, const std::string& to);
+// `to`, a new file, as the same file as `from` (a hard link), or a copy of it where links cannot
+// be made: "" or the reason it could not be made.
+std::string linkOrCopy(const std::string& from, const std::string& to);
 
 // The whole of one of the site's own files (a picture it made) into `bytes`; false when it cannot
 // be read.
 bool readSiteFile(const std::string& path, std::string& bytes);
 
 // Writes `bytes` to a new file `path` (the site's files need no writer of their own: the site
-// is put in place whole). False when it could not be written.
-bool writeSiteFile(const std::string& path, std::string_view bytes);
+// is put in place whole): "" or the reason it could not be written ("no space left on device").
+std::string writeSiteFile(const std::string& path, std::string_view bytes);
 
 } // namespace quorvan

@@ -48,7 +48,7 @@ constexpr const char* kDrawnInPart = "could not be drawn whole; it is shown as f
 // The header of every page but a plate's: the set, the search box, the switch of colours.
 std::string siteHeader(const SetModel& set, const std::string& root) {
     return "<header class=\"site\">\n<p class=\"set\"><a href=\"" + link(root, kIndexPage) + "\">" + h(set.title) +
-           "</a> <span>effective " + h(set.effective) + "</span></p>\n" + searchForm(root) + kThemeSwitch + "</header>\n";
+           "</a> <span class=\"days\">" + h(inForce(set)) + "</span></p>\n" + searchForm(root) + kThemeSwitch + "</header>\n";
 }
 
 // Every page's head, the notice of a set superseded or expired, its header (`header`, or the
@@ -77,7 +77,7 @@ std::string frame(const SetModel& set, const std::string& root, const std::strin
     if (kind == "plate") page += "<script src=\"" + link(root, kChartScript) + "\" defer></script>\n";
     page += "</head>\n<body class=\"" + kind + "\">\n" + skip + "<div id=\"set-notice\" class=\"notice\" role=\"alert\" hidden></div>\n" +
             (header.empty() ? siteHeader(set, root) : header) + "<main>\n" +
-            main + "</main>\n<footer class=\"site\">\n<p>" + h(set.title) + ", effective " + h(set.effective) +
+            main + "</main>\n<footer class=\"site\">\n<p>" + h(set.title) + ", " + h(inForce(set)) +
             ". <a href=\"" + link(root, kIndexJson) + "\">The index as JSON</a>";
     if (set.booklets) page += " · <a href=\"" + link(root, kSetBooklet) + "\">The whole set to print (PDF)</a>";
     if (set.previous) page += " · <a href=\"" + link(root, kChangesPage) + "\">What changed</a>";
@@ -126,6 +126,10 @@ std::string platesByKind(const SetModel& set, const std::vector<size_t>& plates,
 }
 
 } // namespace
+
+std::string inForce(const SetModel& set) {
+    return "effective " + set.effective + " until " + set.until + (set.cycle.empty() ? "" : " (cycle " + set.cycle + ")");
+}
 
 std::string changeCounts(const SetModel& set) {
     size_t added = 0, changed = 0;
@@ -178,7 +182,7 @@ const char* kindName(uint16_t kind) {
 // them), and every airport in a row a filter narrows, each leading to its page; the other
 // plates' page and the plates that could not be read after them.
 std::string indexPage(const SetModel& set) {
-    std::string main = "<h1>" + h(set.title) + "</h1>\n<p>Effective " + h(set.effective) + ": " +
+    std::string main = "<h1>" + h(set.title) + "</h1>\n<p>E" + h(inForce(set).substr(1)) + ": " +
                        plural(set.plates.size() - set.damaged.size(), "plate", "plates") + " of " +
                        plural(set.airports.size(), "airport", "airports") + ".";
     if (set.previous)
@@ -285,13 +289,6 @@ std::string indexSectionOf(const SetModel& set, const SetPlate& p) {
     return p.airport < 0 ? std::string(kOtherPlatesPage) : airportPagePath(set.airports[static_cast<size_t>(p.airport)]);
 }
 
-// The set's dates as every sheet and the bar give them: "effective 2027-01-28 until 2027-02-25,
-// cycle 2701", each part the set has.
-std::string setDates(const SetModel& set) {
-    return "effective " + set.effective + (set.until.empty() ? "" : " until " + set.until) +
-           (set.cycle.empty() ? "" : ", cycle " + set.cycle);
-}
-
 std::string pictureSize() {
     return "width=\"" + std::to_string(kScreenWidth) + "\" height=\"" + std::to_string(kPlateRows) + "\"";
 }
@@ -333,7 +330,7 @@ std::string plateBar(const SetModel& set, const SetPlate& p, const PlateChange* 
                       (p.airport < 0 ? std::string("Other plates") : h(airport)) + "</a></nav>\n<h1>" + h(set.titleOf(p)) +
                       mark(p) + "</h1>\n<p class=\"about\"><span class=\"airport\">" + h(airport) + "</span> <span class=\"kind\">· " +
                       kindName(p.kind) + " · <span class=\"file\">" + h(p.file) + "</span></span> · <span class=\"dates\">" +
-                      h(setDates(set)) + "</span></p>\n</div>\n" + plateControls(set, p, change);
+                      h(inForce(set)) + "</span></p>\n</div>\n" + plateControls(set, p, change);
     if (!p.damage.empty()) out += std::string("<p class=\"warning\">This plate ") + kDrawnInPart + ".</p>\n";
     return out + "</header>\n";
 }
@@ -374,7 +371,7 @@ std::string plateSheets(const SetModel& set, const SetPlate& p) {
         const std::string textPage = hasTextPages(p.kind) ? ", text page " + std::to_string(page) : "";
         out += "<section class=\"sheet\">\n<p class=\"sheet-head\"><strong>" + h(set.titleOf(p)) + "</strong> · " +
                h(set.airportOf(p)) + " · " + kindName(p.kind) + "</p>\n<p class=\"sheet-head\">" + h(p.file + textPage) + " · " +
-               h(setDates(set)) + " · " + h(set.title) + "</p>\n";
+               h(inForce(set)) + " · " + h(set.title) + "</p>\n";
         if (!p.damage.empty()) out += std::string("<p class=\"sheet-head\">This plate ") + kDrawnInPart + ".</p>\n";
         // The first is the chart's own paper picture; the text pages' the script fetches once the
         // page is shown.
@@ -476,7 +473,10 @@ std::string changesPage(const SetModel& set) {
     std::string main = "<h1>What changed</h1>\n<p>Since the previous set" +
                        (set.previousEffective.empty() ? "" : " (effective " + h(set.previousEffective) + ")") + ": " +
                        changeCounts(set) + ". <a href=\"" + link("", kChangesFeed) + "\">The changes as a feed (Atom)</a>.</p>\n";
-    auto about = [&](const SetPlate& p) { return h(set.airportOf(p)) + " · <span class=\"file\">" + h(p.file) + "</span>"; };
+    auto about = [&](const SetPlate& p) {
+        return h(set.airportOf(p)) + " · <span class=\"file\">" + h(p.file) + "</span>" +
+               (p.previousFile.empty() ? "" : " (was <span class=\"file\">" + h(p.previousFile) + "</span>)");
+    };
     main += "<section id=\"added\">\n<h2>Added</h2>\n<ul>\n";
     for (const SetPlate& p : set.plates)
         if (p.change == Change::Added)

@@ -294,10 +294,10 @@
   const base = first[0].src.replace(/\.png$/, '');
   let shownPage = 1;
   function showPage(n) {
-    if (n !== 1 && !$('#page-' + n + ' a[href$="-p' + n + '.png"]')) return;
+    if (n !== 1 && !$('#page-' + n + ' a[href$="_p' + n + '.png"]')) return;
     shownPage = n;
     pictures.forEach((img, i) => {
-      img.src = n === 1 ? first[i].src : base + '-p' + n + (img.classList.contains('paper') ? '-paper' : '') + '.png';
+      img.src = n === 1 ? first[i].src : base + '_p' + n + (img.classList.contains('paper') ? '_paper' : '') + '.png';
       img.alt = n === 1 ? first[i].alt : first[i].alt + ', text page ' + n;
     });
     showChanges();

@@ -294,7 +294,7 @@
       if (now || !index) {
         const a = element('a');
         a.href = address(now ? now.page : p.page);
-        const thumb = now && now.files.find((f) => f.endsWith('-thumb.png'));
+        const thumb = now && now.files.find((f) => f.endsWith('_thumb.png'));
         if (thumb) {
           const img = element('img');
           img.src = address(thumb);
@@ -369,7 +369,7 @@
       const dates = 'effective ' + index.effective + (index.until ? ' until ' + index.until : '');
       sheet.append(element('p', [plate.title, now.ident ? now.airport + ' (' + now.ident + ')' : 'Other plates', now.file, dates,
         'page ' + (i + 1) + ' of ' + printed.length].join(' · '), 'sheet-head'));
-      const paper = now.files.find((f) => f.endsWith('-paper.png'));
+      const paper = now.files.find((f) => f.endsWith('_paper.png') && !/_p\d_paper\.png$/.test(f));
       if (paper) {
         const img = element('img');
         img.src = address(paper);
