@@ -1,7 +1,6 @@
 #include "tools/publish/site_files.h"
 
 #include <cstdio>
-#include <ctime>
 
 #include "platform/version.h"
 #include "tools/publish/escape.h"
@@ -48,19 +47,6 @@ PublishedIndex publishedIndexOf(const SetModel& set, const std::string& paper, c
     for (const RemovedPlate& r : set.removed) index.removed.push_back({r.file, r.airport, r.procedure});
     for (const UnreadFile& u : set.unread) index.unread.push_back({u.file, u.reason});
     return index;
-}
-
-std::string daysAfter(const std::string& day, int days) {
-    std::tm date{};
-    date.tm_year = std::stoi(day.substr(0, 4)) - 1900;
-    date.tm_mon = std::stoi(day.substr(5, 2)) - 1;
-    date.tm_mday = std::stoi(day.substr(8, 2)) + days;
-    date.tm_hour = 12;
-    const std::time_t when = timegm(&date);
-    gmtime_r(&when, &date);
-    char text[16];
-    std::strftime(text, sizeof text, "%Y-%m-%d", &date);
-    return text;
 }
 
 std::string offlineJson(const SetModel& set, const std::vector<std::string>& shell,
