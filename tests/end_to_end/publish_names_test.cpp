@@ -345,15 +345,18 @@ TEST(PublishDates, EveryPageBookletIndexAndTheFeedCarryTheDaysTheSetIsInForce) {
         const std::string days = std::string("effective ") + c.effective + " until " + c.until +
                                  (cycle.empty() ? "" : " (cycle " + cycle + ")");
 
+        // The site's header says them, a plate's bar in its place; every footer too.
         size_t pages = 0;
         for (const auto& [path, bytes] : filesOf(dir.path() / "site")) {
             if (!path.ends_with(".html") || path.starts_with("viewer/")) continue;
             ++pages;
-            EXPECT_NE(bytes.find("<span class=\"days\">" + days + "</span>"), std::string::npos) << path;
+            const std::string header = path.starts_with("plates/") ? "<span class=\"dates\">" : "<span class=\"days\">";
+            EXPECT_NE(bytes.find(header + days + "</span>"), std::string::npos) << path;
             EXPECT_NE(bytes.find("<footer class=\"site\">\n<p>Chart set, " + days + "."), std::string::npos) << path;
         }
-        EXPECT_EQ(pages, 6u) << "the index, the search, the changes and the three plates";
-        EXPECT_NE(readFile(dir.file("site/plates/QBRW/airport-diagram.html")).find("<span class=\"file\">BRWAPT.KDR</span> · " + days),
+        EXPECT_EQ(pages, 8u) << "the index, the search, the changes, the trip, the airport's page and the three plates";
+        EXPECT_NE(readFile(dir.file("site/plates/QBRW/airport-diagram.html"))
+                      .find("<span class=\"file\">BRWAPT.KDR</span></span> · <span class=\"dates\">" + days + "</span>"),
                   std::string::npos);
 
         for (const char* list : {"index.json", "offline.json"}) {
@@ -370,7 +373,7 @@ TEST(PublishDates, EveryPageBookletIndexAndTheFeedCarryTheDaysTheSetIsInForce) {
         const std::string feed = readFile(dir.file("site/changes.atom"));
         EXPECT_NE(feed.find("<subtitle>The set " + days + "</subtitle>"), std::string::npos) << feed;
         size_t entries = 0;
-        for (size_t at = feed.find("</summary>"); at != std::string::npos; at = feed.find("</summary>", at + 1), ++entries)
+        for (size_t at = feed.find("</content>"); at != std::string::npos; at = feed.find("</content>", at + 1), ++entries)
             EXPECT_EQ(feed.substr(at - days.size() - 10, days.size() + 10), " The set " + days + ".");
         EXPECT_EQ(entries, 1u);
 

@@ -610,17 +610,19 @@ TEST(Booklet, APlatesOwnPdfIsItsSheetsAndFollowsTheSetsDates) {
     TemporaryDirectory dir;
     samplesIn(dir, "plates");
     ASSERT_EQ(publish(dir, "plates -o site --title 'Hartwick Valley' --effective 2027-01-28").status, 0);
-    const std::string pdf = dir.file("site/plates/QBRW/BRWSID.pdf");
+    const std::string pdf = dir.file("site/plates/QBRW/tovak2-departure.pdf");
     int status = 0;
     const std::string info = shellOutput(dir, "pdfinfo " + quoted(pdf), status);
     EXPECT_NE(info.find("Title:           TOVAK2 DEPARTURE, BRANWELL (QBRW)\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("Subject:         A plate of Hartwick Valley, effective 2027-01-28 until 2027-02-25\n"),
+              std::string::npos) << info;
     EXPECT_NE(info.find("Pages:           5\n"), std::string::npos) << "text page 1, and the four others holding text";
     EXPECT_NE(info.find("Page size:       396 x 612 pts"), std::string::npos);
     EXPECT_EQ(words(pdfText(dir, pdf, 1)),
               "Hartwick Valley Effective 2027-01-28 until 2027-02-25 BRANWELL (QBRW) TOVAK2 DEPARTURE BRWSID.KDR, text page 1 page 1 of 5");
     EXPECT_EQ(words(pdfText(dir, pdf, 5)),
               "Hartwick Valley Effective 2027-01-28 until 2027-02-25 BRANWELL (QBRW) TOVAK2 DEPARTURE BRWSID.KDR, text page 5 page 5 of 5");
-    const std::string page = readFile(dir.file("site/plates/QBRW/BRWSID.html"));
+    const std::string page = readFile(dir.file("site/plates/QBRW/tovak2-departure.html"));
     EXPECT_NE(page.find("5 sheets of 5.5x8.5 paper"), std::string::npos) << "the page names what the PDF holds";
     ASSERT_EQ(publish(dir, "plates -o site --title 'Hartwick Valley' --effective 2027-02-25").status, 0);
     EXPECT_EQ(words(pdfText(dir, pdf, 1)),

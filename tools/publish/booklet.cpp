@@ -125,8 +125,7 @@ struct BookletPdf {
     // The set's title and the days it is in force, on every page; the days before the title
     // where the two do not fit.
     std::string header() const {
-        const std::string days = "Effective " + description.effective +
-                                 (description.until.empty() ? "" : " until " + description.until) +
+        const std::string days = "Effective " + description.effective + " until " + description.until +
                                  (description.cycle.empty() ? "" : ", cycle " + description.cycle);
         return "0 g 0 G\n" + lineOfTwo(l, l.headerTop() - l.size, false, l.size, description.setTitle, days,
                                         l.columns(l.size) - 12);
@@ -185,8 +184,7 @@ std::string writePlatePage(BookletPdf& b, const BookletAirport& a, const Booklet
     std::string content = b.header() + lineOfTwo(l, l.headerTop() - l.size - l.line, true, l.size, a.name, p.procedure) +
                           ruleAt(l, l.areaTop() + l.line / 2);
     content += "q " + pdfNumber(w) + " 0 0 " + pdfNumber(h) + " " + pdfNumber(x) + " " + pdfNumber(y) + " cm /P Do Q\n";
-    const std::string file = (p.textPages.empty() ? p.file : p.file + ", text page " + std::to_string(p.textPages[k])) +
-                             (b.description.cycle.empty() ? "" : ", cycle " + b.description.cycle);
+    const std::string file = p.textPages.empty() ? p.file : p.file + ", text page " + std::to_string(p.textPages[k]);
     content += ruleAt(l, l.areaBottom() - l.line / 2);
     content += lineOfTwo(l, l.footerBase(), false, l.size, file,
                          "page " + std::to_string(number) + " of " + std::to_string(b.plan.platePages));

@@ -106,7 +106,7 @@ std::vector<Booklet> planBooklets(const SetModel& set, const PublishOptions& opt
 Booklet plateBooklet(const SetModel& set, size_t index, const PublishOptions& options, const SiteFolder& site) {
     const SetPlate& p = set.plates[index];
     Booklet b = booklet(platePdfPath(p), set.titleOf(p) + ", " + set.airportOf(p),
-                        "A plate of " + set.title + ", effective " + set.effective);
+                        "A plate of " + set.title + ", " + inForce(set));
     b.airports.push_back(bookletAirport(set, site, set.airportOf(p), {index}, b.plates));
     describeSet(b.description, set, options);
     b.description.colours = eightBitColours(kPaperColours);
