@@ -249,6 +249,33 @@ TEST(PublishIdentity, ARevisionSavedUnderANewNameIsAChangeAndItsPageKeepsItsAddr
     }
 }
 
+// A plate the next cycle no longer holds is listed with the page it had, so that a reader's
+// browser that kept that page can say which plate is gone; of a folder of plates it had none.
+TEST(PublishIdentity, ARemovedPlateIsListedWithThePageItHad) {
+    const struct {
+        const char* arguments;
+        const char* site;
+        Json removed;
+    } cases[] = {
+        {"next -o site --previous site --allow-removals", "site",
+         {{{"airport", "BRANWELL (QBRW)"}, {"file", "BRWILS27.KDR"}, {"page", "plates/QBRW/ils-or-loc-rwy-27.html"},
+           {"procedure", "ILS OR LOC RWY 27"}}}},
+        {"next -o other --previous plates", "other",
+         {{{"airport", "BRANWELL (QBRW)"}, {"file", "BRWILS27.KDR"}, {"procedure", "ILS OR LOC RWY 27"}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        TemporaryDirectory dir;
+        samplesIn(dir, "plates");
+        ASSERT_EQ(publish(dir, "plates -o site").status, 0);
+        samplesIn(dir, "next");
+        fs::remove(dir.path() / "next/BRWILS27.KDR");
+        const ToolRun r = publish(dir, c.arguments);
+        ASSERT_EQ(r.status, 0) << r.errors;
+        EXPECT_EQ(readJson(dir.file(std::string(c.site) + "/index.json"))["removed"], c.removed);
+    }
+}
+
 // The guide's "A new cycle", step by step, with the editor.
 TEST(PublishIdentity, TheGuidesNewCycleWithTheEditor) {
     TemporaryDirectory dir;

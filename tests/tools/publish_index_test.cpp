@@ -37,7 +37,7 @@ PublishedIndex smallIndex() {
     index.booklets.push_back({"booklets/whole-set.pdf", "0123"});
     index.compared = true;
     index.previousEffective = "2026-12-31";
-    index.removed.push_back({"GONE.KDR", "Other plates", ""});
+    index.removed.push_back({"GONE.KDR", "Other plates", "", "plates/other/gone.html"});
     index.unread.push_back({"BAD.KDR", "cannot be read: is a folder"});
     return index;
 }
@@ -81,6 +81,7 @@ TEST(PublishedIndex, TheWriterWritesEachMemberOnceInOrderOfTheirNames) {
   {
    "airport": "Other plates",
    "file": "GONE.KDR",
+   "page": "plates/other/gone.html",
    "procedure": ""
   }
  ],
@@ -107,7 +108,7 @@ TEST(PublishedIndex, TheReaderReadsBackWhatTheWriterWrote) {
     sid.damaged = "damaged at offset 812 (cut text record): drawn as far as it goes";
     sid.textPages = {{"TOVAK2 DEPARTURE", "  CLIMB 270\xc2\xb0"}, {}, {"PAGE 3"}, {}, {}};
     index.plates.push_back(sid);
-    index.removed.push_back({"OLD\xfe.KDR", "BRANWELL (QBRW)", "VOR RWY 9"});
+    index.removed.push_back({"OLD\xfe.KDR", "BRANWELL (QBRW)", "VOR RWY 9", ""}); // of a folder of plates: no page
     const IndexReading read = readIndexJson(indexJson(index));
     EXPECT_EQ(read.outcome, IndexReading::Outcome::Read) << read.reason;
     EXPECT_EQ(read.reason, "");
@@ -196,6 +197,8 @@ TEST(PublishedIndex, AnIndexNotAsWrittenIsRefusedInOneReason) {
         {"a long path, shown in part", changed("plates/QBRW/A.png", "/" + std::string(100, 'a')), Outcome::Damaged,
          "a plate's 'files': '/" + std::string(59, 'a') + "'... is not a path inside the site"},
         {"removed without a file", changed("\"file\": \"GONE.KDR\",", ""), Outcome::Damaged, "a removed plate has no 'file'"},
+        {"a removed plate's page up and out", changed("plates/other/gone.html", "../gone.html"), Outcome::Damaged,
+         "a removed plate's 'page': '../gone.html' is not a path inside the site"},
         {"a text page not a list", changed("\"sha256\": \"ab12\"", "\"sha256\": \"ab12\", \"textPages\": [\"x\"]"),
          Outcome::Damaged, "a plate's text page is not a list"},
     };

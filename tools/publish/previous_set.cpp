@@ -20,7 +20,7 @@ std::string platesOfIndex(const PublishedIndex& index, PreviousSet& previous) {
     previous.effective = index.effective;
     for (const IndexPlate& p : index.plates) {
         PreviousPlate plate{p.file, identityOf(p.damaged.empty(), p.ident, p.procedure, p.file), p.sha256, "",
-                            airportLabel(p.airport, p.ident), p.procedure};
+                            airportLabel(p.airport, p.ident), p.procedure, p.page};
         for (const std::string& f : p.files)
             if (isPlateFilePath(f)) plate.file = f;
         if (plate.file.empty()) return "damaged (the plate " + quotedName(p.file) + " lists no plate file)";
@@ -37,7 +37,7 @@ std::string platesOfFolder(const std::string& folder, unsigned jobs, PreviousSet
     for (const ReadPlateFile& r : readPlateFiles(folder, names, jobs))
         if (r.outcome == ReadPlateFile::Outcome::Plate)
             previous.plates[r.plate.file] = {r.plate.file, identityOf(r.plate), r.plate.sha256, r.plate.file,
-                                             airportLabel(r.plate.names.airport, r.plate.names.ident), r.plate.names.procedure};
+                                             airportLabel(r.plate.names.airport, r.plate.names.ident), r.plate.names.procedure, ""};
     return "";
 }
 

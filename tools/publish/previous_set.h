@@ -18,6 +18,7 @@ struct PreviousPlate {
     std::string sha256;
     std::string file; // its plate file, by its path in the previous set's folder
     std::string airport, procedure; // as the site names them ("Other plates" for no airport)
+    std::string page; // its page in the previous set's site; "" for a folder of plates
 };
 
 struct PreviousSet {

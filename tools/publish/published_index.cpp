@@ -75,6 +75,7 @@ std::string indexJson(const PublishedIndex& index) {
         Json removed = Json::array();
         for (const IndexRemoved& r : index.removed) {
             Json plate = {{"airport", jsonText(r.airport)}, {"procedure", jsonText(r.procedure)}};
+            if (!r.page.empty()) plate["page"] = jsonText(r.page);
             putFileName(plate, r.file);
             removed.push_back(plate);
         }
@@ -277,7 +278,8 @@ PublishedIndex indexOf(const Json& index, Members& m) {
     for (const Json& r : m.list(index, "the index", "removed", out.compared))
         if (m.object(r, "a removed plate"))
             out.removed.push_back({m.fileName(r, "a removed plate"), m.text(r, "a removed plate", "airport"),
-                                   m.text(r, "a removed plate", "procedure")});
+                                   m.text(r, "a removed plate", "procedure"),
+                                   r.contains("page") ? m.path(r["page"], "a removed plate's 'page'") : ""});
     for (const Json& u : m.list(index, "the index", "unread", false))
         if (m.object(u, "an unread file"))
             out.unread.push_back({m.text(u, "an unread file", "file"), m.text(u, "an unread file", "reason")});

@@ -42,6 +42,7 @@ struct IndexBooklet {
 
 struct IndexRemoved {
     std::string file, airport, procedure; // file: its bytes as they are
+    std::string page; // the page it had, by its path in the site; "" when it had none
     bool operator==(const IndexRemoved&) const = default;
 };
 

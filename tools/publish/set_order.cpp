@@ -96,7 +96,7 @@ std::vector<RemovedPlate> notPaired(const SetModel& set, const std::vector<const
         for (const UnreadFile& u : set.unread) kept.insert(u.file);
     std::vector<RemovedPlate> removed;
     for (const auto& [name, was] : previous)
-        if (!kept.count(name)) removed.push_back({name, was.airport, was.procedure});
+        if (!kept.count(name)) removed.push_back({name, was.airport, was.procedure, was.page});
     return removed;
 }
 

@@ -33,7 +33,7 @@ void takeFrom(const PublishedIndex& index, const std::string& palette, SiteBefor
     for (const IndexBooklet& b : index.booklets) before.booklets[b.file] = b.key;
     for (const IndexPlate& p : index.plates)
         before.listed[p.file] = {p.file, identityOf(p.damaged.empty(), p.ident, p.procedure, p.file), p.sha256, "",
-                                 p.ident.empty() ? "Other plates" : p.airport + " (" + p.ident + ")", p.procedure};
+                                 p.ident.empty() ? "Other plates" : p.airport + " (" + p.ident + ")", p.procedure, p.page};
 }
 
 } // namespace

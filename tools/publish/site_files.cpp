@@ -44,7 +44,7 @@ PublishedIndex publishedIndexOf(const SetModel& set, const std::string& paper, c
     for (const BookletKey& b : booklets) index.booklets.push_back({b.path, b.key});
     index.compared = set.previous;
     index.previousEffective = set.previousEffective;
-    for (const RemovedPlate& r : set.removed) index.removed.push_back({r.file, r.airport, r.procedure});
+    for (const RemovedPlate& r : set.removed) index.removed.push_back({r.file, r.airport, r.procedure, r.page});
     for (const UnreadFile& u : set.unread) index.unread.push_back({u.file, u.reason});
     return index;
 }

@@ -41,6 +41,7 @@ struct SetAirport {
 // A plate of the previous set that this one no longer holds.
 struct RemovedPlate {
     std::string file, airport, procedure;
+    std::string page; // the page it had in the previous set's site; "" when that was a folder of plates
 };
 
 // A file named like a plate that could not be read, or is no plate file.
