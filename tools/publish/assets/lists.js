@@ -366,7 +366,9 @@
     // The sheets to print: one a plate, each with what it is and where it stands.
     printed.forEach(({ plate, now }, i) => {
       const sheet = element('section', '', 'sheet');
-      const dates = 'effective ' + index.effective + (index.until ? ' until ' + index.until : '');
+      // The days in force as every page of the set says them.
+      const dates = 'effective ' + index.effective + (index.until ? ' until ' + index.until : '') +
+        (index.cycle ? ' (cycle ' + index.cycle + ')' : '');
       sheet.append(element('p', [plate.title, now.ident ? now.airport + ' (' + now.ident + ')' : 'Other plates', now.file, dates,
         'page ' + (i + 1) + ' of ' + printed.length].join(' · '), 'sheet-head'));
       const paper = now.files.find((f) => f.endsWith('_paper.png') && !/_p\d_paper\.png$/.test(f));
