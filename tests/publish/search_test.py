@@ -224,7 +224,7 @@ class SearchTest(unittest.TestCase):
         self.assertGreater(zoom, 1, 'zoomed in')
         self.assertEqual(zoom, int(zoom), 'a whole zoom')
         self.assertTrue(inside, 'the outline is in view')
-        self.assertEqual((src, said), ('ils-or-loc-rwy-27.png', 'Found 1 of 3 (n, N)'))
+        self.assertEqual((src.split('?v=')[0], said), ('ils-or-loc-rwy-27.png', 'Found 1 of 3 (n, N)'))
         # The outline is over the picture's own pixels of the text: ink there, in the text's colour.
         (width, _), rgb = site_test.render_rgb(plate)
         x, y, w, h = pelko[0]
@@ -259,7 +259,7 @@ class SearchTest(unittest.TestCase):
             box, _, inside, src, said = self.outline()
             page = record[3]
             self.assertEqual(tuple(box), place(record))
-            self.assertEqual((src, said), ('tovak2-departure_p%d.png' % page, 'Found %d of 3, text page %d (n, N)' % (at + 1, page)))
+            self.assertEqual((src.split('?v=')[0], said), ('tovak2-departure_p%d.png' % page, 'Found %d of 3, text page %d (n, N)' % (at + 1, page)))
             self.assertTrue(inside)
             self.assertEqual(self.image_rgb(), site_test.render_rgb(plate, '--page', str(page)))
             if at + 1 < len(contact):
@@ -272,7 +272,7 @@ class SearchTest(unittest.TestCase):
         self.driver.execute_script("location.hash = '#hit=10,547,210,7,1';")
         self.wait_until("return document.querySelector('.hits [role=status]').textContent === 'Found 1 of 1';")
         self.assertEqual(self.outline()[0], [10, 547, 210, 7])
-        self.assertEqual(self.outline()[3], 'tovak2-departure.png')
+        self.assertEqual(self.outline()[3].split('?v=')[0], 'tovak2-departure.png')
         self.assertEqual(self.image_rgb(), site_test.render_rgb(plate))
 
     def image_rgb(self):

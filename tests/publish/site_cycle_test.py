@@ -214,7 +214,14 @@ class CycleTest(unittest.TestCase):
         for n in (0, 30, 37):
             self.assertEqual(self.visit(driver, server.base + self.plate_page(n)), '', plate_name(n))
         self.assertIn('ATIS 127.35', self.text_of_page(driver))
+        # A host may say a file is not modified when its time is the same to the second (this
+        # one does): the new set's pictures of the changed plate get the old ones' times, and
+        # must still be shown new.
+        pictures = [f for f in self.plates[plate_name(0)]['files'] if f.endswith('.png')]
+        times = {f: os.stat(os.path.join(site, f)).st_mtime for f in pictures}
         self.publish(2, site)
+        for f, t in times.items():
+            os.utime(os.path.join(site, f), (t, t))
         self.set_clock(driver, '2027-03-01')
 
         # A changed plate: its new picture, text and dates, with nothing to say.

@@ -36,6 +36,7 @@ SetModel aSet() {
     sid.pictured = {1, 2, 4};
     sid.airport = 0;
     sid.textPages = {{"ONE"}, {"TWO"}, {}, {"FOUR"}, {}};
+    sid.sha256 = "5d41402abc4b2a76b9719d911017c592aaaabbbbccccddddeeeeffff00001111";
     SetPlate cut = sid;
     cut.file = "CUT.KDR";
     cut.folder = "damaged";
@@ -79,7 +80,7 @@ TEST(PlatePage, EachSheetIsItsTextPagesPictureInThePapersColours) {
     ASSERT_NE(sheets, std::string::npos);
     size_t at = sheets;
     for (const char* picture : {"tovak2-departure_paper.png", "tovak2-departure_p2_paper.png", "tovak2-departure_p4_paper.png"}) {
-        at = page.find(std::string("<img src=\"") + picture + "\"", at);
+        at = page.find(std::string("<img src=\"") + picture + "?v=5d41402abc4b2a76\"", at);
         EXPECT_NE(at, std::string::npos) << picture << ", in order";
     }
     // The PDF beside the page, from the bar and among the files, saying what it holds.
@@ -96,8 +97,9 @@ TEST(PlatePage, WhatChangedIsLaidOverTheChartOnlyWhereItChanged) {
     change.diffPages = {1, 4};
     const std::string page = platePage(set, 0, "", "a4", &change);
     EXPECT_EQ(count(page, "<input type=\"checkbox\" id=\"show-changes\">"), 1u);
-    for (const char* layer : {"src=\"../../changes/QBRW/tovak2-departure_layer.png\" width=\"640\" height=\"765\"",
-                              "src=\"../../changes/QBRW/tovak2-departure_p4_layer.png\" width=\"640\" height=\"765\""})
+    // Each named by the plate's bytes as well, as every picture of it is: no cache shows an older one.
+    for (const char* layer : {"src=\"../../changes/QBRW/tovak2-departure_layer.png?v=5d41402abc4b2a76\" width=\"640\" height=\"765\"",
+                              "src=\"../../changes/QBRW/tovak2-departure_p4_layer.png?v=5d41402abc4b2a76\" width=\"640\" height=\"765\""})
         EXPECT_EQ(count(page, layer), 1u) << layer;
     EXPECT_EQ(count(page, "data-page=\"4\""), 1u);
 }

@@ -18,6 +18,13 @@ std::string h(std::string_view text) { return htmlText(text); }
 // An address of the site, from a page `root` away from its top ("" or kPlatePageRoot).
 std::string link(const std::string& root, const std::string& path) { return h(root + path); }
 
+// A picture of plate `p` as a page shows it: its address names the plate's bytes too, so that no
+// cache between the site and the reader (a host's, a proxy's, the browser's) can show a picture
+// of other bytes under a new page. The set's service worker keeps it by its path alone.
+std::string pictureLink(const std::string& root, const std::string& path, const SetPlate& p) {
+    return h(root + path + "?v=" + p.sha256.substr(0, 16));
+}
+
 std::string plural(size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
@@ -102,7 +109,7 @@ std::string tripButton(const SetModel& set, const SetPlate& p) {
 // A plate in a list of a page `root` away from the site's top: thumbnail, procedure, file name,
 // its mark and "Add to trip".
 std::string plateItem(const SetModel& set, const SetPlate& p, const std::string& root) {
-    return "<li><a href=\"" + link(root, platePagePath(p)) + "\"><img src=\"" + link(root, thumbnailPath(p)) +
+    return "<li><a href=\"" + link(root, platePagePath(p)) + "\"><img src=\"" + pictureLink(root, thumbnailPath(p), p) +
            "\" width=\"" + std::to_string(kThumbnailWidth) + "\" height=\"" + std::to_string(kThumbnailHeight) +
            "\" alt=\"\" loading=\"lazy\"><span class=\"procedure\">" + h(set.titleOf(p)) +
            "</span> <span class=\"file\">" + h(p.file) + "</span></a>" + mark(p) + tripButton(set, p) + "</li>\n";
@@ -342,7 +349,7 @@ std::string plateBar(const SetModel& set, const SetPlate& p, const PlateChange* 
 std::string plateChart(const SetModel& set, const SetPlate& p, const PlateChange* change) {
     const std::string alt = "The plate " + set.titleOf(p) + ", " + set.airportOf(p);
     auto picture = [&](const char* kind, const std::string& path, const std::string& more, bool lazy) {
-        return std::string("<img class=\"") + kind + "\" src=\"" + link("", fromPlatePage(p, path)) + "\" " + pictureSize() +
+        return std::string("<img class=\"") + kind + "\" src=\"" + pictureLink("", fromPlatePage(p, path), p) + "\" " + pictureSize() +
                " alt=\"" + h(alt + more) + "\" draggable=\"false\"" + (lazy ? " loading=\"lazy\"" : "") + ">";
     };
     std::string out = "<div class=\"stage\">\n<div class=\"chart\" tabindex=\"0\" aria-label=\"The plate: drag or use the "
@@ -352,7 +359,7 @@ std::string plateChart(const SetModel& set, const SetPlate& p, const PlateChange
                       picture("night", nightPicturePath(p), " (night colours)", true);
     if (change != nullptr)
         for (int page : change->diffPages)
-            out += "<img class=\"changes\" src=\"" + link("", fromPlatePage(p, changesLayerPath(p, page))) + "\" width=\"" +
+            out += "<img class=\"changes\" src=\"" + pictureLink("", fromPlatePage(p, changesLayerPath(p, page)), p) + "\" width=\"" +
                    std::to_string(kScreenWidth) + "\" height=\"" + std::to_string(kDiffPictureRows) + "\" alt=\"What changed" +
                    (hasTextPages(p.kind) ? " on text page " + std::to_string(page) : std::string()) +
                    " since the previous set: red only in the previous set, green only in this one, yellow ink of another "
@@ -375,7 +382,7 @@ std::string plateSheets(const SetModel& set, const SetPlate& p) {
         if (!p.damage.empty()) out += std::string("<p class=\"sheet-head\">This plate ") + kDrawnInPart + ".</p>\n";
         // The first is the chart's own paper picture; the text pages' the script fetches once the
         // page is shown.
-        out += "<img src=\"" + link("", fromPlatePage(p, paperPicturePath(p, page))) + "\" " + pictureSize() + " alt=\"" +
+        out += "<img src=\"" + pictureLink("", fromPlatePage(p, paperPicturePath(p, page)), p) + "\" " + pictureSize() + " alt=\"" +
                h("The plate " + set.titleOf(p) + textPage + ", to print") + "\"" + (k == 0 ? "" : " loading=\"lazy\"") + ">\n"
                "<p class=\"sheet-foot\">page " + std::to_string(k + 1) + " of " + total + "</p>\n</section>\n";
     }
@@ -487,7 +494,7 @@ std::string changesPage(const SetModel& set) {
         main += "<article class=\"change\" id=\"" + h(changeAnchor(p)) + "\">\n<h3><a href=\"" + link("", platePagePath(p)) + "\">" +
                 h(set.titleOf(p)) + "</a> – " + about(p) + "</h3>\n";
         for (int page : c.diffPages)
-            main += "<figure><img src=\"" + link("", diffPicturePath(p, page)) + "\" width=\"" + std::to_string(kScreenWidth) +
+            main += "<figure><img src=\"" + pictureLink("", diffPicturePath(p, page), p) + "\" width=\"" + std::to_string(kScreenWidth) +
                     "\" height=\"" + std::to_string(kDiffPictureRows) + "\" alt=\"What changed on " +
                     h(set.titleOf(p)) + (hasTextPages(p.kind) ? ", text page " + std::to_string(page) : std::string()) +
                     "\" loading=\"lazy\"><figcaption>" + (hasTextPages(p.kind) ? "Text page " + std::to_string(page) + ": r" : std::string("R")) +

@@ -55,6 +55,8 @@
     return decodeURIComponent(url.pathname.slice(top.pathname.length));
   }
   const address = (page) => root + page;
+  // A plate's pictures by the version of its bytes, as its pages name them: no cache shows older ones.
+  const version = (plate) => (plate.sha256 ? '?v=' + encodeURIComponent(plate.sha256.slice(0, 16)) : '');
 
   // index.json, once a page, for what a search result does not say of its plate.
   let indexAsked = null;
@@ -297,7 +299,7 @@
         const thumb = now && now.files.find((f) => f.endsWith('_thumb.png'));
         if (thumb) {
           const img = element('img');
-          img.src = address(thumb);
+          img.src = address(thumb) + version(now);
           img.alt = '';
           img.width = 55;
           img.height = 64;
@@ -374,7 +376,7 @@
       const paper = now.files.find((f) => f.endsWith('_paper.png') && !/_p\d_paper\.png$/.test(f));
       if (paper) {
         const img = element('img');
-        img.src = address(paper);
+        img.src = address(paper) + version(now);
         img.alt = 'The plate ' + plate.title + ' (paper colours)';
         sheet.append(img);
       }
