@@ -21,6 +21,8 @@ def photograph(server, page, out, size, mobile=False, dark=False):
     driver = site_test.browser(size='2600,1600')
     try:
         width, height = size
+        # A day the set is in force, whenever the pictures are taken.
+        site_test.set_clock(driver, '2027-02-01')
         driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {'width': width, 'height': height,
                                                                       'deviceScaleFactor': 1, 'mobile': mobile})
         if dark:
