@@ -7,7 +7,6 @@ The set is the samples (BRANWELL, QBRW) and a few plates made here: ALDEN (QALD)
 before BRANWELL in the index, and CALDER (QCLD) after it.
   search_test.py --plate-tool build/release/plate-tool --samples samples [unittest options]
 """
-import argparse
 import base64
 import os
 import re
@@ -305,15 +304,5 @@ class SearchTest(unittest.TestCase):
         self.assertEqual(self.outline()[0], [630, 10, 10, 7])
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument('--plate-tool', required=True)
-    parser.add_argument('--samples', required=True)
-    args, rest = parser.parse_known_args()
-    site_test.PLATE_TOOL = os.path.abspath(args.plate_tool)
-    site_test.SAMPLES = os.path.abspath(args.samples)
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
-
-
 if __name__ == '__main__':
-    main()
+    site_test.run_tests()

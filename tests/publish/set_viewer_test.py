@@ -7,7 +7,6 @@ and says nothing of DOS. The set is index_test.py's (the samples and plates made
 plate whose name is no DOS name.
   set_viewer_test.py --plate-tool build/release/plate-tool --samples samples [unittest options]
 """
-import argparse
 import json
 import os
 import shutil
@@ -142,15 +141,5 @@ class SetViewerTest(unittest.TestCase):
         self.assertIn('is no plate of this chart set', self.driver.find_element(By.ID, 'status').text)
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument('--plate-tool', required=True)
-    parser.add_argument('--samples', required=True)
-    args, rest = parser.parse_known_args()
-    site_test.PLATE_TOOL = os.path.abspath(args.plate_tool)
-    site_test.SAMPLES = os.path.abspath(args.samples)
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
-
-
 if __name__ == '__main__':
-    main()
+    site_test.run_tests()

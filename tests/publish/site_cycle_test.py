@@ -10,7 +10,6 @@ shows the set published now; a kept set is replaced only whole; offline, the kep
 every page says when it is past its dates, or superseded.
   site_cycle_test.py --plate-tool build/release/plate-tool --samples samples [unittest options]
 """
-import argparse
 import json
 import os
 import shutil
@@ -404,15 +403,5 @@ class CycleTest(unittest.TestCase):
         self.assertEqual(self.visit(driver, server.base + self.plate_page(0)), '')
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument('--plate-tool', required=True)
-    parser.add_argument('--samples', required=True)
-    args, rest = parser.parse_known_args()
-    site_test.PLATE_TOOL = os.path.abspath(args.plate_tool)
-    site_test.SAMPLES = os.path.abspath(args.samples)
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
-
-
 if __name__ == '__main__':
-    main()
+    site_test.run_tests()

@@ -13,7 +13,6 @@ import base64
 import calendar
 import gzip
 import http.server
-import io
 import json
 import os
 import re
@@ -1210,7 +1209,9 @@ class InjectionTest(unittest.TestCase):
                     self.assertIn(parts.fragment, ids, '%s: #%s is not on the page' % (where, parts.fragment))
 
 
-def main():
+def run_tests():
+    """The test cases of the script run (this one's or one that imports it), with the plate-tool
+    and the samples its command line names."""
     global PLATE_TOOL, SAMPLES
     parser = argparse.ArgumentParser()
     parser.add_argument('--plate-tool', required=True)
@@ -1218,8 +1219,8 @@ def main():
     args, rest = parser.parse_known_args()
     PLATE_TOOL = os.path.abspath(args.plate_tool)
     SAMPLES = os.path.abspath(args.samples)
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+    unittest.main(module='__main__', argv=[sys.argv[0]] + rest, verbosity=2)
 
 
 if __name__ == '__main__':
-    main()
+    run_tests()

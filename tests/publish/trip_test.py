@@ -9,7 +9,6 @@ never kept.
 The set is index_test.py's: the samples and plates made there.
   trip_test.py --plate-tool build/release/plate-tool --samples samples [unittest options]
 """
-import argparse
 import base64
 import os
 import shutil
@@ -21,7 +20,6 @@ import unittest
 
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
-from selenium.webdriver.common.action_chains import ActionChains
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import index_test  # noqa: E402  its set
@@ -230,15 +228,5 @@ class TripTest(unittest.TestCase):
               .then((got) => done(got.some((ok) => ok)));""", base, others))
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument('--plate-tool', required=True)
-    parser.add_argument('--samples', required=True)
-    args, rest = parser.parse_known_args()
-    site_test.PLATE_TOOL = os.path.abspath(args.plate_tool)
-    site_test.SAMPLES = os.path.abspath(args.samples)
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
-
-
 if __name__ == '__main__':
-    main()
+    site_test.run_tests()
