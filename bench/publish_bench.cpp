@@ -114,7 +114,7 @@ void BM_RenderSetToPdf(benchmark::State& state) {
     double seconds = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        if (!plateTool("render " + set.plateFiles() + " -o " + quoted(out.string()) + " -j " + set.jobs))
+        if (!plateTool("render " + set.plateFiles() + " -o " + quoted(out.string()) + " -j " + set.allCores))
             state.SkipWithError("plate-tool render failed");
         seconds += secondsSince(start);
     }
