@@ -4,7 +4,6 @@
 
 #include "platform/headless/png_chunks.h"
 #include "platform/quoted_name.h"
-#include "tools/output_file.h"
 #include "tools/publish/site_folder.h"
 #include "tools/utf8.h"
 
@@ -219,12 +218,12 @@ std::string makeBooklet(OutputStream& out, const BookletDescription& description
 
 } // namespace
 
-std::string writeBooklet(const std::string& path, const BookletDescription& description,
+std::string writeBooklet(const SiteFolder& site, const std::string& path, const BookletDescription& description,
                          const std::vector<BookletAirport>& airports) {
     for (const BookletAirport& a : airports)
         for (const BookletPlate& p : a.plates)
             if (p.pictures.empty()) return "no picture of " + quotedName(p.file);
-    return writeOutputFile(path, [&](OutputStream& out) { return makeBooklet(out, description, airports); }).error;
+    return site.write(path, [&](OutputStream& out) { return makeBooklet(out, description, airports); });
 }
 
 } // namespace quorvan

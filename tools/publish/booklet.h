@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tools/pdf_writer.h"
+#include "tools/publish/site_folder.h"
 
 namespace quorvan {
 
@@ -42,9 +43,9 @@ struct BookletDescription {
     std::optional<std::array<std::array<uint8_t, 3>, 16>> colours;
 };
 
-// Writes the booklet to `path`, whole or not at all (tools/output_file.h). "" or the reason it
-// could not be made, as a line naming the picture or the file.
-std::string writeBooklet(const std::string& path, const BookletDescription& description,
+// Writes the booklet to the new file `path` of the site being made. "" or the reason it could
+// not be made, as a line naming the picture or the file.
+std::string writeBooklet(const SiteFolder& site, const std::string& path, const BookletDescription& description,
                          const std::vector<BookletAirport>& airports);
 
 } // namespace quorvan

@@ -105,7 +105,7 @@ std::vector<std::string> makeBooklets(const std::vector<Booklet>& booklets, unsi
         const Booklet& b = booklets[k];
         const auto was = before.booklets.find(b.path);
         if (was != before.booklets.end() && was->second == b.key.key && before.take(b.path, site.file(b.path))) return;
-        failures[k] = writeBooklet(site.file(b.path), b.description, b.airports);
+        failures[k] = writeBooklet(site, b.path, b.description, b.airports);
     }, [&](size_t k, const std::string& why) { failures[k] = booklets[k].path + ": " + why; });
     return failures;
 }

@@ -82,7 +82,8 @@ bool copyInto(int from, const std::string& to) {
         if (n < 0) break;
         stream.write(buffer, static_cast<size_t>(n));
     }
-    const bool copied = n == 0 && !stream.failed() && out.close() == 0;
+    // A copy is a file written: on the disk before the site is put in place.
+    const bool copied = n == 0 && !stream.failed() && ::fdatasync(out.get()) == 0 && out.close() == 0;
     if (!copied) ::unlink(to.c_str());
     return copied;
 }

@@ -36,7 +36,7 @@ bool writePicture(const SiteFolder& site, const std::string& path, const Compres
     };
     const std::string failed = picture != nullptr ? encodePalettePng(*picture, palette, sink)
                                                   : encodeRgbaPng(rgba->rgba.data(), rgba->width, rgba->height, sink);
-    return failed.empty() && writeSiteFile(site.file(path), png);
+    return failed.empty() && site.write(path, png);
 }
 
 // Rows of video memory in the palette it shows.
@@ -56,7 +56,7 @@ std::string_view textOf(const std::vector<uint8_t>& bytes) {
 // The plate's copy and its pictures, into the new site, their paths into `paths`. "" or why not.
 std::string renderPlateFiles(const SetPlate& p, const std::vector<uint8_t>& bytes, const SiteFolder& site,
                              Palette palette, std::vector<std::string>& paths) {
-    if (!writeSiteFile(site.file(plateFilePath(p)), textOf(bytes))) return "cannot write " + plateFilePath(p);
+    if (!site.write(plateFilePath(p), textOf(bytes))) return "cannot write " + plateFilePath(p);
     paths.push_back(plateFilePath(p));
     const std::vector<uint8_t> drawn = drawnBytes(bytes);
     auto video = std::make_unique<VideoMemory>();
@@ -147,7 +147,7 @@ std::string writePlatePage(const SetModel& set, size_t i, const std::vector<uint
     const std::string page = platePage(set, i, records);
     const std::string path = platePagePath(p);
     if (taken && before.holds(path, page) && before.take(path, site.file(path))) return "";
-    return writeSiteFile(site.file(path), page) ? "" : "cannot write " + path;
+    return site.write(path, page) ? "" : "cannot write " + path;
 }
 
 // What changed on a changed plate since the previous set.

@@ -77,11 +77,11 @@ SiteFiles searchFiles(const SetModel& set) {
 std::string writeFiles(const SiteFiles& files, const std::vector<std::string>& viewerFiles, const PublishOptions& options,
                        const SiteFolder& site) {
     for (const auto& [name, bytes] : files)
-        if (!writeSiteFile(site.file(name), bytes)) return "cannot write " + quotedName(site.file(name)) + ": no site made";
+        if (!site.write(name, bytes)) return "cannot write " + quotedName(site.file(name)) + ": no site made";
     for (const std::string& name : viewerFiles) {
         std::error_code ignored;
         fs::create_directories(fs::path(site.file(viewerFilePath(name))).parent_path(), ignored);
-        if (!linkOrCopy(options.webEdition + "/" + name, site.file(viewerFilePath(name))))
+        if (!site.linkOrCopy(options.webEdition + "/" + name, viewerFilePath(name)))
             return "cannot copy the web edition's " + quotedName(name) + ": no site made";
     }
     return "";
@@ -161,7 +161,7 @@ std::string buildSite(const PublishOptions& options, SetModel& set, const SiteBe
     if (unwritten.empty()) unwritten = writeFiles(search, viewerFiles, options, site);
     if (const std::string failed = bookletMaker.failure(); !failed.empty()) return failed;
     if (!unwritten.empty()) return unwritten;
-    if (!writeSiteFile(site.file(kOfflineList), offlineList(set, files, search, plateFiles, viewerFiles)))
+    if (!site.write(kOfflineList, offlineList(set, files, search, plateFiles, viewerFiles)))
         return std::string("cannot write ") + kOfflineList + ": no site made";
     return site.putInPlace(options.jobs);
 }

@@ -1,9 +1,16 @@
 #include "tools/publish/site_folder.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <new>
+#include <thread>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -18,6 +25,86 @@
 namespace quorvan {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// A file's sync mostly waits for the disk, one flush after another, so more threads than this
+// sync no faster; some are needed all the same, for the disk's journal to take the syncs of new
+// files together.
+constexpr unsigned kSyncers = 8;
+// The written files waiting for their sync at most, open; a writer that finds this many waits.
+constexpr size_t kWaitingMost = 256;
+
+} // namespace
+
+// A few threads that sync the files handed to them while the work that wrote them goes on.
+class SiteSyncer {
+public:
+    SiteSyncer() {
+        try {
+            for (unsigned t = 0; t < kSyncers; ++t) threads_.emplace_back([this] { run(); });
+        } catch (const std::system_error&) {
+            // Fewer threads, or none: a writer then syncs its own file.
+        }
+    }
+    ~SiteSyncer() { finish(); }
+    SiteSyncer(const SiteSyncer&) = delete;
+    SiteSyncer& operator=(const SiteSyncer&) = delete;
+
+    // Takes the open file `fd`, to be synced and closed.
+    void hand(int fd) {
+        std::unique_lock<std::mutex> hold(lock_);
+        if (threads_.empty()) {
+            hold.unlock();
+            sync(fd);
+            return;
+        }
+        room_.wait(hold, [this] { return waiting_.size() < kWaitingMost; });
+        waiting_.push_back(fd);
+        work_.notify_one();
+    }
+
+    // Once every file handed is synced: the errno of the first sync that failed, or 0.
+    int finish() {
+        {
+            const std::lock_guard<std::mutex> hold(lock_);
+            finishing_ = true;
+        }
+        work_.notify_all();
+        for (std::thread& t : threads_) t.join();
+        const std::lock_guard<std::mutex> hold(lock_);
+        threads_.clear();
+        return error_;
+    }
+
+private:
+    void run() {
+        std::unique_lock<std::mutex> hold(lock_);
+        for (;;) {
+            work_.wait(hold, [this] { return !waiting_.empty() || finishing_; });
+            if (waiting_.empty()) return;
+            const int fd = waiting_.front();
+            waiting_.pop_front();
+            room_.notify_one();
+            hold.unlock();
+            sync(fd);
+            hold.lock();
+        }
+    }
+    void sync(int fd) {
+        const int failed = ::fdatasync(fd) == 0 ? 0 : errno;
+        ::close(fd);
+        const std::lock_guard<std::mutex> hold(lock_);
+        if (error_ == 0) error_ = failed;
+    }
+
+    std::mutex lock_;
+    std::condition_variable work_, room_;
+    std::deque<int> waiting_;
+    bool finishing_ = false;
+    int error_ = 0;
+    std::vector<std::thread> threads_;
+};
 
 SiteFolder::SiteFolder(const std::string& site) : site_(site) {
     fs::path target = fs::path(site).lexically_normal();
@@ -34,13 +121,56 @@ SiteFolder::SiteFolder(const std::string& site) : site_(site) {
     chmod(pattern.c_str(), 0777 & ~mask);
     path_ = pattern;
     removeFolderOnInterrupt(path_);
+    syncer_ = std::make_unique<SiteSyncer>();
 }
 
 SiteFolder::~SiteFolder() {
+    // What is still being synced goes with the folder.
+    syncer_.reset();
     if (path_.empty()) return;
     std::error_code ignored;
     fs::remove_all(path_, ignored);
     forgetFolderOnInterrupt(path_);
+}
+
+std::string SiteFolder::write(const std::string& relative, const OutputProducer& produce) const {
+    const std::string path = file(relative);
+    // A new file, never one there before: nothing is written through a link into the site before.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return "cannot write " + quotedName(path) + ": " + systemReason(errno);
+    OutputStream out(fd);
+    std::string failure;
+    try {
+        failure = produce(out);
+    } catch (const std::bad_alloc&) {
+        failure = "out of memory";
+    }
+    if (out.failed()) failure = systemReason(out.error());
+    if (!failure.empty()) {
+        ::close(fd);
+        return "cannot write " + quotedName(path) + ": " + failure;
+    }
+    syncer_->hand(fd);
+    return "";
+}
+
+bool SiteFolder::write(const std::string& relative, std::string_view bytes) const {
+    return write(relative, [bytes](OutputStream& out) {
+        out.write(bytes);
+        return std::string();
+    }).empty();
+}
+
+bool SiteFolder::linkOrCopy(const std::string& from, const std::string& relative) const {
+    if (::link(from.c_str(), file(relative).c_str()) == 0) {
+        // The same file as one the build made, maybe not yet on the disk itself.
+        const int fd = ::open(file(relative).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) return false;
+        syncer_->hand(fd);
+        return true;
+    }
+    std::string bytes;
+    return readSiteFile(from, bytes) && write(relative, bytes);
 }
 
 namespace {
@@ -70,35 +200,75 @@ void removeSite(const fs::path& top, unsigned jobs) {
     fs::remove_all(top, ignored);
 }
 
+// The folders of the site at `top`, `top` among them; a link is not followed.
+std::vector<std::string> foldersOf(const std::string& top) {
+    std::vector<std::string> folders = {top};
+    for (size_t next = 0; next < folders.size(); ++next) {
+        DIR* dir = opendir(folders[next].c_str());
+        if (dir == nullptr) continue;
+        while (const dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name == "." || name == "..") continue;
+            struct stat info {};
+            const bool folder = entry->d_type == DT_DIR ||
+                                (entry->d_type == DT_UNKNOWN && fstatat(dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                                 S_ISDIR(info.st_mode));
+            if (folder) folders.push_back(folders[next] + "/" + name);
+        }
+        closedir(dir);
+    }
+    return folders;
+}
+
+// Every folder of the site at `top` on the disk (the names in it), `kSyncers` at a time. The
+// errno of the first that failed, or 0.
+int syncFolders(const std::string& top) {
+    const std::vector<std::string> folders = foldersOf(top);
+    std::atomic<int> failed{0};
+    auto fail = [&failed](int error) {
+        int none = 0;
+        failed.compare_exchange_strong(none, error);
+    };
+    forEach(folders.size(), kSyncers, [&](size_t i) {
+        const Descriptor folder(::open(folders[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (folder.get() < 0 || ::fsync(folder.get()) != 0) fail(errno);
+    }, [&](size_t, const std::string&) { fail(ENOMEM); });
+    return failed;
+}
+
+// The folder that holds `path` on the disk (the name of what was renamed there).
+void syncFolderOf(const std::string& path) {
+    fs::path parent = fs::path(path).lexically_normal();
+    if (parent.filename().empty()) parent = parent.parent_path();
+    parent = parent.has_parent_path() ? parent.parent_path() : fs::path(".");
+    const Descriptor folder(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() >= 0) ::fsync(folder.get());
+}
+
 } // namespace
 
 std::string SiteFolder::putInPlace(unsigned jobs) {
-    // Every file of the new site on the disk before its name is: a crash then leaves the old
-    // site or the whole new one.
-    const int folder = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const bool synced = folder >= 0 && ::syncfs(folder) == 0;
-    const int syncError = errno;
-    if (folder >= 0) ::close(folder);
-    if (!synced) return "cannot write the new site beside " + quotedName(site_) + ": " + systemReason(syncError);
+    // Every file and folder of the new site on the disk before its name is: a crash then leaves
+    // the old site or the whole new one.
+    int error = syncer_->finish();
+    if (error == 0) error = syncFolders(path_);
+    if (error != 0) return "cannot write the new site beside " + quotedName(site_) + ": " + systemReason(error);
     struct stat there {};
     if (::lstat(site_.c_str(), &there) == 0) {
         if (!S_ISDIR(there.st_mode)) return quotedName(site_) + " is not a folder";
         if (renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, site_.c_str(), RENAME_EXCHANGE) != 0)
             return "cannot put the new site in place of " + quotedName(site_) + ": " + systemReason(errno);
+        syncFolderOf(site_);
         // The old site is where the new one was made: it goes with this folder.
         removeSite(path_, jobs);
     } else if (std::rename(path_.c_str(), site_.c_str()) != 0) {
         return "cannot name the new site " + quotedName(site_) + ": " + systemReason(errno);
+    } else {
+        syncFolderOf(site_);
     }
     forgetFolderOnInterrupt(path_);
     path_.clear();
     return "";
-}
-
-bool linkOrCopy(const std::string& from, const std::string& to) {
-    if (::link(from.c_str(), to.c_str()) == 0) return true;
-    std::error_code failed;
-    return fs::copy_file(from, to, fs::copy_options::overwrite_existing, failed);
 }
 
 bool readSiteFile(const std::string& path, std::string& bytes) {
@@ -115,14 +285,6 @@ bool readSiteFile(const std::string& path, std::string& bytes) {
     }
     ::close(fd);
     return read;
-}
-
-bool writeSiteFile(const std::string& path, std::string_view bytes) {
-    // A new file, never one there before: nothing is written through a link into the site before.
-    Descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (file.get() < 0) return false;
-    OutputStream out(file.get());
-    return out.write(bytes) && file.close() == 0;
 }
 
 } // namespace quorvan
