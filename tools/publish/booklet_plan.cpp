@@ -103,8 +103,8 @@ std::vector<std::string> makeBooklets(const std::vector<Booklet>& booklets, unsi
     std::vector<std::string> failures(booklets.size());
     forEach(booklets.size(), jobs, [&](size_t k) {
         const Booklet& b = booklets[k];
-        const auto was = before.booklets.find(b.path);
-        if (was != before.booklets.end() && was->second == b.key.key && before.take(b.path, site.file(b.path))) return;
+        const std::string* was = before.bookletKey(b.path);
+        if (was != nullptr && *was == b.key.key && before.take(b.path, site.file(b.path))) return;
         failures[k] = writeBooklet(site, b.path, b.description, b.airports);
     }, [&](size_t k, const std::string& why) { failures[k] = booklets[k].path + ": " + why; });
     return failures;

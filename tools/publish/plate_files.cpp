@@ -126,7 +126,7 @@ std::string readAgain(const PublishOptions& options, const SetPlate& p, std::vec
 // The plate's files as the site before holds them, when it made them of the same bytes for the
 // same page: true when every one was taken, else none is.
 bool takeFiles(const SiteBefore& before, const SetPlate& p, const SiteFolder& site, std::vector<std::string>& paths) {
-    const SiteBefore::Plate* was = before.sameAs(p);
+    const PreviousPlate* was = before.sameAs(p);
     if (was == nullptr) return false;
     for (size_t k = 0; k < was->files.size(); ++k) {
         if (before.take(was->files[k], site.file(was->files[k]))) continue;

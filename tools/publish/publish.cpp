@@ -92,15 +92,18 @@ bool isCalendarDate(const std::string& date) {
 int publishSet(const PublishOptions& options, const Say& say) {
     const auto start = std::chrono::steady_clock::now();
     SetModel set = newSet(options);
+    // The previous set first, as SITE_DIR may be the same and its index is read once; what is
+    // wrong with it is said after what is wrong with SITE_DIR and the plates' folder.
+    PreviousSet previous;
+    const std::string previousRefused = options.previous.empty() ? "" : readPreviousSet(options.previous, options.jobs, previous);
     SiteBefore before;
-    if (!readSiteBefore(options, set.palette == Palette::Paper ? "paper" : "screen", before, say)) return 2;
+    if (!readSiteBefore(options, set.palette == Palette::Paper ? "paper" : "screen",
+                        options.previous.empty() ? nullptr : &previous, before, say))
+        return 2;
     std::vector<std::string> names;
     std::string error;
     if (!listPlateFiles(options.plates, names, error)) return say(error), 2;
-    PreviousSet previous;
-    if (!options.previous.empty())
-        if (const std::string refused = readPreviousSet(options.previous, options.jobs, previous); !refused.empty())
-            return say(refused), 2;
+    if (!previousRefused.empty()) return say(previousRefused), 2;
     std::vector<ReadPlateFile> read = readPlateFiles(options.plates, names, options.jobs);
     const int status = sayWhatWasNotRead(read, say);
     arrangeSet(set, read, options.previous.empty() ? nullptr : &previous);
