@@ -1,5 +1,7 @@
 #include "tools/publish/published_index.h"
 
+#include <cstdio>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/quoted_name.h"
@@ -15,34 +17,121 @@ namespace {
 
 std::string largerThanAnyIndex() { return "larger than any index (" + std::to_string(kLargestIndex >> 20) + " MiB)"; }
 
-Json linesJson(const std::vector<std::string>& lines) {
-    Json out = Json::array();
-    for (const std::string& line : lines) out.push_back(jsonText(line));
-    return out;
-}
+// index.json as nlohmann-json's dump(1) writes a tree of it (members in the order of their
+// names, one space a level), but written as it goes: a set's index is never held whole, as a
+// tree or as text.
+class IndexWriter {
+public:
+    explicit IndexWriter(const IndexSink& sink) : sink_(sink) {}
 
-// A file name as index.json keeps it: as text (U+FFFD for what is not UTF-8) and, when that text
-// is not its bytes, its bytes too, to know the file again.
-void putFileName(Json& object, const std::string& file) {
-    object["file"] = jsonText(file);
-    if (object["file"].get<std::string>() != file) object["fileBytes"] = hexOf(file);
-}
-
-Json plateJson(const IndexPlate& p) {
-    Json plate = {
-        {"page", jsonText(p.page)},     {"airport", jsonText(p.airport)},     {"ident", jsonText(p.ident)},
-        {"kind", jsonText(p.kind)},     {"procedure", jsonText(p.procedure)}, {"sha256", jsonText(p.sha256)},
-        {"files", linesJson(p.files)},
-    };
-    putFileName(plate, p.file);
-    if (!p.textPages.empty()) {
-        Json pages = Json::array();
-        for (const auto& lines : p.textPages) pages.push_back(linesJson(lines));
-        plate["textPages"] = pages;
+    // A member of the object open, or an item of the list open: its value is what is written next.
+    void member(const char* name) {
+        next();
+        text(name);
+        out_ += ": ";
     }
-    if (!p.change.empty()) plate["change"] = jsonText(p.change);
-    if (!p.damaged.empty()) plate["damaged"] = jsonText(p.damaged);
-    return plate;
+    void item() { next(); }
+    void open(char bracket) {
+        out_ += bracket;
+        first_.push_back(true);
+    }
+    void close(char bracket) {
+        const bool empty = first_.back();
+        first_.pop_back();
+        if (!empty) newLine();
+        out_ += bracket;
+    }
+    // A text as JSON writes it: well-formed first, the quote, the backslash and the controls escaped.
+    void text(std::string_view value) {
+        const std::string well = jsonText(value).get<std::string>();
+        out_ += '"';
+        for (const char c : well) {
+            switch (c) {
+            case '"': out_ += "\\\""; break;
+            case '\\': out_ += "\\\\"; break;
+            case '\b': out_ += "\\b"; break;
+            case '\f': out_ += "\\f"; break;
+            case '\n': out_ += "\\n"; break;
+            case '\r': out_ += "\\r"; break;
+            case '\t': out_ += "\\t"; break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    char escaped[8];
+                    std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(c));
+                    out_ += escaped;
+                } else {
+                    out_ += c;
+                }
+            }
+        }
+        out_ += '"';
+    }
+    void textMember(const char* name, std::string_view value) {
+        member(name);
+        text(value);
+    }
+    void lines(const std::vector<std::string>& lines) {
+        open('[');
+        for (const std::string& line : lines) item(), text(line);
+        close(']');
+    }
+    // A file name: as text (U+FFFD for what is not UTF-8) and, when that text is not its bytes,
+    // its bytes too, to know the file again.
+    void fileName(const std::string& file) {
+        textMember("file", file);
+        if (jsonText(file).get<std::string>() != file) textMember("fileBytes", hexOf(file));
+    }
+    // The last line's end, and everything handed on. False when the sink failed.
+    bool end() {
+        out_ += '\n';
+        return flush(true);
+    }
+    // Hands on what is written, every so often and at the end. False once the sink has failed.
+    bool flush(bool all) {
+        if (ok_ && (all || out_.size() >= kFlushed)) {
+            ok_ = sink_(out_);
+            out_.clear();
+        }
+        return ok_;
+    }
+
+private:
+    static constexpr size_t kFlushed = 1 << 20;
+    void newLine() {
+        out_ += '\n';
+        out_.append(first_.size(), ' ');
+    }
+    void next() {
+        if (!first_.back()) out_ += ',';
+        first_.back() = false;
+        newLine();
+    }
+    const IndexSink& sink_;
+    std::string out_;
+    std::vector<bool> first_; // of each list or object open, whether nothing is in it yet
+    bool ok_ = true;
+};
+
+void writePlate(IndexWriter& w, const IndexPlate& p) {
+    w.open('{');
+    w.textMember("airport", p.airport);
+    if (!p.change.empty()) w.textMember("change", p.change);
+    if (!p.damaged.empty()) w.textMember("damaged", p.damaged);
+    w.fileName(p.file);
+    w.member("files");
+    w.lines(p.files);
+    w.textMember("ident", p.ident);
+    w.textMember("kind", p.kind);
+    w.textMember("page", p.page);
+    w.textMember("procedure", p.procedure);
+    w.textMember("sha256", p.sha256);
+    if (!p.textPages.empty()) {
+        w.member("textPages");
+        w.open('[');
+        for (const auto& lines : p.textPages) w.item(), w.lines(lines);
+        w.close(']');
+    }
+    w.close('}');
 }
 
 } // namespace
@@ -57,33 +146,73 @@ std::string hexOf(std::string_view bytes) {
     return hex;
 }
 
-std::string indexJson(const PublishedIndex& index) {
-    Json plates = Json::array();
-    for (const IndexPlate& p : index.plates) plates.push_back(plateJson(p));
-    Json booklets = Json::array();
-    for (const IndexBooklet& b : index.booklets) booklets.push_back({{"file", jsonText(b.file)}, {"key", jsonText(b.key)}});
-    Json out = {
-        {"generator", jsonText(index.generator)}, {"title", jsonText(index.title)},
-        {"effective", jsonText(index.effective)}, {"set", jsonText(index.set)},
-        {"palette", jsonText(index.palette)},     {"paper", jsonText(index.paper)},
-        {"plates", plates},                       {"booklets", booklets},
-    };
+bool writeIndexJson(const PublishedIndex& index, size_t plates, const std::function<IndexPlate(size_t)>& plate,
+                    const IndexSink& sink) {
+    IndexWriter w(sink);
+    w.open('{');
+    w.member("booklets");
+    w.open('[');
+    for (const IndexBooklet& b : index.booklets) {
+        w.item();
+        w.open('{');
+        w.textMember("file", b.file);
+        w.textMember("key", b.key);
+        w.close('}');
+    }
+    w.close(']');
+    w.textMember("effective", index.effective);
+    w.textMember("generator", index.generator);
+    w.textMember("palette", index.palette);
+    w.textMember("paper", index.paper);
+    w.member("plates");
+    w.open('[');
+    for (size_t i = 0; i < plates && w.flush(false); ++i) {
+        w.item();
+        writePlate(w, plate(i));
+    }
+    w.close(']');
     if (index.compared) {
-        Json removed = Json::array();
+        w.member("previous");
+        w.open('{');
+        w.textMember("effective", index.previousEffective);
+        w.close('}');
+        w.member("removed");
+        w.open('[');
         for (const IndexRemoved& r : index.removed) {
-            Json plate = {{"airport", jsonText(r.airport)}, {"procedure", jsonText(r.procedure)}};
-            putFileName(plate, r.file);
-            removed.push_back(plate);
+            w.item();
+            w.open('{');
+            w.textMember("airport", r.airport);
+            w.fileName(r.file);
+            w.textMember("procedure", r.procedure);
+            w.close('}');
         }
-        out["previous"] = {{"effective", jsonText(index.previousEffective)}};
-        out["removed"] = removed;
+        w.close(']');
     }
+    w.textMember("set", index.set);
+    w.textMember("title", index.title);
     if (!index.unread.empty()) {
-        Json unread = Json::array();
-        for (const IndexUnread& u : index.unread) unread.push_back({{"file", jsonText(u.file)}, {"reason", jsonText(u.reason)}});
-        out["unread"] = unread;
+        w.member("unread");
+        w.open('[');
+        for (const IndexUnread& u : index.unread) {
+            w.item();
+            w.open('{');
+            w.textMember("file", u.file);
+            w.textMember("reason", u.reason);
+            w.close('}');
+        }
+        w.close(']');
     }
-    return out.dump(1) + "\n";
+    w.close('}');
+    return w.end();
+}
+
+std::string indexJson(const PublishedIndex& index) {
+    std::string bytes;
+    writeIndexJson(index, index.plates.size(), [&](size_t i) { return index.plates[i]; }, [&](std::string_view part) {
+        bytes += part;
+        return true;
+    });
+    return bytes;
 }
 
 bool isPlainRelativePath(const std::string& path) {

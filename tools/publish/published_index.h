@@ -5,6 +5,7 @@
 // damaged or tampered with, so what it holds is bounded (its size, its nesting, its paths) and
 // whatever is not as the writer writes it makes the whole index damaged.
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +61,15 @@ struct PublishedIndex {
     std::vector<IndexUnread> unread;
     bool operator==(const PublishedIndex&) const = default;
 };
+
+// Takes the next bytes of index.json as it is written; false when they cannot be taken.
+using IndexSink = std::function<bool(std::string_view bytes)>;
+
+// Writes index.json of `index` into `sink` as it goes, its plates made one at a time by
+// `plate(i)` for each i below `plates` (index.plates is not read), so that a set's index is never
+// held whole. False when the sink failed.
+bool writeIndexJson(const PublishedIndex& index, size_t plates, const std::function<IndexPlate(size_t)>& plate,
+                    const IndexSink& sink);
 
 // The bytes of index.json.
 std::string indexJson(const PublishedIndex& index);
