@@ -6,11 +6,8 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <new>
-#include <thread>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -28,82 +25,46 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A file's sync mostly waits for the disk, one flush after another, so more threads than this
-// sync no faster; some are needed all the same, for the disk's journal to take the syncs of new
-// files together.
-constexpr unsigned kSyncers = 8;
-// The written files waiting for their sync at most, open; a writer that finds this many waits.
-constexpr size_t kWaitingMost = 256;
+// A file's sync mostly waits for the disk, one flush after another; the disk is given many at
+// once, for its journal to take them together, and no core waits for it meanwhile.
+constexpr unsigned kSyncedAtOnce = 64;
 
 } // namespace
 
-// A few threads that sync the files handed to them while the work that wrote them goes on.
+// The files written into the site, each already on its way to the disk, to be waited for once
+// the site is whole: a sync of each as it is written would wait for the disk while the other
+// files are still being made, and on some file systems hold up their making too.
 class SiteSyncer {
 public:
-    SiteSyncer() {
-        try {
-            for (unsigned t = 0; t < kSyncers; ++t) threads_.emplace_back([this] { run(); });
-        } catch (const std::system_error&) {
-            // Fewer threads, or none: a writer then syncs its own file.
-        }
-    }
-    ~SiteSyncer() { finish(); }
-    SiteSyncer(const SiteSyncer&) = delete;
-    SiteSyncer& operator=(const SiteSyncer&) = delete;
-
-    // Takes the open file `fd`, to be synced and closed.
-    void hand(int fd) {
-        std::unique_lock<std::mutex> hold(lock_);
-        if (threads_.empty()) {
-            hold.unlock();
-            sync(fd);
-            return;
-        }
-        room_.wait(hold, [this] { return waiting_.size() < kWaitingMost; });
-        waiting_.push_back(fd);
-        work_.notify_one();
-    }
-
-    // Once every file handed is synced: the errno of the first sync that failed, or 0.
-    int finish() {
-        {
-            const std::lock_guard<std::mutex> hold(lock_);
-            finishing_ = true;
-        }
-        work_.notify_all();
-        for (std::thread& t : threads_) t.join();
+    // The file `relative` of the site, written.
+    void add(const std::string& relative) {
         const std::lock_guard<std::mutex> hold(lock_);
-        threads_.clear();
-        return error_;
+        written_.append(relative).push_back('\0');
+    }
+
+    // Every file written on the disk, those of the folder `top`: the errno of the first sync
+    // that failed, or 0.
+    int finish(const std::string& top) {
+        std::vector<const char*> files;
+        for (size_t at = 0; at < written_.size(); at = written_.find('\0', at) + 1) files.push_back(written_.c_str() + at);
+        const Descriptor folder(::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (folder.get() < 0) return errno;
+        std::atomic<int> failed{0};
+        auto fail = [&failed](int error) {
+            int none = 0;
+            failed.compare_exchange_strong(none, error);
+        };
+        forEach(files.size(), kSyncedAtOnce, [&](size_t i) {
+            const Descriptor file(::openat(folder.get(), files[i], O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+            if (file.get() < 0 || ::fdatasync(file.get()) != 0) fail(errno);
+        }, [&](size_t, const std::string&) { fail(ENOMEM); });
+        written_.clear();
+        return failed;
     }
 
 private:
-    void run() {
-        std::unique_lock<std::mutex> hold(lock_);
-        for (;;) {
-            work_.wait(hold, [this] { return !waiting_.empty() || finishing_; });
-            if (waiting_.empty()) return;
-            const int fd = waiting_.front();
-            waiting_.pop_front();
-            room_.notify_one();
-            hold.unlock();
-            sync(fd);
-            hold.lock();
-        }
-    }
-    void sync(int fd) {
-        const int failed = ::fdatasync(fd) == 0 ? 0 : errno;
-        ::close(fd);
-        const std::lock_guard<std::mutex> hold(lock_);
-        if (error_ == 0) error_ = failed;
-    }
-
     std::mutex lock_;
-    std::condition_variable work_, room_;
-    std::deque<int> waiting_;
-    bool finishing_ = false;
-    int error_ = 0;
-    std::vector<std::thread> threads_;
+    std::string written_; // their paths in the site, each ended by a NUL: held lean, a set's million names
 };
 
 SiteFolder::SiteFolder(const std::string& site) : site_(site) {
@@ -125,8 +86,6 @@ SiteFolder::SiteFolder(const std::string& site) : site_(site) {
 }
 
 SiteFolder::~SiteFolder() {
-    // What is still being synced goes with the folder.
-    syncer_.reset();
     if (path_.empty()) return;
     std::error_code ignored;
     fs::remove_all(path_, ignored);
@@ -146,11 +105,11 @@ std::string SiteFolder::write(const std::string& relative, const OutputProducer&
         failure = "out of memory";
     }
     if (out.failed()) failure = systemReason(out.error());
-    if (!failure.empty()) {
-        ::close(fd);
-        return "cannot write " + quotedName(path) + ": " + failure;
-    }
-    syncer_->hand(fd);
+    // On its way to the disk now, waited for once the site is whole.
+    if (failure.empty()) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    if (::close(fd) != 0 && failure.empty()) failure = systemReason(errno);
+    if (!failure.empty()) return "cannot write " + quotedName(path) + ": " + failure;
+    syncer_->add(relative);
     return "";
 }
 
@@ -164,9 +123,7 @@ bool SiteFolder::write(const std::string& relative, std::string_view bytes) cons
 bool SiteFolder::linkOrCopy(const std::string& from, const std::string& relative) const {
     if (::link(from.c_str(), file(relative).c_str()) == 0) {
         // The same file as one the build made, maybe not yet on the disk itself.
-        const int fd = ::open(file(relative).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) return false;
-        syncer_->hand(fd);
+        syncer_->add(relative);
         return true;
     }
     std::string bytes;
@@ -220,8 +177,8 @@ std::vector<std::string> foldersOf(const std::string& top) {
     return folders;
 }
 
-// Every folder of the site at `top` on the disk (the names in it), `kSyncers` at a time. The
-// errno of the first that failed, or 0.
+// Every folder of the site at `top` on the disk (the names in it), `kSyncedAtOnce` at a time.
+// The errno of the first that failed, or 0.
 int syncFolders(const std::string& top) {
     const std::vector<std::string> folders = foldersOf(top);
     std::atomic<int> failed{0};
@@ -229,7 +186,7 @@ int syncFolders(const std::string& top) {
         int none = 0;
         failed.compare_exchange_strong(none, error);
     };
-    forEach(folders.size(), kSyncers, [&](size_t i) {
+    forEach(folders.size(), kSyncedAtOnce, [&](size_t i) {
         const Descriptor folder(::open(folders[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (folder.get() < 0 || ::fsync(folder.get()) != 0) fail(errno);
     }, [&](size_t, const std::string&) { fail(ENOMEM); });
@@ -250,7 +207,7 @@ void syncFolderOf(const std::string& path) {
 std::string SiteFolder::putInPlace(unsigned jobs) {
     // Every file and folder of the new site on the disk before its name is: a crash then leaves
     // the old site or the whole new one.
-    int error = syncer_->finish();
+    int error = syncer_->finish(path_);
     if (error == 0) error = syncFolders(path_);
     if (error != 0) return "cannot write the new site beside " + quotedName(site_) + ": " + systemReason(error);
     struct stat there {};
