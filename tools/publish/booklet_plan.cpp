@@ -3,7 +3,6 @@
 #include <ctime>
 
 #include "platform/version.h"
-#include "tools/parallel.h"
 #include "tools/publish/published_index.h"
 #include "tools/publish/sha256.h"
 #include "tools/source_date.h"
@@ -98,16 +97,10 @@ std::vector<Booklet> planBooklets(const SetModel& set, const PublishOptions& opt
     return booklets;
 }
 
-std::vector<std::string> makeBooklets(const std::vector<Booklet>& booklets, unsigned jobs, const SiteBefore& before,
-                                      const SiteFolder& site) {
-    std::vector<std::string> failures(booklets.size());
-    forEach(booklets.size(), jobs, [&](size_t k) {
-        const Booklet& b = booklets[k];
-        const std::string* was = before.bookletKey(b.path);
-        if (was != nullptr && *was == b.key.key && before.take(b.path, site.file(b.path))) return;
-        failures[k] = writeBooklet(site, b.path, b.description, b.airports);
-    }, [&](size_t k, const std::string& why) { failures[k] = booklets[k].path + ": " + why; });
-    return failures;
+std::string makeBooklet(const Booklet& b, const SiteBefore& before, const SiteFolder& site) {
+    const std::string* was = before.bookletKey(b.path);
+    if (was != nullptr && *was == b.key.key && before.take(b.path, site.file(b.path))) return "";
+    return writeBooklet(site, b.path, b.description, b.airports);
 }
 
 } // namespace quorvan

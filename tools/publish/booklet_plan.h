@@ -26,9 +26,8 @@ struct Booklet {
 // The set's booklets, their pictures those of the new site; none when it has no sound plate.
 std::vector<Booklet> planBooklets(const SetModel& set, const PublishOptions& options, const SiteFolder& site);
 
-// Makes the booklets, `jobs` at a time, each taken from the site before when its key is the
-// same. The failure of each, or "".
-std::vector<std::string> makeBooklets(const std::vector<Booklet>& booklets, unsigned jobs, const SiteBefore& before,
-                                      const SiteFolder& site);
+// Makes the booklet, or takes it from the site before when its key is the same there. "" or why
+// it could not be made.
+std::string makeBooklet(const Booklet& booklet, const SiteBefore& before, const SiteFolder& site);
 
 } // namespace quorvan

@@ -53,11 +53,10 @@ std::string_view textOf(const std::vector<uint8_t>& bytes) {
     return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
-// The plate's copy and its pictures, into the new site, their paths into `paths`. "" or why not.
+// The plate's copy and its pictures (plateFilesOf), into the new site. "" or why not.
 std::string renderPlateFiles(const SetPlate& p, const std::vector<uint8_t>& bytes, const SiteFolder& site,
-                             Palette palette, std::vector<std::string>& paths) {
+                             Palette palette) {
     if (!site.write(plateFilePath(p), textOf(bytes))) return "cannot write " + plateFilePath(p);
-    paths.push_back(plateFilePath(p));
     const std::vector<uint8_t> drawn = drawnBytes(bytes);
     auto video = std::make_unique<VideoMemory>();
     for (int page : p.pictured) {
@@ -70,17 +69,14 @@ std::string renderPlateFiles(const SetPlate& p, const std::vector<uint8_t>& byte
         if (!compressSnapshot(*video, 0, kPlateRows, 1, picture).empty() ||
             !writePicture(site, picturePath(p, page), &picture, shownPalette(*video)))
             return "cannot write " + picturePath(p, page);
-        paths.push_back(picturePath(p, page));
         if (page != 1) continue;
         auto small = std::make_unique<VideoMemory>(*video);
         showIn(*small, palette);
         const RgbaPicture thumb = scalePlateRows(*small, kThumbnailWidth, kThumbnailHeight);
         if (!writeThumbnail(site, thumbnailPath(p), thumb)) return "cannot write " + thumbnailPath(p);
-        paths.push_back(thumbnailPath(p));
         showOnPaper(*video);
         if (!writePicture(site, paperPicturePath(p), &picture, shownPalette(*video)))
             return "cannot write " + paperPicturePath(p);
-        paths.push_back(paperPicturePath(p));
     }
     return "";
 }
@@ -125,15 +121,14 @@ std::string readAgain(const PublishOptions& options, const SetPlate& p, std::vec
 
 // The plate's files as the site before holds them, when it made them of the same bytes for the
 // same page: true when every one was taken, else none is.
-bool takeFiles(const SiteBefore& before, const SetPlate& p, const SiteFolder& site, std::vector<std::string>& paths) {
-    const PreviousPlate* was = before.sameAs(p);
-    if (was == nullptr) return false;
-    for (size_t k = 0; k < was->files.size(); ++k) {
-        if (before.take(was->files[k], site.file(was->files[k]))) continue;
-        for (size_t taken = 0; taken < k; ++taken) ::unlink(site.file(was->files[taken]).c_str());
+bool takeFiles(const SiteBefore& before, const SetPlate& p, const SiteFolder& site) {
+    if (before.sameAs(p) == nullptr) return false;
+    const std::vector<std::string> files = plateFilesOf(p);
+    for (size_t k = 0; k < files.size(); ++k) {
+        if (before.take(files[k], site.file(files[k]))) continue;
+        for (size_t taken = 0; taken < k; ++taken) ::unlink(site.file(files[taken]).c_str());
         return false;
     }
-    paths = was->files;
     return true;
 }
 
@@ -145,9 +140,8 @@ std::string writePlatePage(const SetModel& set, size_t i, const std::vector<uint
     std::string records;
     dumpPlate(bytes, DumpOptions{}, records);
     const std::string page = platePage(set, i, records);
-    const std::string path = platePagePath(p);
-    if (taken && before.holds(path, page) && before.take(path, site.file(path))) return "";
-    return site.write(path, page) ? "" : "cannot write " + path;
+    if (taken) return takeOrWrite(before, site, platePagePath(p), page) ? "" : "cannot write " + platePagePath(p);
+    return site.write(platePagePath(p), page) ? "" : "cannot write " + platePagePath(p);
 }
 
 // What changed on a changed plate since the previous set.
@@ -163,24 +157,51 @@ std::string writeChange(const SetPlate& p, size_t i, const std::vector<uint8_t>&
 
 } // namespace
 
+bool takeOrWrite(const SiteBefore& before, const SiteFolder& site, const std::string& path, const std::string& bytes) {
+    return (before.holds(path, bytes) && before.take(path, site.file(path))) || site.write(path, bytes);
+}
+
+namespace {
+
+// The plates worked on as one item: at most this many of one folder, one after the other.
+constexpr size_t kPlatesAtOnce = 8;
+
+// The set's plates in runs of one folder each, of at most kPlatesAtOnce plates: threads working
+// on runs side by side make their files in folders of their own, as making a file in a folder
+// waits for any other thread making one there.
+std::vector<std::pair<size_t, size_t>> runsOf(const SetModel& set) {
+    std::vector<std::pair<size_t, size_t>> runs;
+    for (size_t from = 0, to; from < set.plates.size(); from = to) {
+        to = from + 1;
+        while (to < set.plates.size() && to - from < kPlatesAtOnce && set.plates[to].folder == set.plates[from].folder) ++to;
+        runs.emplace_back(from, to);
+    }
+    return runs;
+}
+
+} // namespace
+
 std::string makePlateFiles(const PublishOptions& options, SetModel& set, const SiteBefore& before,
-                           const PreviousSet* previous, const SiteFolder& site, std::vector<PlateFiles>& files) {
-    files.assign(set.plates.size(), {});
+                           const PreviousSet* previous, const SiteFolder& site, const PlateTextsTaker& search) {
     std::vector<std::string> failures(set.plates.size());
     std::vector<PlateChange> changes(set.plates.size());
-    forEach(set.plates.size(), options.jobs, [&](size_t i) {
-        const SetPlate& p = set.plates[i];
-        std::vector<uint8_t> bytes;
-        failures[i] = readAgain(options, p, bytes);
-        const bool taken = failures[i].empty() && takeFiles(before, p, site, files[i].paths);
-        if (failures[i].empty() && !taken) {
-            files[i].paths.clear();
-            failures[i] = renderPlateFiles(p, bytes, site, set.palette, files[i].paths);
+    const std::vector<std::pair<size_t, size_t>> runs = runsOf(set);
+    std::vector<size_t> working(runs.size()); // of each run, the plate being worked on
+    forEach(runs.size(), options.jobs, [&](size_t r) {
+        for (size_t i = runs[r].first; i < runs[r].second; ++i) {
+            working[r] = i;
+            const SetPlate& p = set.plates[i];
+            std::vector<uint8_t> bytes;
+            failures[i] = readAgain(options, p, bytes);
+            const bool taken = failures[i].empty() && takeFiles(before, p, site);
+            if (failures[i].empty() && !taken) failures[i] = renderPlateFiles(p, bytes, site, set.palette);
+            if (failures[i].empty()) failures[i] = writePlatePage(set, i, bytes, taken, before, site);
+            if (failures[i].empty() && p.change == Change::Changed)
+                failures[i] = writeChange(p, i, bytes, *previous, site, set.palette, changes[i]);
+            // The texts as drawn, for the search, without holding them for the whole set.
+            if (failures[i].empty() && !search(i, textsOf(drawnBytes(bytes)))) failures[i] = "cannot write the search's files";
         }
-        if (failures[i].empty()) failures[i] = writePlatePage(set, i, bytes, taken, before, site);
-        if (failures[i].empty() && p.change == Change::Changed)
-            failures[i] = writeChange(p, i, bytes, *previous, site, set.palette, changes[i]);
-    }, [&](size_t i, const std::string& why) { failures[i] = quotedName(set.plates[i].file) + ": " + why; });
+    }, [&](size_t r, const std::string& why) { failures[working[r]] = quotedName(set.plates[working[r]].file) + ": " + why; });
     for (const std::string& failure : failures)
         if (!failure.empty()) return failure;
     for (size_t i = 0; i < set.plates.size(); ++i)

@@ -56,7 +56,6 @@ void describePlate(SetPlate& p, const std::vector<uint8_t>& bytes) {
         if (page != 1) p.pictured.push_back(page);
     if (hasTextPages(p.kind))
         for (int page = 1; page <= kTextPages; ++page) p.textPages.push_back(textPageLines(texts, page));
-    p.texts = texts;
 }
 
 ReadPlateFile readPlateFile(const std::string& path, const std::string& name) {

@@ -2,14 +2,17 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <set>
 #include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "platform/quoted_name.h"
+#include "tools/parallel.h"
 #include "tools/publish/booklet_plan.h"
 #include "tools/publish/plate_files.h"
 #include "tools/publish/published_index.h"
@@ -29,9 +32,6 @@ namespace {
 // The search's files are kept offline from the first visit while they are no larger than this.
 constexpr size_t kSearchKeptAtOnce = 2 * 1024 * 1024;
 
-// The files of the site that are not a plate's: their paths and bytes, in the order written.
-using SiteFiles = std::vector<std::pair<std::string, std::string>>;
-
 // The top folders and each plate folder. "" or the line.
 std::string makeFolders(const SetModel& set, const SiteFolder& site) {
     std::set<std::string> folders = {kPlatesFolder, kSearchFolder, kBookletsFolder, kChangesFolder, kViewerFolder};
@@ -41,108 +41,146 @@ std::string makeFolders(const SetModel& set, const SiteFolder& site) {
     return "";
 }
 
-// The pages of the set, its index for machines and its static files.
-SiteFiles setFiles(const SetModel& set, const PublishOptions& options, const std::vector<PlateFiles>& plateFiles,
-                   const std::vector<Booklet>& booklets) {
-    std::vector<BookletKey> keys;
-    for (const Booklet& b : booklets) keys.push_back(b.key);
-    SiteFiles files = {
+// The search of the sound plates, made while their files are: each of its files written (or
+// taken from the site before, where it holds the same) as soon as it is whole.
+class SiteSearch {
+public:
+    SiteSearch(const SetModel& set, const SiteBefore& before, const SiteFolder& site)
+        : set_(set), slot_(set.plates.size(), -1), index_(placesOf(set, slot_), [this, &before, &site](const std::string& name, std::string_view bytes) {
+              const std::string path = searchFilePath(name);
+              if (!takeOrWrite(before, site, path, std::string(bytes))) return false;
+              const std::lock_guard<std::mutex> hold(lock_);
+              files_.emplace_back(path, bytes.size());
+              return true;
+          }) {}
+
+    // Plate `i` of the set, with the texts it draws.
+    bool add(size_t i, const std::vector<PlateText>& texts) {
+        if (slot_[i] < 0) return true;
+        const SetPlate& p = set_.plates[i];
+        return index_.add(static_cast<size_t>(slot_[i]), {platePagePath(p), set_.titleOf(p), set_.airportOf(p), p.file, p.kind},
+                          {p.file, p.names.airport, p.names.ident, p.names.procedure}, texts);
+    }
+    bool finish() { return index_.finish(); }
+    // The files written, by their paths in the site, and their sizes.
+    const std::vector<std::pair<std::string, size_t>>& files() const { return files_; }
+
+private:
+    static std::vector<SearchPlace> placesOf(const SetModel& set, std::vector<int>& slot) {
+        std::vector<SearchPlace> places;
+        for (size_t i = 0; i < set.plates.size(); ++i) {
+            const SetPlate& p = set.plates[i];
+            if (!p.damage.empty()) continue;
+            slot[i] = static_cast<int>(places.size());
+            places.push_back({p.airport, p.kind, set.titleOf(p), p.file});
+        }
+        return places;
+    }
+
+    const SetModel& set_;
+    std::vector<int> slot_; // of each plate, its place among the search's, or -1
+    std::mutex lock_;
+    std::vector<std::pair<std::string, size_t>> files_;
+    SearchIndex index_;
+};
+
+// The pages of the set and its static files: their paths and bytes.
+std::vector<std::pair<std::string, std::string>> setPages(const SetModel& set) {
+    std::vector<std::pair<std::string, std::string>> pages = {
         {kIndexPage, indexPage(set)},
         {kSearchPage, searchPage(set)},
         {kWebManifest, webManifest(set)},
-        {kIndexJson, indexJson(publishedIndexOf(set, options.paper.name, plateFiles, keys))},
     };
     if (set.previous) {
-        files.emplace_back(kChangesPage, changesPage(set));
-        files.emplace_back(kChangesFeed, changesFeed(set));
+        pages.emplace_back(kChangesPage, changesPage(set));
+        pages.emplace_back(kChangesFeed, changesFeed(set));
     }
     for (const SiteAsset& asset : siteAssets())
-        files.emplace_back(asset.name, std::string(reinterpret_cast<const char*>(asset.bytes), asset.size));
-    return files;
-}
-
-// The search's files, of the sound plates.
-SiteFiles searchFiles(const SetModel& set) {
-    SearchIndex search;
-    for (const SetPlate& p : set.plates)
-        if (p.damage.empty())
-            search.add({platePagePath(p), set.titleOf(p), set.airportOf(p), p.file, p.kind},
-                       {p.file, p.names.airport, p.names.ident, p.names.procedure}, p.texts);
-    SiteFiles files;
-    for (auto& [name, bytes] : search.files()) files.emplace_back(searchFilePath(name), std::move(bytes));
-    return files;
-}
-
-// Writes the files, then copies in the web edition. "" or the line of the first that failed.
-std::string writeFiles(const SiteFiles& files, const std::vector<std::string>& viewerFiles, const PublishOptions& options,
-                       const SiteFolder& site) {
-    for (const auto& [name, bytes] : files)
-        if (!site.write(name, bytes)) return "cannot write " + quotedName(site.file(name)) + ": no site made";
-    for (const std::string& name : viewerFiles) {
-        std::error_code ignored;
-        fs::create_directories(fs::path(site.file(viewerFilePath(name))).parent_path(), ignored);
-        if (!site.linkOrCopy(options.webEdition + "/" + name, viewerFilePath(name)))
-            return "cannot copy the web edition's " + quotedName(name) + ": no site made";
-    }
-    return "";
+        pages.emplace_back(asset.name, std::string(reinterpret_cast<const char*>(asset.bytes), asset.size));
+    return pages;
 }
 
 // offline.json: what a first visit keeps for offline use (the pages and what they need, the
 // search's files while they are small), and what the button keeps (every file but the worker).
-std::string offlineList(const SetModel& set, const SiteFiles& files, const SiteFiles& search,
-                        const std::vector<PlateFiles>& plateFiles, const std::vector<std::string>& viewerFiles) {
+std::string writeOfflineList(const SetModel& set, const std::vector<std::string>& written, const SiteSearch& search,
+                             const std::vector<std::string>& viewerFiles, const SiteFolder& site) {
     std::vector<std::string> shell = {"./", kIndexPage, kSearchPage, kStyleSheet, kScript, kWebManifest,
                                       kSmallIcon, kLargeIcon, kIndexJson, searchFilePath(kSearchDirectory)};
     if (set.previous) shell.push_back(kChangesPage);
     size_t searchBytes = 0;
-    for (const auto& [name, bytes] : search) searchBytes += bytes.size();
-    if (searchBytes <= kSearchKeptAtOnce)
-        for (const auto& [name, bytes] : search)
-            if (name != searchFilePath(kSearchDirectory)) shell.push_back(name);
-    std::set<std::string> everything(shell.begin() + 1, shell.end());
-    for (const SiteFiles* written : {&files, &search})
-        for (const auto& [name, bytes] : *written)
-            if (name != kServiceWorker) everything.insert(name);
-    for (size_t i = 0; i < set.plates.size(); ++i) {
-        everything.insert(platePagePath(set.plates[i]));
-        for (const std::string& path : plateFiles[i].paths) everything.insert(path);
+    std::vector<std::string> searchFiles;
+    for (const auto& [path, size] : search.files()) {
+        searchBytes += size;
+        if (path != searchFilePath(kSearchDirectory)) searchFiles.push_back(path);
     }
+    std::sort(searchFiles.begin(), searchFiles.end());
+    if (searchBytes <= kSearchKeptAtOnce) shell.insert(shell.end(), searchFiles.begin(), searchFiles.end());
+    std::vector<std::string> files(shell.begin() + 1, shell.end());
+    for (const std::string& name : written)
+        if (name != kServiceWorker) files.push_back(name);
+    files.insert(files.end(), searchFiles.begin(), searchFiles.end());
     for (const PlateChange& c : set.changes)
-        for (int page : c.diffPages) everything.insert(diffPicturePath(set.plates[c.plate], page));
-    for (const std::string& name : viewerFiles) everything.insert(viewerFilePath(name));
-    return offlineJson(set, shell, std::vector<std::string>(everything.begin(), everything.end()));
+        for (int page : c.diffPages) files.push_back(diffPicturePath(set.plates[c.plate], page));
+    for (const std::string& name : viewerFiles) files.push_back(viewerFilePath(name));
+    return site.write(kOfflineList, [&](OutputStream& out) {
+        writeOfflineJson(set, shell, std::move(files), [&out](std::string_view bytes) { return out.write(bytes); });
+        return std::string();
+    });
 }
 
-// The booklets, made on a thread of their own while the pages and the search are written (the
-// booklet of the whole set is one long write); joined however the building is left.
-class BookletMaker {
-public:
-    BookletMaker(const std::vector<Booklet>& booklets, unsigned jobs, const SiteBefore& before, const SiteFolder& site) {
-        try {
-            thread_ = std::thread([&, jobs] { failures_ = makeBooklets(booklets, jobs, before, site); });
-        } catch (const std::system_error&) {
-            failures_ = makeBooklets(booklets, jobs, before, site);
+// What is made once every plate's files are, `jobs` at a time, the longest first: the booklet
+// of the whole set, index.json, the rest of the search, the set's pages, the web edition, each
+// airport's booklet. "" or the line of the first that failed.
+std::string makeTheRest(const PublishOptions& options, const SetModel& set, const SiteBefore& before,
+                        const SiteFolder& site, SiteSearch& search, const std::vector<std::string>& viewerFiles,
+                        std::vector<std::string>& written) {
+    const std::vector<Booklet> booklets = planBooklets(set, options, site);
+    std::vector<BookletKey> keys;
+    for (const Booklet& b : booklets) keys.push_back(b.key);
+    std::vector<std::function<std::string()>> work;
+    auto booklet = [&](size_t k) {
+        return [&, k] {
+            const std::string failed = makeBooklet(booklets[k], before, site);
+            return failed.empty() ? "" : failed + ": no site made";
+        };
+    };
+    if (!booklets.empty()) work.push_back(booklet(0));
+    work.push_back([&] {
+        const PublishedIndex index = publishedIndexOf(set, options.paper.name, keys);
+        const std::string failed = site.write(kIndexJson, [&](OutputStream& out) {
+            writeIndexJson(index, set.plates.size(), [&](size_t i) { return indexPlateOf(set, i); },
+                           [&out](std::string_view bytes) { return out.write(bytes); });
+            return std::string();
+        });
+        return failed.empty() ? "" : failed + ": no site made";
+    });
+    work.push_back([&] { return search.finish() ? "" : "cannot write the search's files: no site made"; });
+    const auto pages = setPages(set);
+    for (const auto& [name, bytes] : pages) written.push_back(name);
+    written.push_back(kIndexJson);
+    work.push_back([&] {
+        for (const auto& [name, bytes] : pages)
+            if (!takeOrWrite(before, site, name, bytes)) return "cannot write " + quotedName(site.file(name)) + ": no site made";
+        return std::string();
+    });
+    work.push_back([&] {
+        for (const std::string& name : viewerFiles) {
+            std::error_code ignored;
+            fs::create_directories(fs::path(site.file(viewerFilePath(name))).parent_path(), ignored);
+            if (!site.linkOrCopy(options.webEdition + "/" + name, viewerFilePath(name)))
+                return "cannot copy the web edition's " + quotedName(name) + ": no site made";
         }
-    }
-    ~BookletMaker() { join(); }
-    BookletMaker(const BookletMaker&) = delete;
-    BookletMaker& operator=(const BookletMaker&) = delete;
-
-    // The first booklet's failure, once they are all made; or "".
-    std::string failure() {
-        join();
-        for (const std::string& failure : failures_)
-            if (!failure.empty()) return failure + ": no site made";
-        return "";
-    }
-
-private:
-    void join() {
-        if (thread_.joinable()) thread_.join();
-    }
-    std::thread thread_;
-    std::vector<std::string> failures_;
-};
+        return std::string();
+    });
+    for (size_t k = 1; k < booklets.size(); ++k) work.push_back(booklet(k));
+    for (const Booklet& b : booklets) written.push_back(b.path);
+    std::vector<std::string> failures(work.size());
+    forEach(work.size(), options.jobs, [&](size_t k) { failures[k] = work[k](); },
+            [&](size_t k, const std::string& why) { failures[k] = "cannot make the site: " + why; });
+    for (const std::string& failure : failures)
+        if (!failure.empty()) return failure;
+    return "";
+}
 
 } // namespace
 
@@ -150,19 +188,17 @@ std::string buildSite(const PublishOptions& options, SetModel& set, const SiteBe
     SiteFolder site(options.site);
     if (!site.ok()) return site.error();
     if (const std::string failed = makeFolders(set, site); !failed.empty()) return failed;
-    std::vector<PlateFiles> plateFiles;
-    if (const std::string failed = makePlateFiles(options, set, before, previous, site, plateFiles); !failed.empty())
+    SiteSearch search(set, before, site);
+    if (const std::string failed = makePlateFiles(options, set, before, previous, site,
+                                                  [&search](size_t i, const std::vector<PlateText>& texts) { return search.add(i, texts); });
+        !failed.empty())
         return failed + ": no site made";
-    const std::vector<Booklet> booklets = planBooklets(set, options, site);
-    BookletMaker bookletMaker(booklets, options.jobs, before, site);
-    const SiteFiles files = setFiles(set, options, plateFiles, booklets), search = searchFiles(set);
     const std::vector<std::string> viewerFiles = set.viewer ? webEditionFiles(options.webEdition) : std::vector<std::string>{};
-    std::string unwritten = writeFiles(files, {}, options, site);
-    if (unwritten.empty()) unwritten = writeFiles(search, viewerFiles, options, site);
-    if (const std::string failed = bookletMaker.failure(); !failed.empty()) return failed;
-    if (!unwritten.empty()) return unwritten;
-    if (!site.write(kOfflineList, offlineList(set, files, search, plateFiles, viewerFiles)))
-        return std::string("cannot write ") + kOfflineList + ": no site made";
+    std::vector<std::string> written;
+    if (const std::string failed = makeTheRest(options, set, before, site, search, viewerFiles, written); !failed.empty())
+        return failed;
+    if (const std::string failed = writeOfflineList(set, written, search, viewerFiles, site); !failed.empty())
+        return failed + ": no site made";
     return site.putInPlace(options.jobs);
 }
 

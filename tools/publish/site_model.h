@@ -24,7 +24,6 @@ struct SetPlate {
     std::string damage;        // why the plate is not sound, or ""
     Change change = Change::None;
     int airport = -1;          // in SetModel::airports; -1 for the other plates
-    std::vector<PlateText> texts; // every text record drawn, as read
     std::vector<std::vector<std::string>> textPages; // of a SID/STAR plate, its five pages' lines
 };
 
@@ -112,6 +111,16 @@ inline std::string picturePath(const SetPlate& p, int page = 1) {
 }
 inline std::string paperPicturePath(const SetPlate& p) { return plateFolderPath(p) + "/" + p.slug + "-paper.png"; }
 inline std::string thumbnailPath(const SetPlate& p) { return plateFolderPath(p) + "/" + p.slug + "-thumb.png"; }
+// The files made of a plate, in the order they are made: its copy, its first picture with its
+// thumbnail and its paper picture, then the pictures of its other text pages.
+inline std::vector<std::string> plateFilesOf(const SetPlate& p) {
+    std::vector<std::string> files = {plateFilePath(p)};
+    for (int page : p.pictured) {
+        files.push_back(picturePath(p, page));
+        if (page == 1) files.insert(files.end(), {thumbnailPath(p), paperPicturePath(p)});
+    }
+    return files;
+}
 inline std::string diffPicturePath(const SetPlate& p, int page = 1) {
     return std::string(kChangesFolder) + "/" + p.slug + (page == 1 ? "" : "-p" + std::to_string(page)) + ".png";
 }
