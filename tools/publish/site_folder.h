@@ -3,12 +3,11 @@
 // whole: a reader of SITE_DIR sees the old site or the new one, never half of one, and after a
 // crash the old one or the whole new one.
 //
-// So every file the site writes is on the disk before the site is put in place. A file's sync
-// waits for the disk (on most disks a flush of its cache, one after the other), not for a core:
-// each written file is handed to a few threads of the folder's own that sync it while the plates
-// are still being drawn, and its folders are synced once each at the end. Only the site's own
-// files are waited for, never the whole file system's. The files taken from a site before (hard
-// links) were on the disk when that site was put in place.
+// So every file the site writes is on the disk before the site is put in place: each is started
+// on its way there as it is closed, and synced once the site is whole (many at a time: a sync
+// waits for the disk, not for a core), then each folder once. Only the site's own files are
+// waited for, never the whole file system's. The files taken from a site before (hard links)
+// were on the disk when that site was put in place.
 #include <memory>
 #include <string>
 #include <string_view>
