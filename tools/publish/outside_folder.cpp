@@ -122,6 +122,12 @@ OutsideFile OutsideFolder::read(const std::string& relative, std::size_t most) c
     return file;
 }
 
+int OutsideFolder::openFile(const std::string& relative, std::string& reason) const {
+    std::string last;
+    const Descriptor parent(openParent(folder_.get(), relative, last, reason));
+    return parent.get() < 0 ? -1 : openRegular(parent.get(), last, reason);
+}
+
 bool OutsideFolder::holds(const std::string& relative) const {
     std::string last, reason;
     const Descriptor parent(openParent(folder_.get(), relative, last, reason));

@@ -16,19 +16,13 @@ std::string airportLabel(const std::string& airport, const std::string& ident) {
     return ident.empty() ? "Other plates" : airport + " (" + ident + ")";
 }
 
-// The set a published index describes.
-void setOfIndex(const PublishedIndex& index, PreviousSet& previous) {
-    previous.effective = index.effective;
-    previous.generator = index.generator;
-    previous.palette = index.palette;
-    for (const IndexBooklet& b : index.booklets) previous.booklets[b.file] = b.key;
-    for (const IndexPlate& p : index.plates) {
-        PreviousPlate plate{p.sha256, "", airportLabel(p.airport, p.ident), p.procedure, p.page, p.files};
-        for (const std::string& f : p.files)
-            if (isPlateFilePath(f)) plate.file = f;
-        if (plate.file.empty() && previous.unlisted.empty()) previous.unlisted = p.file;
-        previous.plates[p.file] = std::move(plate);
-    }
+// A plate of a published set, as its index gives it, kept of the set.
+void takePlate(IndexPlate&& p, PreviousSet& set) {
+    PreviousPlate plate{std::move(p.sha256), "", airportLabel(p.airport, p.ident), std::move(p.procedure), std::move(p.page)};
+    for (std::string& f : p.files)
+        if (isPlateFilePath(f)) plate.file = std::move(f);
+    if (plate.file.empty() && set.unlisted.empty()) set.unlisted = p.file;
+    set.plates[std::move(p.file)] = std::move(plate);
 }
 
 // The plates of a folder of plate files: those that are plates, sound or damaged.
@@ -39,7 +33,7 @@ std::string platesOfFolder(const std::string& folder, unsigned jobs, PreviousSet
     for (const ReadPlateFile& r : readPlateFiles(folder, names, jobs))
         if (r.outcome == ReadPlateFile::Outcome::Plate)
             previous.plates[r.plate.file] = {r.plate.sha256, r.plate.file, airportLabel(r.plate.names.airport, r.plate.names.ident),
-                                             r.plate.names.procedure, "", {}};
+                                             r.plate.names.procedure, ""};
     return "";
 }
 
@@ -48,11 +42,21 @@ std::string platesOfFolder(const std::string& folder, unsigned jobs, PreviousSet
 void readPublishedSet(const std::string& folder, PreviousSet& set) {
     set.folder = folder;
     auto site = std::make_unique<OutsideFolder>(folder);
-    IndexReading reading = readPublishedIndex(*site);
+    // Its plates kept as they come, and only what a publish needs of them: a set's index is not
+    // held whole.
+    const IndexPlateTaker taker = [&set](IndexPlate&& p) { takePlate(std::move(p), set); };
+    const IndexReading reading = readPublishedIndex(*site, &taker);
     set.index = reading.outcome;
     set.damage = reading.reason;
-    if (reading.outcome != IndexReading::Outcome::Read) return;
-    setOfIndex(reading.index, set);
+    if (reading.outcome != IndexReading::Outcome::Read) {
+        set.plates.clear();
+        set.unlisted.clear();
+        return;
+    }
+    set.effective = reading.index.effective;
+    set.generator = reading.index.generator;
+    set.palette = reading.index.palette;
+    for (const IndexBooklet& b : reading.index.booklets) set.booklets[b.file] = b.key;
     set.site = std::move(site);
 }
 

@@ -17,8 +17,7 @@ struct PreviousPlate {
     std::string sha256;
     std::string file; // its plate file, by its path in the previous set's folder
     std::string airport, procedure; // as the site names them ("Other plates" for no airport)
-    std::string page;                // of a published set: its page, by its path in the site
-    std::vector<std::string> files;  // of a published set: the files made of it, `file` among them
+    std::string page; // of a published set: its page, by its path in the site
 };
 
 // A set before this one: a site published before, as its index.json tells it, or a folder of

@@ -88,8 +88,13 @@ struct IndexReading {
 
 class OutsideFolder;
 
-// The index.json of a published set in `folder`, read back: the one reader of every index.
-IndexReading readPublishedIndex(const OutsideFolder& folder);
+// Takes each plate of an index as it is read, for a reader that keeps of a set's index only what
+// it needs. Of an index that turns out damaged, or not plate-tool's, what it took is not the set's.
+using IndexPlateTaker = std::function<void(IndexPlate&& plate)>;
+
+// The index.json of a published set in `folder`, read back a part at a time: the one reader of
+// every index. Its plates go to `taker` when there is one (and not into the reading's index).
+IndexReading readPublishedIndex(const OutsideFolder& folder, const IndexPlateTaker* taker = nullptr);
 
 // The bytes of an index.json read back. Every path it holds (a plate's page and files, a
 // booklet's file) is a plain relative path (isPlainRelativePath); anything else damages it.
