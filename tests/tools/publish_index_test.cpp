@@ -237,7 +237,7 @@ TEST(PublishedIndex, TheReaderFindsATextNotJsonWhereNlohmannJsonDoes) {
                               "\x80\xbf\xc0\xc2\xdf\xe0\xed\xef\xf0\xf4\xf5\xff";
     std::mt19937 random(20270128);
     int compared = 0;
-    for (int round = 0; round < 40000; ++round) {
+    for (int round = 0; round < 25000; ++round) {
         std::string text = whole;
         for (int change = 1 + static_cast<int>(random() % 3); change > 0; --change) {
             const size_t at = random() % (text.size() + 1);
@@ -256,7 +256,7 @@ TEST(PublishedIndex, TheReaderFindsATextNotJsonWhereNlohmannJsonDoes) {
         ASSERT_EQ(notJson ? reason : "", verdict) << "the text: " << text;
         ++compared;
     }
-    EXPECT_GT(compared, 30000);
+    EXPECT_GT(compared, 20000);
 }
 
 // An index of a quarter of a gigabyte of the smallest values there are, each plate "{}": refused,

@@ -296,6 +296,8 @@ public:
     void begin(bool object);
     void key(std::string& name);
     void end();
+    // Whether nothing more in the list open can matter: a problem was found before its next item.
+    bool skipsRest() const;
     // At the end: the members the index lacks.
     void finish();
 
@@ -455,7 +457,6 @@ void IndexParse::begin(bool object) {
     if (keeping() && frame == Frame::RemovedPlate) removed_ = IndexRemoved{};
     if (keeping() && frame == Frame::UnreadFile) unread_ = IndexUnread{};
     open_.push_back({frame, object ? place : 0, -1, 0});
-    if (o != nullptr && o->frame == Frame::Top && o->member == kPrevious) index.compared = true;
     if (frame == Frame::TextPage && keeping()) plate_.textPages.emplace_back();
 }
 
@@ -576,6 +577,22 @@ void IndexParse::end() {
         break;
     default: break;
     }
+}
+
+bool IndexParse::skipsRest() const {
+    if (open_.empty()) return false;
+    const Open& o = open_.back();
+    if (o.frame == Frame::Skip) return true; // what no member of the format holds
+    if (keeping()) return false;
+    Rank next{};
+    switch (o.frame) {
+    case Frame::Plates: next = {kPlates, o.items, 0, 0}; break;
+    case Frame::Booklets: next = {kBooklets, o.items, 0, 0}; break;
+    case Frame::Removed: next = {kRemoved, o.items, 0, 0}; break;
+    case Frame::Unread: next = {kUnread, o.items, 0, 0}; break;
+    default: return false;
+    }
+    return problemAt_ < next;
 }
 
 void IndexParse::finish() {
@@ -842,10 +859,22 @@ bool JsonGrammar::read(Events& events) {
             if (c != mark) return wrongHere();
         }
     }
-    // Of each object and list open, whether it is an object; what the grammar wants next.
+    // Of each object and list open, whether it is an object; what the grammar wants next. While
+    // `quiet`, the rest of the list open at that depth is read without a word to `events` (they
+    // have said nothing in it can matter to them), and its end is told them again.
     std::vector<bool> open;
+    size_t quiet = 0;
     enum class Want { Value, FirstKey, Key, Colon, CommaOrEnd, FirstValue } want = Want::Value;
+    auto close = [&] {
+        const bool quietList = quiet != 0 && open.size() == quiet;
+        open.pop_back();
+        if (quietList) quiet = 0;
+        if (quiet == 0) events.end();
+        want = Want::CommaOrEnd;
+    };
     for (;;) {
+        // After an item of a list, the events may want no more of it.
+        if (want == Want::CommaOrEnd && quiet == 0 && !open.empty() && !open.back() && events.skipsRest()) quiet = open.size();
         const Token t = next();
         if (t == Token::Wrong) return false;
         if (t == Token::End) {
@@ -861,9 +890,7 @@ bool JsonGrammar::read(Events& events) {
         switch (want) {
         case Want::FirstValue:
             if (t == Token::EndList) {
-                open.pop_back();
-                events.end();
-                want = Want::CommaOrEnd;
+                close();
                 continue;
             }
             [[fallthrough]];
@@ -874,13 +901,13 @@ bool JsonGrammar::read(Events& events) {
                     return false;
                 }
                 open.push_back(t == Token::BeginObject);
-                events.begin(t == Token::BeginObject);
+                if (quiet == 0) events.begin(t == Token::BeginObject);
                 want = t == Token::BeginObject ? Want::FirstKey : Want::FirstValue;
             } else if (t == Token::Text) {
-                events.string(text_);
+                if (quiet == 0) events.string(text_);
                 want = Want::CommaOrEnd;
             } else if (t == Token::Other) {
-                events.other();
+                if (quiet == 0) events.other();
                 want = Want::CommaOrEnd;
             } else {
                 return unexpected();
@@ -888,15 +915,13 @@ bool JsonGrammar::read(Events& events) {
             break;
         case Want::FirstKey:
             if (t == Token::EndObject) {
-                open.pop_back();
-                events.end();
-                want = Want::CommaOrEnd;
+                close();
                 break;
             }
             [[fallthrough]];
         case Want::Key:
             if (t != Token::Text) return unexpected();
-            events.key(text_);
+            if (quiet == 0) events.key(text_);
             want = Want::Colon;
             break;
         case Want::Colon:
@@ -905,14 +930,9 @@ bool JsonGrammar::read(Events& events) {
             break;
         case Want::CommaOrEnd:
             if (open.empty()) return unexpected(); // more after the whole value
-            if (t == Token::Comma) {
-                want = open.back() ? Want::Key : Want::Value;
-            } else if (t == (open.back() ? Token::EndObject : Token::EndList)) {
-                open.pop_back();
-                events.end();
-            } else {
-                return unexpected();
-            }
+            if (t == Token::Comma) want = open.back() ? Want::Key : Want::Value;
+            else if (t == (open.back() ? Token::EndObject : Token::EndList)) close();
+            else return unexpected();
             break;
         }
     }
