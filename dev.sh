@@ -7,7 +7,8 @@ cd "$(dirname "$0")"
 usage() {
     cat <<'USAGE'
 Usage: ./dev.sh VERB
-  start   install what is missing, build, start plate-editor in samples/
+  start   install what is missing, build, start plate-editor in build/plates/ (copies
+          of the sample plates, made the first time and kept after that)
   build   install what is missing and build the release programs into build/release/
   test    install what is missing, build twice (release with -Werror; debug with
           AddressSanitizer and UndefinedBehaviorSanitizer) and run every test
@@ -27,10 +28,12 @@ packages=(cmake g++ ninja-build pkg-config libsdl2-dev libdeflate-dev nettle-dev
 # optipng, the yardstick of the pictures' sizes (bench/picture_bench.cpp); the desktop entries,
 # the file type of plates (shared-mime-info, xdg-mime, gio), the man pages and the package's
 # dependencies; poppler and librsvg to read back plate-tool's PDF booklets and SVG pictures;
-# a real window under Xvfb, driven by xdotool.
+# jing to check a published set's Atom feed against the format's RELAX NG schema; a real window
+# under Xvfb, driven by xdotool; strace to see that render flushes each file it writes once and
+# each folder once.
 test_packages=(libgtest-dev libbenchmark-dev libpng-dev libgif-dev famfamfam-flag-gif apache2-data libtk8.6 optipng
-    desktop-file-utils man-db dpkg-dev poppler-utils libpoppler-cpp-dev librsvg2-bin shared-mime-info
-    xdg-utils libglib2.0-bin xvfb xdotool python3 git)
+    desktop-file-utils man-db dpkg-dev poppler-utils libpoppler-cpp-dev librsvg2-bin jing shared-mime-info
+    xdg-utils libglib2.0-bin xvfb xdotool python3 git strace)
 # The web edition: Debian's emscripten (no downloads at build time) and the acorn its optimiser
 # loads; its tests and those of a published chart set drive Debian's Chromium through WebDriver,
 # and parse the set's pages with an HTML5 parser.
@@ -95,8 +98,18 @@ case "${1:-}" in
 start)
     install_packages "${packages[@]}"
     build_release -DQUORVAN_BENCH=OFF -DQUORVAN_TESTS=OFF
-    cd samples
-    exec ../build/release/plate-editor
+    # A folder of one's own, so that drafts and UNSAVED files stay out of the tracked samples
+    # (and out of the web edition and the package, which take them): copies of the sample
+    # plates the first time, then kept as the user left it.
+    if [ ! -d build/plates ]; then
+        rm -rf build/plates.new
+        mkdir -p build/plates.new
+        for script in samples/scripts/*.keys; do
+            cp "samples/$(basename "$script" .keys).KDR" build/plates.new/
+        done
+        mv build/plates.new build/plates
+    fi
+    exec build/release/plate-editor --dir build/plates
     ;;
 build)
     install_packages "${packages[@]}" "${test_packages[@]}"

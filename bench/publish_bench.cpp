@@ -1,10 +1,10 @@
 // plate-tool publish of a chart set of 2,000 plates (bench/chart_set.h), the whole site with its
 // booklets, against plate-tool render of the same plates to PNG, both on one core (/1) and on
-// every core (/0), in the same run; render of them into one PDF; and a new cycle after 30
-// plates changed, into a new folder and into the same one. The bounds (docs/HACKING.md): a
-// plate published takes at most 1.5 times a plate rendered, on one core and on all, and a new
-// cycle at most 5 % of the whole publish. A run that finds one above its bound says so and
-// ends with status 1.
+// every core (/0), in the same run; render of their folder to PNG and of them into one PDF; and a
+// new cycle after 30 plates changed, into a new folder and into the same one. The bounds
+// (docs/HACKING.md): a plate published takes at most 1.5 times a plate rendered, on one core and
+// on all, and a new cycle at most 5 % of the whole publish. A run that finds one above its bound
+// says so and ends with status 1.
 //
 //   publish_bench [--benchmark_filter=...]       the benchmarks
 //   publish_bench --make-set DIR COUNT [CYCLE]  writes a set of COUNT plates into DIR (a national
@@ -136,6 +136,26 @@ void BM_RenderSetToPng(benchmark::State& state) {
     perPlate(state, seconds, "render/" + std::to_string(state.range(0)));
 }
 BENCHMARK(BM_RenderSetToPng)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The same plates given as their folder: listed by render itself, not by the shell, so that a
+// set larger than a command line takes (some 200,000 plates) is rendered too.
+void BM_RenderFolderToPng(benchmark::State& state) {
+    const Set& set = theSet();
+    const fs::path out = set.folder / "pictures";
+    double seconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(out);
+        fs::create_directories(out);
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        if (!plateTool("render " + quoted(set.plates.string()) + " -o " + quoted(out.string()) + " -j " + set.allCores))
+            state.SkipWithError("plate-tool render failed");
+        seconds += secondsSince(start);
+    }
+    perPlate(state, seconds, "folder");
+}
+BENCHMARK(BM_RenderFolderToPng)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // The same plates into one PDF (a page for each plate and SID/STAR text page holding text).
 void BM_RenderSetToPdf(benchmark::State& state) {

@@ -1,35 +1,22 @@
 #include "editor/editing_session.h"
 
 #include "document/plate_buffer.h"
-#include "editor/drawing_tools.h"
 #include "editor/key_tables.h"
 #include "editor/regions.h"
 #include "editor/status_row.h"
 #include "editor/text_tool.h"
 #include "editor/undo.h"
 #include "graphics/cursors.h"
-#include "graphics/screen.h"
-#include "graphics/symbols.h"
 
 namespace quorvan {
 
 namespace {
 
-// The graphics character table.
-constexpr KeyAction kGraphicsCharacterKeys[] = {
-    {'s', lineStart},    {'S', lineStart},    // line start
-    {'e', lineEnd},      {'E', lineEnd},      // line end
-    {'c', circleCentre}, {'C', circleCentre}, // circle centre
-    {'r', circleRadius}, {'R', circleRadius}, // circle radius
-    {'f', fillAtCursor}, {'F', fillAtCursor}, // fill
-    {character::Esc, leaveSession},           // ESC
-};
-
 void graphicsKeyLoop(State& s) {
     for (;;) {
         const KeyPress key = s.machine.readKey();
         if (key.character != 0) {
-            runKeyAction(s, kGraphicsCharacterKeys, key.character);
+            runGraphicsCharacterKey(s, key.character);
             if (s.editor.leaveRequest) return;
         } else {
             runExtendedKey(s, key.scan);

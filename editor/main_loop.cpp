@@ -40,7 +40,7 @@ void showNewPlate(State& s, uint16_t choice) {
 }
 
 void startUp(State& s) {
-    s.machine.dos.setTransferArea(s.editor.findRecord.data());
+    s.machine.dos.setTransferArea(s.fileDialogs.findRecord.data());
     showTitlePicture(s); // records the video mode in force and leaves the graphics mode set
     loadUserSymbols(s);
 }

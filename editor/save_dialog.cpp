@@ -30,7 +30,7 @@ bool acceptedInName(uint8_t c) {
 } // namespace
 
 bool runSaveDialog(State& s) {
-    auto& e = s.editor;
+    auto& d = s.fileDialogs;
     clearScreen(s);
     drawDialogBox(s);
     drawTextBlock(s, kSaveTitle.data());
@@ -43,9 +43,9 @@ bool runSaveDialog(State& s) {
     const uint8_t keptColour = s.shared.drawColour;
     s.shared.drawColour = kTypingColour;
     uint16_t x = kTypingX;
-    e.nameLength = 0;
-    e.nameWork.fill(' ');
-    while (e.nameLength < kMaxNameLength) {
+    d.nameLength = 0;
+    d.nameWork.fill(' ');
+    while (d.nameLength < kMaxNameLength) {
         const uint8_t c = s.machine.readKey().character;
         if (!acceptedInName(c)) continue;
         if (c == character::Esc) {
@@ -53,16 +53,16 @@ bool runSaveDialog(State& s) {
             return false;
         }
         if (c == character::Enter) {
-            if (e.nameLength == 0) continue; // no name yet: keep waiting for one
+            if (d.nameLength == 0) continue; // no name yet: keep waiting for one
             break;
         }
-        e.nameWork[e.nameLength++] = static_cast<char>(c);
+        d.nameWork[d.nameLength++] = static_cast<char>(c);
         drawGlyph(s, c, x, kTypingY, kTypingColour);
         x = static_cast<uint16_t>(x + kGlyphAdvance);
     }
     s.shared.drawColour = keptColour;
-    std::memcpy(e.nameWork.data() + e.nameLength, ".KDR", 5);
-    std::memcpy(s.plate.saveName.data(), e.nameWork.data(), kNameSize);
+    std::memcpy(d.nameWork.data() + d.nameLength, ".KDR", 5);
+    std::memcpy(s.plate.saveName.data(), d.nameWork.data(), kNameSize);
     if (s.machine.dos.findFirst(s.plate.saveName.data())) {
         showDialogMessage(s, kDuplicateMessage);
         waitAnyKey(s);

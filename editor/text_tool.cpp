@@ -1,6 +1,6 @@
 #include "editor/text_tool.h"
 
-#include <array>
+#include <optional>
 
 #include "document/plate_buffer.h"
 #include "document/replay.h"
@@ -16,36 +16,6 @@
 namespace quorvan {
 
 namespace {
-
-enum class TextKeyAction : uint8_t { Leave, Type, Backspace };
-
-struct TextKey {
-    uint8_t code;
-    TextKeyAction action;
-};
-
-// The text character table, in its order: ESC; A to Z; space; backspace; a to z; space;
-// backspace; 0 to 9; then the punctuation the plate font has. First match wins.
-constexpr std::array<TextKey, 81> makeTextCharacterTable() {
-    std::array<TextKey, 81> t{};
-    size_t n = 0;
-    auto add = [&](const char* codes) {
-        for (const char* p = codes; *p; ++p) {
-            const auto code = static_cast<uint8_t>(*p);
-            const TextKeyAction action = code == character::Esc         ? TextKeyAction::Leave
-                                         : code == character::Backspace ? TextKeyAction::Backspace
-                                                              : TextKeyAction::Type;
-            t[n++] = {code, action};
-        }
-    };
-    add("\x1b");
-    add("ABCDEFGHIJKLMNOPQRSTUVWXYZ \b");
-    add("abcdefghijklmnopqrstuvwxyz \b");
-    add("0123456789");
-    add("!;:./()+-{}|^&");
-    return t;
-}
-constexpr auto kTextCharacterKeys = makeTextCharacterTable();
 
 uint16_t pageOfNewText(const State& s) { return inPageTextArea(s) ? s.shared.currentPage : 0; }
 
@@ -75,21 +45,15 @@ void textKeyLoop(State& s) {
     for (;;) {
         const KeyPress key = s.machine.readKey();
         if (key.character != 0) {
-            const TextKey* found = nullptr;
-            for (const auto& k : kTextCharacterKeys) {
-                if (k.code == key.character) {
-                    found = &k;
-                    break;
-                }
-            }
-            if (found == nullptr) continue;
-            e.commandKey = found->action == TextKeyAction::Leave ? 1 : 0;
-            if (found->action == TextKeyAction::Leave) e.leaveRequest = 1;
+            const std::optional<TextKeyAction> action = textCharacterAction(key.character);
+            if (!action) continue;
+            e.commandKey = *action == TextKeyAction::Leave ? 1 : 0;
+            if (*action == TextKeyAction::Leave) e.leaveRequest = 1;
             if (e.leaveRequest) {
                 closeOpenTextRecord(s);
                 return;
             }
-            if (found->action == TextKeyAction::Backspace) {
+            if (*action == TextKeyAction::Backspace) {
                 backspace(s);
             } else {
                 typeCharacter(s, key.character);

@@ -11,9 +11,9 @@ namespace quorvan {
 bool holdsUnsavedDrawing(const State& s);
 
 // When the plate holds unsaved drawing, saves it under the first free name of UNSAVED1.KDR ..
-// UNSAVED9.KDR (a name that exists is never replaced) and names the file on standard error;
-// the plate then counts as saved. When it cannot be saved, standard error says so and false is
-// returned; the plate in memory is left as it was.
+// UNSAVED9.KDR (a name that exists is never replaced) and names the file on standard error
+// and in the machine's notice; the plate then counts as saved. When it cannot be saved, both
+// say so and false is returned; the plate in memory is left as it was.
 bool keepUnsavedPlate(State& s);
 
 } // namespace quorvan

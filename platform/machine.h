@@ -62,6 +62,11 @@ public:
     // shows no plate file. The window back end names it in the window's title.
     virtual void plateShown(const char* name) { (void)name; }
 
+    // A line the user must read, which the program has written on standard error too (where
+    // drawing never saved was kept). The window back end also shows it in the window, since a
+    // program started from the desktop has no terminal.
+    virtual void notice(const char* line) { (void)line; }
+
 protected:
     // The end of the next vertical retrace: the window back end presents a frame here.
     virtual void waitForRetraceEnd() = 0;

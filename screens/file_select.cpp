@@ -33,10 +33,10 @@ size_t copyShortName(const uint8_t* name, std::array<char, N>& out) {
     return n;
 }
 
-const uint8_t* foundName(const State& s) { return s.editor.findRecord.data() + kFindRecordNameOffset; }
+const uint8_t* foundName(const State& s) { return s.fileDialogs.findRecord.data() + kFindRecordNameOffset; }
 
 void showEntry(State& s) {
-    auto& field = s.editor.nameField;
+    auto& field = s.fileDialogs.nameField;
     field.fill(' ');
     copyShortName(foundName(s), field);
     eraseNameField(s);

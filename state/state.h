@@ -122,11 +122,14 @@ struct EditorCells {
     // Text tool.
     uint16_t typedCount = 0; // characters in the open text record; 0: none open
     uint8_t lineFull = 0;
-    // File dialogs.
-    std::array<uint8_t, kFindRecordSize> findRecord{};
-    uint16_t nameLength = 0;
+};
+
+// The file dialogs: the file select, which both programs run, and the editor's save-name dialog.
+struct FileDialogCells {
+    std::array<uint8_t, kFindRecordSize> findRecord{}; // the DOS transfer area of find-first/next
+    std::array<char, 12> nameField{};                  // the name shown in the red box
+    uint16_t nameLength = 0;                           // characters typed in the save-name dialog
     std::array<char, kNameSize> nameWork{};
-    std::array<char, 12> nameField{};
 };
 
 constexpr int kTitleWidth = 640;
@@ -179,6 +182,7 @@ struct State {
     GraphicsCells graphics;
     SymbolCells symbols;
     EditorCells editor;
+    FileDialogCells fileDialogs;
     TitleCells title;
 };
 

@@ -134,7 +134,7 @@ bool OutputStream::write(const void* data, size_t size) {
     return error_ == 0;
 }
 
-OutputResult writeOutputFile(const std::string& path, const OutputProducer& produce) {
+OutputResult OutputBatch::write(const std::string& path, const OutputProducer& produce) {
     auto fail = [&](const std::string& reason) { return OutputResult{"cannot write " + quotedName(path) + ": " + reason}; };
     const Place place = placeOf(path);
     if (namesAFolder(place.name)) return fail("is a folder");
@@ -157,20 +157,50 @@ OutputResult writeOutputFile(const std::string& path, const OutputProducer& prod
         failure = "out of memory";
     }
     if (out.failed()) failure = reasonFor(out.error());
-    if (failure.empty() && fsync(file.get()) != 0) failure = reasonFor(errno);
+    // The bytes and the size on the disk before the name is given: after a crash the name
+    // holds the old file or the whole new one. A new file needs no more than its data flushed.
+    if (failure.empty() && fdatasync(file.get()) != 0) failure = reasonFor(errno);
     if (const int error = file.close(); error != 0 && failure.empty()) failure = reasonFor(error);
     if (!failure.empty()) return fail(failure);
     if (const int error = temporary.rename(place.name); error != 0) return fail(reasonFor(error));
-    // The new name on the disk too, before the output counts as written.
-    fsync(folder.get());
+    const std::lock_guard<std::mutex> hold(lock_);
+    folders_.insert(place.folder);
     return {};
 }
 
-OutputResult writeOutputFile(const std::string& path, std::string_view bytes) {
-    return writeOutputFile(path, [bytes](OutputStream& out) {
+OutputResult OutputBatch::write(const std::string& path, std::string_view bytes) {
+    return write(path, [bytes](OutputStream& out) {
         out.write(bytes);
         return std::string();
     });
+}
+
+void OutputBatch::finish() {
+    std::set<std::string> folders;
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        folders.swap(folders_);
+    }
+    // The new names on the disk too. A file system that cannot flush a folder (some refuse
+    // fsync on one) leaves that to the system: every file is whole under its name already.
+    for (const std::string& path : folders) {
+        const Descriptor folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (folder.get() >= 0) fsync(folder.get());
+    }
+}
+
+OutputResult writeOutputFile(const std::string& path, const OutputProducer& produce) {
+    OutputBatch one;
+    OutputResult written = one.write(path, produce);
+    one.finish();
+    return written;
+}
+
+OutputResult writeOutputFile(const std::string& path, std::string_view bytes) {
+    OutputBatch one;
+    OutputResult written = one.write(path, bytes);
+    one.finish();
+    return written;
 }
 
 std::string checkOutputName(const std::string& path, std::initializer_list<std::string_view> endings) {

@@ -1,11 +1,14 @@
 #pragma once
 // Every file plate-tool writes (pictures, PDF booklets, SVG images, thumbnails, diff pictures,
 // text) is written whole or not at all: under a short temporary name in the target's folder,
-// flushed to the disk, then renamed over the target. Whatever fails on the way, and SIGINT,
-// SIGTERM or SIGHUP too, the temporary goes and the target is left as it was.
+// flushed to the disk, then renamed over the target, and the folder flushed with its new name.
+// Whatever fails on the way, and SIGINT, SIGTERM or SIGHUP too, the temporary goes and the
+// target is left as it was.
 #include <cstddef>
 #include <functional>
 #include <initializer_list>
+#include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -43,6 +46,30 @@ struct OutputResult {
 // a socket. Safe to call from several threads at once.
 OutputResult writeOutputFile(const std::string& path, const OutputProducer& produce);
 OutputResult writeOutputFile(const std::string& path, std::string_view bytes);
+
+// Many outputs written as one batch (a picture of each of 20,000 plates): each file is written
+// as writeOutputFile writes it and flushed to the disk by the thread that writes it, but the
+// folders that take the new names are flushed once each, by finish, rather than once a file.
+// Every file is whole under its name as soon as write returns; once finish returns, every one
+// is on the disk. A crash in between may leave a target as it was, never a part of a file.
+// write is safe to call from several threads at once. The folders are flushed by the names
+// they were written by: finish before a folder of the batch is renamed (a site put in place).
+class OutputBatch {
+public:
+    OutputBatch() = default;
+    ~OutputBatch() { finish(); }
+    OutputBatch(const OutputBatch&) = delete;
+    OutputBatch& operator=(const OutputBatch&) = delete;
+
+    OutputResult write(const std::string& path, const OutputProducer& produce);
+    OutputResult write(const std::string& path, std::string_view bytes);
+    // Flushes each folder written into since the last finish.
+    void finish();
+
+private:
+    std::mutex lock_;
+    std::set<std::string> folders_; // the folders written into, as their paths name them
+};
 
 // "" when writeOutputFile would take `path` (its folder is there; it is not, and does not lead
 // to, a folder, a device, a FIFO or a socket) and its name ends in one of `endings` (".png",

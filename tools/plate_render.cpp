@@ -1,7 +1,14 @@
 #include "tools/plate_render.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 #include "document/plate_buffer.h"
@@ -9,9 +16,12 @@
 #include "platform/headless/headless_machine.h"
 #include "platform/headless/png_snapshot.h"
 #include "platform/quoted_name.h"
+#include "tools/file_descriptor.h"
 #include "tools/input_file.h"
 #include "tools/output_file.h"
+#include "tools/parallel.h"
 #include "tools/plate_dump.h"
+#include "tools/progress.h"
 #include "tools/render_folder.h"
 #include "tools/text_pages.h"
 #include "viewer/viewer_loop.h"
@@ -22,6 +32,72 @@ int renderStatus(const RenderNotes& notes) {
     int status = 0;
     for (const RenderNote& note : notes) status = std::max(status, note.failure ? 2 : 1);
     return status;
+}
+
+namespace {
+
+bool isPlateName(const char* name) {
+    const std::string_view n = name;
+    if (n.size() <= 4) return false;
+    std::string ending(n.substr(n.size() - 4));
+    for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ending == ".kdr";
+}
+
+// A regular file itself, not a link to one: a plate of the folder is a file in it.
+bool isRegularFile(DIR* dir, const dirent& entry) {
+    if (entry.d_type == DT_REG) return true;
+    if (entry.d_type != DT_UNKNOWN) return false;
+    struct stat st {};
+    return fstatat(dirfd(dir), entry.d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+}
+
+} // namespace
+
+bool plateFilesIn(const std::string& folder, std::vector<std::string>& plates, std::string& error) {
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) {
+        error = "cannot read the folder " + quotedName(folder) + ": " +
+                (errno == ENOENT ? "no such folder" : errno == ENOTDIR ? "not a folder" : systemReason(errno));
+        return false;
+    }
+    std::vector<std::string> names;
+    errno = 0;
+    while (const dirent* entry = readdir(dir)) {
+        if (isPlateName(entry->d_name) && isRegularFile(dir, *entry)) names.emplace_back(entry->d_name);
+        errno = 0;
+    }
+    const int failed = errno;
+    closedir(dir);
+    if (failed != 0) {
+        error = "cannot read the folder " + quotedName(folder) + ": " + systemReason(failed);
+        return false;
+    }
+    std::sort(names.begin(), names.end());
+    const std::string lead = folder.ends_with('/') ? folder : folder + "/";
+    plates.clear();
+    plates.reserve(names.size());
+    for (const std::string& name : names) plates.push_back(lead + name);
+    return true;
+}
+
+bool firstRepeatedName(const std::vector<std::string>& names, size_t& earlier, size_t& later) {
+    // Sorted with their places kept, the same names stand side by side, earliest first.
+    std::vector<size_t> order(names.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return names[a] < names[b]; });
+    bool found = false;
+    for (size_t k = 0; k + 1 < order.size(); ++k) {
+        if (names[order[k]] != names[order[k + 1]]) continue;
+        // The second of a run of the same name; of all runs the one that comes first.
+        if (!found || order[k + 1] < later) {
+            earlier = order[k];
+            later = order[k + 1];
+            found = true;
+        }
+        while (k + 1 < order.size() && names[order[k]] == names[order[k + 1]]) ++k;
+    }
+    return found;
 }
 
 bool readPlateInput(const std::string& plate, InputFile& file, std::string& error) {
@@ -39,6 +115,12 @@ bool readPlateInput(const std::string& plate, InputFile& file, std::string& erro
         return false;
     }
     return true;
+}
+
+RenderNote refusedPlate(const InputFile& file, const std::string& error, const RenderOptions& options) {
+    // Read, so no plate file: publish leaves such a file of a folder out in the same words.
+    if (options.skipOtherFiles && file.ok()) return {false, error + ": skipped", true};
+    return {true, error};
 }
 
 std::string damageReason(const InputFile& file) {
@@ -117,17 +199,20 @@ bool renderPlatePicture(const std::string& plate, const InputFile& file, const R
     return true;
 }
 
-std::string writePicturePng(const std::string& png, const VideoMemory& video, int firstRow, int rows, int scale) {
-    return writeOutputFile(png, [&](OutputStream& out) {
-               return encodeSnapshotPng(video, firstRow, rows, scale,
-                                        [&out](const uint8_t* data, size_t size) { return out.write(data, size); });
-           }).error;
+std::string writePicturePng(const std::string& png, const VideoMemory& video, int firstRow, int rows, int scale,
+                            OutputBatch* batch) {
+    const OutputProducer encode = [&](OutputStream& out) {
+        return encodeSnapshotPng(video, firstRow, rows, scale,
+                                 [&out](const uint8_t* data, size_t size) { return out.write(data, size); });
+    };
+    return (batch != nullptr ? batch->write(png, encode) : writeOutputFile(png, encode)).error;
 }
 
-RenderNotes renderPlate(const std::string& plate, const std::string& png, const RenderOptions& options) {
+RenderNotes renderPlate(const std::string& plate, const std::string& png, const RenderOptions& options,
+                        OutputBatch& batch) {
     InputFile file;
     std::string error;
-    if (!readPlateInput(plate, file, error)) return {{true, error}};
+    if (!readPlateInput(plate, file, error)) return {refusedPlate(file, error, options)};
     const int first = options.eachPage ? 1 : options.page;
     const int last = !options.eachPage ? options.page : hasTextPages(file.bytes) ? 5 : 1;
     for (int page = first; page <= last; ++page) {
@@ -136,12 +221,33 @@ RenderNotes renderPlate(const std::string& plate, const std::string& png, const 
         std::unique_ptr<PlatePicture> picture;
         if (!renderPlatePicture(plate, file, shown, picture, error)) return {{true, error}};
         error = writePicturePng(options.eachPage ? pagePictureName(png, page) : png, picture->video, picture->firstRow,
-                                picture->rows, options.scale);
+                                picture->rows, options.scale, &batch);
         if (!error.empty()) return {{true, error}};
     }
     // Said of a picture that was written: what it shows is not the whole plate.
     if (std::string damage = damageOf(plate, file); !damage.empty()) return {{false, damage}};
     return {};
+}
+
+RenderNotes renderPictures(const std::vector<std::string>& plates, const std::vector<std::string>& pictures,
+                           const RenderOptions& options, unsigned jobs, Progress& progress) {
+    std::vector<RenderNotes> notes(plates.size());
+    OutputBatch batch;
+    if (plates.size() > 1) progress.start("plates drawn", plates.size());
+    forEach(
+        plates.size(), jobs,
+        [&](size_t k) {
+            notes[k] = renderPlate(plates[k], pictures[k], options, batch);
+            progress.advance();
+        },
+        [&](size_t k, const std::string& why) {
+            notes[k] = {{true, quotedName(plates[k]) + ": cannot render: " + why}};
+            progress.advance();
+        });
+    batch.finish();
+    RenderNotes all;
+    for (const RenderNotes& plateNotes : notes) all.insert(all.end(), plateNotes.begin(), plateNotes.end());
+    return all;
 }
 
 } // namespace quorvan

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "document/given_plate.h"
+#include "format/plate_format.h"
 #include "editor/main_loop.h"
 #include "platform/file_size_limit.h"
 #include "platform/headless/headless_machine.h"
@@ -32,6 +33,7 @@
 #include "tools/plate_diff.h"
 #include "tools/plate_dump.h"
 #include "tools/plate_render.h"
+#include "tools/progress.h"
 #include "tools/plate_thumbnail.h"
 #include "tools/publish/publish.h"
 #include "tools/publish/web_edition.h"
@@ -330,7 +332,7 @@ std::vector<Option> diffOptions(DiffArgs& a) {
         {"-o", "DIFF.png", kFile, "the name of the picture to write", keep(a.request.picture),
          "also a picture of the change: red what only OLD shows, green what only NEW shows, yellow ink of "
          "another colour, grey the same"},
-        {"--page", "N|all", number(1, 5), "1 to 5 or all",
+        {"--page", "N|all", number(1, quorvan::kTextPages), "1 to 5 or all",
          [&a](const Given& value) {
              a.request.page = value.word == 0 ? 0 : value.number;
              return true;
@@ -376,7 +378,7 @@ std::vector<Option> renderOptions(RenderArgs& a) {
              return true;
          },
          "the viewer's picture (default) or the editor's DISPLAY"},
-        {"--page", "N|all", number(1, 5), "a page number, 1 to 5, or all",
+        {"--page", "N|all", number(1, quorvan::kTextPages), "a page number, 1 to 5, or all",
          [&a](const Given& value) {
              a.pages = value.word == 0 ? quorvan::BookletPages::All : quorvan::BookletPages::Chosen;
              if (value.word != 0) a.options.page = value.number;
@@ -410,7 +412,9 @@ std::string outputKind(const std::string& out) {
     return ending == ".png" ? "PNG" : ending == ".pdf" ? "PDF" : ending == ".svg" ? "SVG" : "";
 }
 
-int reportNotes(const quorvan::RenderNotes& notes) {
+// The notes of a render, once its progress line is cleared, and the exit status they make.
+int reportNotes(quorvan::Progress& progress, const quorvan::RenderNotes& notes) {
+    progress.finish();
     for (const quorvan::RenderNote& note : notes) std::fprintf(stderr, "plate-tool: %s\n", note.text.c_str());
     return quorvan::renderStatus(notes);
 }
@@ -418,45 +422,52 @@ int reportNotes(const quorvan::RenderNotes& notes) {
 // The picture of each plate in the folder `out`, named after the plate file with .png.
 std::vector<std::string> picturesInFolder(const std::vector<std::string>& plates, const std::string& out) {
     std::vector<std::string> pictures;
+    pictures.reserve(plates.size());
     for (const std::string& plate : plates)
         pictures.push_back(
             (std::filesystem::path(out) / std::filesystem::path(plate).filename()).replace_extension(".png").string());
     return pictures;
 }
 
-// The pictures, each in its own program run on its own machine, `jobs` at a time; the notes
-// come out in the order of the plates.
-quorvan::RenderNotes renderPictures(const std::vector<std::string>& plates, const std::vector<std::string>& pictures,
-                                    const quorvan::RenderOptions& options, unsigned jobs) {
-    std::vector<quorvan::RenderNotes> notes(plates.size());
-    quorvan::forEach(plates.size(), jobs, [&](size_t k) { notes[k] = quorvan::renderPlate(plates[k], pictures[k], options); },
-                     [&](size_t k, const std::string& why) {
-                         notes[k] = {{true, quorvan::quotedName(plates[k]) + ": cannot render: " + why}};
-                     });
-    quorvan::RenderNotes all;
-    for (const auto& plateNotes : notes) all.insert(all.end(), plateNotes.begin(), plateNotes.end());
-    return all;
+// The plates a render takes: those named, or the plate files of the one folder named.
+struct RenderInputs {
+    std::vector<std::string> plates;
+    std::string folder; // the folder they are of, or empty
+};
+
+// The line saying that a folder gave no plate to render.
+std::string noPlateIn(const std::string& folder) {
+    return "render: " + quorvan::quotedName(folder) + " holds no plate file (*.kdr)";
+}
+
+// Of a folder whose every file was skipped, nothing was rendered.
+bool everyFileSkipped(const RenderInputs& in, const quorvan::RenderNotes& notes) {
+    return !in.folder.empty() &&
+           static_cast<size_t>(std::count_if(notes.begin(), notes.end(), [](const quorvan::RenderNote& note) {
+               return note.skipped;
+           })) == in.plates.size();
 }
 
 // PNG pictures: one of each plate (with --page all one of each of its text pages), into the
 // folder `out` or as `out`.
-int renderPng(const RenderArgs& a, bool folder) {
-    const std::vector<std::string>& plates = a.operands;
+int renderPng(const RenderArgs& a, const RenderInputs& in, const quorvan::RenderOptions& given, bool folder) {
+    const std::vector<std::string>& plates = in.plates;
     const std::vector<std::string> pictures = folder ? picturesInFolder(plates, a.out) : std::vector<std::string>{a.out};
     // Two plates whose pictures would take one name would overwrite each other.
-    for (size_t k = 0; k < pictures.size(); ++k)
-        for (size_t j = 0; j < k; ++j)
-            if (pictures[j] == pictures[k])
-                return inputError("render: " + quorvan::quotedName(plates[j]) + " and " + quorvan::quotedName(plates[k]) +
-                                  " would both be written as " + quorvan::quotedName(pictures[k]));
-    quorvan::RenderOptions options = a.options;
+    if (size_t j = 0, k = 0; quorvan::firstRepeatedName(pictures, j, k))
+        return inputError("render: " + quorvan::quotedName(plates[j]) + " and " + quorvan::quotedName(plates[k]) +
+                          " would both be written as " + quorvan::quotedName(pictures[k]));
+    quorvan::RenderOptions options = given;
     options.eachPage = a.pages == quorvan::BookletPages::All;
     // Every name a page's picture may take is looked at before anything is written.
-    for (int page = 1; page <= 5 && options.eachPage && !folder; ++page)
+    for (int page = 1; page <= quorvan::kTextPages && options.eachPage && !folder; ++page)
         if (std::string refused = quorvan::checkOutputName(quorvan::pagePictureName(a.out, page), {".png"});
             !refused.empty())
             return inputError(refused);
-    return reportNotes(renderPictures(plates, pictures, options, a.jobs));
+    quorvan::Progress progress("render");
+    quorvan::RenderNotes notes = quorvan::renderPictures(plates, pictures, options, a.jobs, progress);
+    if (everyFileSkipped(in, notes)) notes.push_back({true, noPlateIn(in.folder)});
+    return reportNotes(progress, notes);
 }
 
 int render(const RenderArgs& a) {
@@ -467,22 +478,36 @@ int render(const RenderArgs& a) {
         return usageError("render", "--scale is for PNG pictures, not " + kind);
     if (kind == "SVG" && a.pages == quorvan::BookletPages::All)
         return usageError("render", "--page all is for PNG pictures and a PDF, not SVG");
-    if (kind == "SVG" && a.operands.size() > 1) return usageError("render", "an SVG picture holds one plate");
+    // A folder named alone gives its plate files, as the same list on the command line would.
+    RenderInputs in{a.operands, ""};
+    quorvan::RenderOptions options = a.options;
+    if (a.operands.size() == 1 && std::filesystem::is_directory(a.operands[0], notAFolder)) {
+        in.folder = a.operands[0];
+        if (std::string error; !quorvan::plateFilesIn(in.folder, in.plates, error)) return inputError("render: " + error);
+        if (in.plates.empty()) return inputError(noPlateIn(in.folder));
+        options.skipOtherFiles = true;
+    }
+    if (kind == "SVG" && in.plates.size() > 1) return usageError("render", "an SVG picture holds one plate");
     if (!folder) {
         if (std::string refused = quorvan::checkOutputName(a.out, {".png", ".pdf", ".svg"}); !refused.empty())
             return inputError(refused);
-        if (kind == "PNG" && a.operands.size() > 1)
+        if (kind == "PNG" && in.plates.size() > 1)
             return inputError("render: several plate files go into a folder or a PDF, not into " +
                               quorvan::quotedName(a.out));
     }
     if (kind == "PDF") {
         // A PDF is for paper: its pictures are in the paper palette unless --palette says otherwise.
-        quorvan::RenderOptions options = a.options;
         if (!a.paletteGiven) options.palette = quorvan::Palette::Paper;
-        return reportNotes(quorvan::renderBooklet(a.operands, a.out, options, a.pages, a.jobs));
+        quorvan::Progress progress("render");
+        return reportNotes(progress, quorvan::renderBooklet(in.plates, a.out, options, a.pages, a.jobs, progress));
     }
-    if (kind == "SVG") return reportNotes(quorvan::renderSvg(a.operands[0], a.out, a.options));
-    return renderPng(a, folder);
+    if (kind == "SVG") {
+        quorvan::Progress none("render");
+        quorvan::RenderNotes notes = quorvan::renderSvg(in.plates[0], a.out, options);
+        if (everyFileSkipped(in, notes)) notes.push_back({true, noPlateIn(in.folder)});
+        return reportNotes(none, notes);
+    }
+    return renderPng(a, in, options, folder);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -609,17 +634,20 @@ constexpr Command kCommands[] = {
      "file that is not a plate, cannot be read, or is damaged (compared and drawn as far as it\n"
      "goes), or a picture that cannot be written.\n",
      describedOptions<DiffArgs, diffOptions>, parsedThen<DiffArgs, diffOptions, diff>},
-    {"render", {"PLATE.KDR...", 1, -1, "which plate file?", nullptr, Completes::PlateFiles},
-     "render writes the picture the viewer (or the editor's DISPLAY) shows of a plate file, rows\n"
-     "0 to 750, as a 4-bit palette PNG. Several files go into a folder, each picture named after\n"
-     "its file; two whose pictures would share a name are refused. A PDF holds all the plates, in\n"
-     "the order given, on 5.5 x 8.5 in pages: a page for each plate, and for a SID/STAR plate one\n"
-     "for text page 1 and for each other text page that holds text; each page is named by its file\n"
-     "and page in the PDF's outline and page labels, in the paper palette unless --palette screen is\n"
-     "given. An SVG image holds one plate, its pixels as\n"
-     "rectangles. A damaged plate is drawn as far as it goes, as the viewer shows it, with a line\n"
-     "saying so. Exit status 0; 1 when a plate was damaged; 2 when a file is not a plate file or\n"
-     "cannot be read, or a picture cannot be written (no PDF is written then).\n",
+    {"render", {"PLATE.KDR...|PLATES_DIR", 1, -1, "which plate file?", nullptr, Completes::PlateFiles},
+     "render writes the picture the viewer (or the editor's DISPLAY) shows of a plate file, rows 0\n"
+     "to 750, as a 4-bit palette PNG. Several files go into a folder, each picture named after its\n"
+     "file; two whose pictures would share a name are refused. PLATES_DIR, named alone, gives its\n"
+     "plate files (*.kdr, any case, regular files) in the byte order of their names, as if they\n"
+     "were named; one that is no plate file is skipped, with a line saying so. A PDF holds all the\n"
+     "plates, in the order given, on 5.5 x 8.5 in pages: a page for each plate, and for a SID/STAR\n"
+     "plate one for text page 1 and for each other text page that holds text; each page is named by\n"
+     "its file and page in the PDF's outline and page labels, in the paper palette unless --palette\n"
+     "screen is given. An SVG image holds one plate, its pixels as rectangles. A damaged plate is\n"
+     "drawn as far as it goes, as the viewer shows it, with a line saying so. On a terminal, a line\n"
+     "on standard error counts the plates drawn while it works. Exit status 0; 1 when a plate was\n"
+     "damaged or a file of PLATES_DIR skipped; 2 when a file is not a plate file or cannot be read,\n"
+     "or a picture cannot be written (no PDF is written then).\n",
      describedOptions<RenderArgs, renderOptions>, parsedThen<RenderArgs, renderOptions, render>},
     {"thumbnail", {"PLATE OUT.png", 2, 2, kGivePlateAndPicture, kGivePlateAndPicture, Completes::PlateFiles},
      "thumbnail writes the viewer's picture of the plate, rows 0 to 750, scaled down to fit\n"

@@ -14,6 +14,7 @@
 #include "tools/output_file.h"
 #include "tools/parallel.h"
 #include "tools/pdf_writer.h"
+#include "tools/progress.h"
 #include "tools/source_date.h"
 #include "tools/svg_picture.h"
 #include "tools/text_pages.h"
@@ -52,11 +53,12 @@ struct PdfPage {
     PaletteImageData image;
 };
 
-// What a plate gives the PDF: its pages, or the line saying why it has none; and the line
-// saying it was drawn although it is not sound.
+// What a plate gives the PDF: its pages, or the line saying why it has none (a failure, or a
+// file of a folder skipped); and the line saying it was drawn although it is not sound.
 struct PlatePages {
     std::vector<PdfPage> pages;
     std::string failure, damage;
+    std::string skipped = "";
 };
 
 // The picture as a palette PNG's parts, as the PDF takes them.
@@ -80,7 +82,12 @@ std::string imageOf(const PlatePicture& picture, PaletteImageData& image) {
 PlatePages renderPlatePages(const std::string& plate, const RenderOptions& options, BookletPages pages) {
     PlatePages made;
     InputFile file;
-    if (!readPlateInput(plate, file, made.failure)) return made;
+    std::string error;
+    if (!readPlateInput(plate, file, error)) {
+        const RenderNote refused = refusedPlate(file, error, options);
+        (refused.skipped ? made.skipped : made.failure) = refused.text;
+        return made;
+    }
     for (int page : bookletPagesOf(file.bytes, options, pages)) {
         RenderOptions one = options;
         one.page = page;
@@ -123,41 +130,58 @@ std::string bookletPageTitle(const std::string& plate, bool withPage, int page) 
 }
 
 RenderNotes renderBooklet(const std::vector<std::string>& plates, const std::string& pdf, const RenderOptions& options,
-                          BookletPages pages, unsigned jobs) {
-    RenderNotes failures, damaged;
+                          BookletPages pages, unsigned jobs, Progress& progress) {
+    RenderNotes failures, said; // said: of plates drawn although not sound, and of files skipped
+    bool nothingToPut = false;
+    if (plates.size() > 1) progress.start("plates drawn", plates.size());
     const OutputResult written = writeOutputFile(pdf, [&](OutputStream& out) -> std::string {
         PdfWriter writer(out, kDefaultPaper);
         std::vector<PdfOutlineItem> outline;
         std::vector<PdfPageLabels> labels;
         for (size_t first = 0; first < plates.size(); first += kPlatesAtOnce) {
             std::vector<PlatePages> made(std::min(kPlatesAtOnce, plates.size() - first));
-            forEach(made.size(), jobs, [&](size_t i) { made[i] = renderPlatePages(plates[first + i], options, pages); },
-                    [&](size_t i, const std::string& why) {
-                        made[i] = {{}, quotedName(plates[first + i]) + ": cannot render: " + why, ""};
-                    });
+            forEach(
+                made.size(), jobs,
+                [&](size_t i) {
+                    made[i] = renderPlatePages(plates[first + i], options, pages);
+                    progress.advance();
+                },
+                [&](size_t i, const std::string& why) {
+                    made[i] = {{}, quotedName(plates[first + i]) + ": cannot render: " + why, ""};
+                    progress.advance();
+                });
             for (const PlatePages& plate : made) {
                 if (!plate.failure.empty()) failures.push_back({true, plate.failure});
-                if (!plate.damage.empty()) damaged.push_back({false, plate.damage});
+                if (!plate.skipped.empty()) said.push_back({false, plate.skipped, true});
+                if (!plate.damage.empty()) said.push_back({false, plate.damage});
                 // After a failure the files are still rendered, to name every one that fails.
                 if (failures.empty())
                     for (const PdfPage& page : plate.pages) writePage(writer, page, outline, labels);
             }
         }
         if (!failures.empty()) return "a plate failed";
+        // Every file of the folder skipped: a PDF without a page is no booklet.
+        nothingToPut = outline.empty();
+        if (nothingToPut) return "no plate file to put in it";
         writer.finish(outline, labels, {std::filesystem::path(pdf).stem().string(), "", madeWhen()});
         return "";
     });
     if (!failures.empty()) return failures;
-    if (!written.ok()) return {{true, written.error}};
-    return damaged;
+    if (!written.ok()) {
+        // With nothing to put in it, the lines of the files skipped tell why.
+        RenderNotes notes = nothingToPut ? said : RenderNotes{};
+        notes.push_back({true, written.error});
+        return notes;
+    }
+    return said;
 }
 
 RenderNotes renderSvg(const std::string& plate, const std::string& svg, const RenderOptions& options) {
     InputFile file;
     std::unique_ptr<PlatePicture> picture;
     std::string error;
-    if (!readPlateInput(plate, file, error) || !renderPlatePicture(plate, file, options, picture, error))
-        return {{true, error}};
+    if (!readPlateInput(plate, file, error)) return {refusedPlate(file, error, options)};
+    if (!renderPlatePicture(plate, file, options, picture, error)) return {{true, error}};
     if (const OutputResult written = writeOutputFile(svg, svgOfPicture(*picture)); !written.ok())
         return {{true, written.error}};
     if (std::string damage = damageOf(plate, file); !damage.empty()) return {{false, damage}};

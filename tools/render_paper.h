@@ -18,9 +18,10 @@ enum class BookletPages {
 // named by its file and page in the outline and by its page label. The pictures are made
 // `jobs` at a time; the PDF's bytes are the same for any number. No PDF is written when a
 // plate fails: the notes are then a line for each plate that failed; otherwise one for each
-// plate drawn although it is not sound, or the one saying the PDF could not be written.
+// plate drawn although it is not sound or file skipped, or the one saying the PDF could not be
+// written. Each plate drawn is counted on `progress`.
 RenderNotes renderBooklet(const std::vector<std::string>& plates, const std::string& pdf,
-                          const RenderOptions& options, BookletPages pages, unsigned jobs);
+                          const RenderOptions& options, BookletPages pages, unsigned jobs, Progress& progress);
 
 // The plate's picture as an SVG image.
 RenderNotes renderSvg(const std::string& plate, const std::string& svg, const RenderOptions& options);

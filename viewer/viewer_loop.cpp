@@ -34,7 +34,7 @@ void viewerEntry(State& s, const char* firstPlate, const char* firstPlateName) {
     loadUserSymbols(s);
     for (;;) {
         setGraphicsMode(s);
-        s.machine.dos.setTransferArea(s.editor.findRecord.data());
+        s.machine.dos.setTransferArea(s.fileDialogs.findRecord.data());
         const char* shownName = s.plate.loadName.data();
         if (firstPlate != nullptr) {
             s.plate.loadName.fill(0);

@@ -20,7 +20,11 @@ rm -rf build/web
 mkdir -p build/web/samples
 for size in 192 512; do build/host-tools/packaging/quorvan-make-icon $size build/web/icon-$size.png; done
 cp web/page/manifest.webmanifest build/wasm/quorvan.js build/wasm/quorvan.wasm build/web/
-cp samples/*.KDR build/web/samples/
+# The sample plates are those the key scripts draw (samples/CMakeLists.txt), not whatever else
+# lies in the folder.
+for script in samples/scripts/*.keys; do
+    cp "samples/$(basename "$script" .keys).KDR" build/web/samples/
+done
 # The page fetches the published plates at once; the service worker keeps them and every
 # other file, under a version that changes with any of them.
 published=$(cd build/web/samples && for f in *.KDR; do printf "'%s', " "$f"; done)

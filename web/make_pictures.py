@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Takes the README's pictures of the web page, on a phone and on a laptop, in headless
+"""Takes the guide's pictures of the web page, on a phone and on a laptop, in headless
 Chromium: docs/web/phone.png and docs/web/laptop.png.
   web/make_pictures.py [PAGE]     (PAGE: the built page, build/web by default)
 """

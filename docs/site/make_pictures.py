@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""The README's pictures of a published chart set: the samples published by plate-tool, served
+"""The guide's pictures of a published chart set: the samples published by plate-tool, served
 as a static host serves them, and photographed in headless Chromium: the index, and the page of
 the approach plate in the paper colours.
   docs/site/make_pictures.py build/release/plate-tool     (writes docs/site/index.png, plate.png)

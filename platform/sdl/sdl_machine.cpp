@@ -2,12 +2,14 @@
 
 #include <SDL.h>
 
+#include <cctype>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <thread>
 
 #include "platform/sdl/sdl_keys.h"
+#include "platform/sdl/window_notice.h"
 #include "platform/sdl/window_title.h"
 
 namespace quorvan {
@@ -47,6 +49,43 @@ void SdlMachine::plateShown(const char* name) {
     if (window_) SDL_SetWindowTitle(window_, windowTitle_.c_str());
 }
 
+void SdlMachine::notice(const char* line) {
+    // Standard error has said it already: nothing more without a window, nor when a signal asks
+    // the program to end (a logout's SIGTERM waits for no one to read it).
+    if (!window_ || endAskedFromOutside_) return;
+    std::string text = line;
+    // The window's title names the program already.
+    if (text.rfind(program_ + ": ", 0) == 0) text.erase(0, program_.size() + 2);
+    if (!text.empty()) text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    notice_ = noticeRows(text);
+    present();
+}
+
+void SdlMachine::takeNoticeDown() {
+    notice_.clear();
+    present();
+}
+
+void SdlMachine::holdNotice() {
+    notice_.push_back("");
+    notice_.push_back("Any key closes the window.");
+    present();
+    for (;;) {
+        SDL_Event event;
+        if (!SDL_WaitEvent(&event)) return;
+        switch (event.type) {
+        case SDL_QUIT: return;
+        case SDL_KEYDOWN:
+        case SDL_MOUSEBUTTONDOWN: return;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) return;
+            present();
+            break;
+        default: break;
+        }
+    }
+}
+
 SdlMachine::~SdlMachine() {
     closeWindow();
     if (sdlStarted_) SDL_Quit();
@@ -66,14 +105,22 @@ void SdlMachine::videoModeChanged(uint8_t mode) {
         // After a failure the program is already ending; trying again would only repeat it.
         if (!window_ && !windowFailed_ && !openWindow()) throw QuitRequested{};
     } else if (mode == kTextMode) {
+        if (window_ && !notice_.empty() && !endAskedFromOutside_) holdNotice();
         closeWindow();
     }
 }
 
 bool SdlMachine::openWindow() {
     auto fail = [this](const char* what) {
-        std::fprintf(stderr, "%s: cannot open the window: %s: %s\n", program_.c_str(), what,
-                     SDL_GetError());
+        // SDL starts wherever there is a display: where it does not, say what to do instead.
+        std::string hint;
+        if (std::strcmp(what, "SDL_Init") == 0) {
+            const std::string played = program_.rfind("plate-", 0) == 0 ? program_.substr(6) : program_;
+            hint = "; without a display, xvfb-run -a " + program_ + " gives it one, and plate-tool play " + played +
+                   " runs it without a window";
+        }
+        std::fprintf(stderr, "%s: cannot open the window: %s: %s%s\n", program_.c_str(), what, SDL_GetError(),
+                     hint.c_str());
         closeWindow();
         windowFailed_ = true;
         quitRequested_ = true;
@@ -89,6 +136,9 @@ bool SdlMachine::openWindow() {
             SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         }
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");   // nearest neighbour: sharp pixels
+        // Closing the window comes as its own event only, so that SDL_QUIT means a signal or the
+        // desktop's session asking every program to end.
+        SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
         // X converts the title through the C library's character type, and in the "C" locale
         // it refuses one beyond ASCII (an en dash, a file name's é), keeping the title before.
         // UTF-8 characters, and ASCII's rules for everything else.
@@ -146,6 +196,7 @@ void SdlMachine::closeWindow() {
 void SdlMachine::present() {
     if (!texture_) return;
     convertShownWindow(video, frame_.data());
+    if (!notice_.empty()) drawNotice(frame_.data(), notice_);
     SDL_UpdateTexture(texture_, nullptr, frame_.data(), kScreenWidth * sizeof(uint32_t));
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
@@ -168,6 +219,7 @@ void SdlMachine::handleEvent(const SDL_Event& event) {
     switch (event.type) {
     case SDL_QUIT:
         quitRequested_ = true;
+        endAskedFromOutside_ = true;
         break;
     case SDL_WINDOWEVENT:
         switch (event.window.event) {
@@ -276,6 +328,7 @@ KeyPress SdlMachine::readKey() {
     const KeyPress key = keys_.front();
     keys_.pop_front();
     idle_ = false;
+    if (!notice_.empty()) takeNoticeDown(); // read: the key goes on to the program as any other
     return key;
 }
 

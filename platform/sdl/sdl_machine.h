@@ -37,6 +37,9 @@ public:
     uint32_t ticks() override;
     // The window's title: "NAME – program", or the program alone.
     void plateShown(const char* name) override;
+    // Shown over the window's picture until the next key. When the program ends with it up,
+    // the window stays until a key, a click or a close; a signal ends it at once.
+    void notice(const char* line) override;
 
     // The window could not be opened: the program ended without showing anything, which its
     // exit status must say.
@@ -55,6 +58,9 @@ private:
     void pumpEvents();
     void handleEvent(const SDL_Event& event);
     void throwIfQuitRequested() const;
+    void takeNoticeDown();
+    // The notice held up at the program's end until the user has seen it.
+    void holdNotice();
     // True when the picture is as it was at the previous call.
     bool pictureStandsStill();
 
@@ -68,11 +74,13 @@ private:
     bool sdlStarted_ = false;
     bool windowFailed_ = false;
     bool quitRequested_ = false;
+    bool endAskedFromOutside_ = false;   // by a signal or the desktop's session, not the window
     bool idle_ = false;
     std::vector<uint32_t> frame_;        // the shown window as ARGB, handed to the texture
     std::vector<uint8_t> lastPixels_;    // the picture at the previous idle check
     std::array<Rgb6, 256> lastDac_{};
     uint16_t lastDisplayStart_ = 0;
+    std::vector<std::string> notice_;    // the rows of the notice shown; none when empty
     std::deque<KeyPress> keys_;
     int32_t keyDownKey_ = 0;             // keycode and modifiers of the last KEYDOWN, for
     uint16_t keyDownModifiers_ = 0;      // the text it types

@@ -11,7 +11,7 @@
 #include "graphics/plate_font.h"
 #include "graphics/screen.h"
 #include "graphics/symbols.h"
-#include "plate_records.h"
+#include "support/plate_records.h"
 
 namespace quorvan {
 namespace {

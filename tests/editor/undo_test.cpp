@@ -14,7 +14,7 @@
 #include "graphics/lines.h"
 #include "graphics/plate_font.h"
 #include "graphics/screen.h"
-#include "document/plate_records.h"
+#include "support/plate_records.h"
 
 namespace quorvan {
 namespace {

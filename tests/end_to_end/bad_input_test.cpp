@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "end_to_end/plate_bytes.h"
+#include "support/plate_bytes.h"
 #include "support/plate_tool_run.h"
 #include "support/test_state.h"
 
@@ -80,14 +80,14 @@ struct BadInput {
     bool asRootSkip = false;     // root reads any file whatever its permissions
 };
 
-const char* const kRenderUsage = "Usage: plate-tool render PLATE.KDR... -o OUT.png|DIR";
+const char* const kRenderUsage = "Usage: plate-tool render PLATE.KDR...|PLATES_DIR -o OUT.png|DIR";
 const char* const kPlayUsage = "Usage: plate-tool play editor|viewer";
 
 const BadInput kCases[] = {
     // Folders.
     {"DumpOfAFolder", folder, "dump plates", 2, "plate-tool: cannot read the plate file 'plates': is a folder"},
-    {"RenderOfAFolder", folder, "render plates -o out.png", 2,
-     "plate-tool: cannot read the plate file 'plates': is a folder"},
+    {"RenderOfAFolderWithoutPlates", folder, "render plates -o out.png", 2,
+     "plate-tool: render: 'plates' holds no plate file (*.kdr)"},
     {"SymbolFileIsAFolder", [](const fs::path& d) { sound(d), folder(d); }, "render P.KDR --symbols plates -o out.png", 2,
      "plate-tool: cannot read the symbol file 'plates': is a folder"},
     {"KeyScriptIsAFolder", folder, "play editor --keys plates", 2,

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "end_to_end/plate_bytes.h"
+#include "support/plate_bytes.h"
 #include "support/plate_tool_run.h"
 #include "support/test_state.h"
 

@@ -12,7 +12,7 @@
 #include <sys/wait.h>
 #include <utility>
 
-#include "end_to_end/plate_bytes.h"
+#include "support/plate_bytes.h"
 #include "support/plate_tool_run.h"
 #include "support/png_read.h"
 #include "support/test_state.h"

@@ -510,6 +510,20 @@ std::vector<OutputCase> cases() {
         stopped.arguments.insert(stopped.arguments.end(), {"-o", "out", "-j", "4", "--scale", "2"});
         all.push_back(stopped);
     }
+    // The same batch given as a folder of plates.
+    OutputCase folder{"SigtermInTheMiddleOfAFolderBatch",
+                      [](Scene& s) {
+                          s.folder("out"), s.folder("plates");
+                          for (int k = 1; k <= 60; ++k) {
+                              s.copy(sample("BRWSID.KDR"), "plates/P" + std::to_string(k) + ".KDR");
+                              if (k % 3 == 0) s.put("out/P" + std::to_string(k) + ".png", kOld);
+                          }
+                      },
+                      {"render", "plates", "-o", "out", "-j", "4", "--scale", "2"}, -SIGTERM, {}, {}};
+    for (int k = 1; k <= 60; ++k)
+        folder.outputs.push_back(
+            {"out/P" + std::to_string(k) + ".png", k % 3 == 0 ? After::OldOrWhole : After::AbsentOrWhole, 1280, 1502});
+    all.push_back(folder);
     return all;
 }
 

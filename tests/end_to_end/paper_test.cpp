@@ -21,7 +21,7 @@
 #include <poppler-toc.h>
 #endif
 
-#include "end_to_end/plate_bytes.h"
+#include "support/plate_bytes.h"
 #include "support/plate_tool_run.h"
 #include "support/png_read.h"
 #include "support/test_state.h"

@@ -1,15 +1,25 @@
 // plate-tool render: pictures of plate files as the viewer and the editor's DISPLAY show them.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
 #include <set>
 #include <string>
-#include <sys/wait.h>
 #include <utility>
+#include <vector>
 
-#include "end_to_end/plate_bytes.h"
+#include "support/plate_bytes.h"
 #include "support/png_read.h"
 #include "support/plate_tool_run.h"
 #include "support/test_state.h"
@@ -388,6 +398,415 @@ TEST(Render, BadArgumentsGiveStatusTwo) {
         SCOPED_TRACE(c.rule);
         EXPECT_EQ(plateTool(dir, c.arguments).status, 2);
         EXPECT_FALSE(fs::exists(dir.path() / "out.png"));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// A folder of plates.
+
+// Plate files of every case of the ending, with a file that is no plate, and what is not taken
+// at all: a name of another ending, a folder and a symbolic link with the plates' ending.
+void folderOfPlates(const TemporaryDirectory& dir) {
+    fs::create_directory(dir.path() / "plates");
+    test::writeFile(dir.file("plates/b.kdr"), PlateBytes(1).line(10, 300, 600, 300, 2).withEnd());
+    test::writeFile(dir.file("plates/C.Kdr"), PlateBytes(2).line(10, 200, 600, 200, 4).withEnd());
+    test::writeFile(dir.file("plates/a.KDR"), pagedPlate(0));
+    test::writeFile(dir.file("plates/NOTE.KDR"), "a note, not a plate\n");
+    test::writeFile(dir.file("plates/readme.txt"), PlateBytes(1).withEnd());
+    fs::create_directory(dir.path() / "plates/SUB.KDR");
+    fs::create_symlink("b.kdr", dir.path() / "plates/LINK.KDR");
+}
+
+TEST(Render, AFolderGivesItsPlateFilesAndSkipsAFileThatIsNoPlateWithALine) {
+    TemporaryDirectory dir;
+    folderOfPlates(dir);
+    fs::create_directory(dir.path() / "pictures");
+    const ToolRun run = plateTool(dir, "render plates -o pictures");
+    EXPECT_EQ(run.status, 1) << "a file skipped";
+    EXPECT_EQ(run.errors, "plate-tool: 'plates/NOTE.KDR': not a plate file: it does not begin with \"KDR\": skipped\n");
+    std::set<std::string> made;
+    for (const auto& entry : fs::directory_iterator(dir.path() / "pictures")) made.insert(entry.path().filename().string());
+    EXPECT_EQ(made, (std::set<std::string>{"C.png", "a.png", "b.png"})) << "the regular files ending in .kdr, any case";
+    PalettePicture b, c;
+    ASSERT_TRUE(test::readPalettePng(dir.file("pictures/b.png"), b));
+    ASSERT_TRUE(test::readPalettePng(dir.file("pictures/C.png"), c));
+    EXPECT_EQ(b.at(300, 300), 2);
+    EXPECT_EQ(c.at(300, 200), 4);
+
+    // Sound plates only: status 0 and not a word.
+    fs::remove(dir.path() / "plates/NOTE.KDR");
+    const ToolRun sound = plateTool(dir, "render plates/ -o pictures --window");
+    EXPECT_EQ(sound.status, 0) << sound.errors;
+    EXPECT_EQ(sound.errors, "");
+    PalettePicture window;
+    ASSERT_TRUE(test::readPalettePng(dir.file("pictures/C.png"), window));
+    EXPECT_EQ(window.height, 480) << "the options hold for a folder's plates";
+}
+
+TEST(Render, AFolderIntoAPdfIsTheListOfItsPlatesInTheByteOrderOfTheirNames) {
+    TemporaryDirectory dir;
+    folderOfPlates(dir);
+    fs::create_directories(dir.path() / "from-folder");
+    fs::create_directories(dir.path() / "from-list");
+    ::setenv("SOURCE_DATE_EPOCH", "1700000000", 1);
+    const ToolRun folder = plateTool(dir, "render plates -o from-folder/set.pdf");
+    // Capitals before small letters, as the bytes of the names go.
+    const ToolRun list = plateTool(dir, "render plates/C.Kdr plates/a.KDR plates/b.kdr -o from-list/set.pdf");
+    ::unsetenv("SOURCE_DATE_EPOCH");
+    EXPECT_EQ(folder.status, 1) << folder.errors;
+    EXPECT_EQ(folder.errors, "plate-tool: 'plates/NOTE.KDR': not a plate file: it does not begin with \"KDR\": skipped\n");
+    ASSERT_EQ(list.status, 0) << list.errors;
+    const std::string pdf = test::readFile(dir.file("from-folder/set.pdf"));
+    EXPECT_FALSE(pdf.empty());
+    EXPECT_TRUE(pdf == test::readFile(dir.file("from-list/set.pdf"))) << "the same PDF to the byte";
+}
+
+TEST(Render, AFolderOfOnePlateIntoOnePictureAndOfSeveralRefused) {
+    TemporaryDirectory dir;
+    fs::create_directory(dir.path() / "one");
+    test::writeFile(dir.file("one/P.KDR"), PlateBytes(1).line(10, 300, 600, 300, 2).withEnd());
+    PalettePicture fromFolder, named;
+    ASSERT_TRUE(render(dir, "one", "", fromFolder, "folder.png"));
+    ASSERT_TRUE(render(dir, "one/P.KDR", "", named, "named.png"));
+    EXPECT_TRUE(fromFolder.indices == named.indices);
+    ASSERT_TRUE(fs::exists(dir.path() / "folder.png"));
+    const ToolRun svg = plateTool(dir, "render one -o one.svg");
+    EXPECT_EQ(svg.status, 0) << svg.errors;
+    EXPECT_TRUE(fs::exists(dir.path() / "one.svg"));
+
+    test::writeFile(dir.file("one/Q.KDR"), PlateBytes(2).withEnd());
+    const struct {
+        const char* arguments;
+        const char* message;
+    } refused[] = {
+        {"render one -o both.png", "plate-tool: render: several plate files go into a folder or a PDF, not into 'both.png'\n"},
+        {"render one -o both.svg",
+         "plate-tool: render: an SVG picture holds one plate\nUsage: plate-tool render PLATE.KDR...|PLATES_DIR"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.arguments);
+        const ToolRun run = plateTool(dir, c.arguments);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.errors.rfind(c.message, 0), 0u) << run.errors;
+        EXPECT_FALSE(fs::exists(dir.path() / "both.png"));
+        EXPECT_FALSE(fs::exists(dir.path() / "both.svg"));
+    }
+}
+
+TEST(Render, AFolderWithoutAPlateToRenderIsStatusTwoAndOneLineMore) {
+    const struct {
+        const char* rule;
+        std::vector<std::pair<std::string, std::string>> files;
+        const char* out;
+        std::string errors;
+    } cases[] = {
+        {"no file ending in .kdr", {{"notes.txt", "text\n"}}, "pictures",
+         "plate-tool: render: 'plates' holds no plate file (*.kdr)\n"},
+        {"every file skipped, into a folder", {{"A.KDR", "KDR"}}, "pictures",
+         "plate-tool: 'plates/A.KDR': not a plate file: shorter than its 5-byte header: skipped\n"
+         "plate-tool: render: 'plates' holds no plate file (*.kdr)\n"},
+        {"every file skipped, into an SVG picture", {{"A.KDR", "KDR"}}, "a.svg",
+         "plate-tool: 'plates/A.KDR': not a plate file: shorter than its 5-byte header: skipped\n"
+         "plate-tool: render: 'plates' holds no plate file (*.kdr)\n"},
+        {"every file skipped, into a PDF", {{"A.KDR", "KDR"}, {"B.KDR", "no plate"}}, "a.pdf",
+         "plate-tool: 'plates/A.KDR': not a plate file: shorter than its 5-byte header: skipped\n"
+         "plate-tool: 'plates/B.KDR': not a plate file: it does not begin with \"KDR\": skipped\n"
+         "plate-tool: cannot write 'a.pdf': no plate file to put in it\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        TemporaryDirectory dir;
+        fs::create_directory(dir.path() / "plates");
+        fs::create_directory(dir.path() / "pictures");
+        for (const auto& [name, bytes] : c.files) test::writeFile(dir.file("plates/" + name), bytes);
+        const ToolRun run = plateTool(dir, std::string("render plates -o ") + c.out);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.errors, c.errors);
+        EXPECT_TRUE(fs::is_empty(dir.path() / "pictures"));
+        EXPECT_FALSE(fs::exists(dir.path() / "a.svg"));
+        EXPECT_FALSE(fs::exists(dir.path() / "a.pdf"));
+    }
+}
+
+// Of pictures that would share names, the first plate whose picture takes a name taken before
+// is named, with the first plate that took it, whatever the other pairs.
+TEST(Render, TheFirstPictureThatRepeatsANameIsNamedWithTheOneBefore) {
+    const struct {
+        const char* rule;
+        const char* plates;
+        const char* message;
+    } cases[] = {
+        {"two pairs, the second name repeated first", "a/X.KDR b/Y.KDR c/Y.KDR d/X.KDR",
+         "plate-tool: render: 'b/Y.KDR' and 'c/Y.KDR' would both be written as 'out/Y.png'\n"},
+        {"three of one name", "a/X.KDR b/Z.KDR c/X.KDR d/X.KDR",
+         "plate-tool: render: 'a/X.KDR' and 'c/X.KDR' would both be written as 'out/X.png'\n"},
+        {"names of other endings", "a/X.KDR b/X.kdr",
+         "plate-tool: render: 'a/X.KDR' and 'b/X.kdr' would both be written as 'out/X.png'\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        TemporaryDirectory dir;
+        fs::create_directory(dir.path() / "out");
+        for (const std::string folder : {"a", "b", "c", "d"}) {
+            fs::create_directory(dir.path() / folder);
+            for (const std::string name : {"X.KDR", "X.kdr", "Y.KDR", "Z.KDR"})
+                test::writeFile(dir.file(folder + "/" + name), PlateBytes(1).withEnd());
+        }
+        const ToolRun run = plateTool(dir, std::string("render ") + c.plates + " -o out");
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.errors, c.message);
+        EXPECT_TRUE(fs::is_empty(dir.path() / "out")) << "refused before anything is written";
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The progress line: on a terminal only, cleared before the lines said at the end.
+
+struct TerminalRun {
+    bool ran = false;
+    int status = -1;
+    std::string bytes; // all the terminal was sent, as it was sent
+};
+
+// Runs plate-tool in `dir` with its standard error on a terminal of its own (a pseudo-terminal
+// in raw mode, so that the bytes come as written), standard output /dev/null.
+TerminalRun onTerminal(const TemporaryDirectory& dir, const std::vector<std::string>& arguments) {
+    TerminalRun run;
+    int master = -1, slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return run;
+    termios raw{};
+    tcgetattr(slave, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(slave, TCSANOW, &raw);
+    std::vector<std::string> words = {QUORVAN_PLATE_TOOL};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    const std::string where = dir.path().string();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(master);
+        const int null = open("/dev/null", O_RDWR);
+        if (chdir(where.c_str()) != 0 || null < 0) _exit(126);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(slave, 2);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(slave);
+    if (pid < 0) {
+        close(master);
+        return run;
+    }
+    // Read until the program and every thread of it have let go of the terminal.
+    for (char buffer[4096];;) {
+        const ssize_t n = read(master, buffer, sizeof buffer);
+        if (n > 0) {
+            run.bytes.append(buffer, static_cast<size_t>(n));
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            break;
+        }
+    }
+    close(master);
+    int raw_status = 0;
+    waitpid(pid, &raw_status, 0);
+    run.ran = WIFEXITED(raw_status);
+    run.status = run.ran ? WEXITSTATUS(raw_status) : -1;
+    return run;
+}
+
+// What the terminal shows once those bytes are written: a carriage return goes back to the
+// start of the line and what follows overwrites it; blanks at a line's end show nothing.
+std::vector<std::string> screenOf(const std::string& bytes) {
+    std::vector<std::string> lines(1);
+    size_t column = 0;
+    for (const char c : bytes) {
+        if (c == '\r') {
+            column = 0;
+        } else if (c == '\n') {
+            lines.emplace_back();
+            column = 0;
+        } else {
+            std::string& line = lines.back();
+            if (column < line.size()) line[column] = c;
+            else line += c;
+            ++column;
+        }
+    }
+    for (std::string& line : lines) line.erase(line.find_last_not_of(' ') + 1);
+    if (lines.back().empty()) lines.pop_back();
+    return lines;
+}
+
+struct ProgressCase {
+    const char* rule;
+    std::vector<std::string> arguments;
+    int status;
+    std::string messages;    // standard error through a pipe, and what the terminal shows at the end
+    std::string firstLine;   // the progress line as first written; empty: no progress line at all
+};
+
+TEST(Render, AProgressLineOnATerminalOnlyClearedBeforeTheLastLines) {
+    const std::string damage =
+        "plate-tool: 'plates/CUT.KDR': damaged at stream position 0 (cut line record): drawn as far as it goes\n";
+    const ProgressCase cases[] = {
+        {"sound plates into a folder", {"render", "sound", "-o", "pictures"}, 0, "",
+         "plate-tool: render: 0 of 3 plates drawn"},
+        {"a damaged plate among them", {"render", "plates", "-o", "pictures"}, 1, damage,
+         "plate-tool: render: 0 of 4 plates drawn"},
+        {"into a PDF", {"render", "plates", "-o", "set.pdf"}, 1, damage, "plate-tool: render: 0 of 4 plates drawn"},
+        {"one plate", {"render", "plates/CUT.KDR", "-o", "one.png"}, 1, damage, ""},
+        {"refused arguments", {"render", "sound", "-o", "x.png"}, 2,
+         "plate-tool: render: several plate files go into a folder or a PDF, not into 'x.png'\n", ""},
+    };
+    for (const ProgressCase& c : cases) {
+        SCOPED_TRACE(c.rule);
+        TemporaryDirectory dir;
+        fs::create_directories(dir.path() / "pictures");
+        for (const std::string folder : {"sound", "plates"}) {
+            fs::create_directory(dir.path() / folder);
+            test::writeFile(dir.file(folder + "/A.KDR"), PlateBytes(1).line(10, 300, 600, 300, 2).withEnd());
+            test::writeFile(dir.file(folder + "/B.KDR"), pagedPlate(0));
+            test::writeFile(dir.file(folder + "/C.KDR"), PlateBytes(2).withEnd());
+        }
+        test::writeFile(dir.file("plates/CUT.KDR"), PlateBytes(1).withEnd().substr(0, 5) + std::string("\0\x01", 2));
+
+        std::string command;
+        for (const std::string& a : c.arguments) command += (command.empty() ? "" : " ") + a;
+        const ToolRun piped = plateTool(dir, command);
+        EXPECT_EQ(piped.status, c.status);
+        EXPECT_EQ(piped.errors, c.messages) << "through a pipe, nothing but the lines said";
+
+        const TerminalRun shown = onTerminal(dir, c.arguments);
+        ASSERT_TRUE(shown.ran);
+        EXPECT_EQ(shown.status, c.status);
+        EXPECT_EQ(screenOf(shown.bytes), screenOf(c.messages)) << "at the end the terminal shows the lines said";
+        if (c.firstLine.empty()) {
+            EXPECT_EQ(shown.bytes, c.messages) << "no progress line";
+            continue;
+        }
+        EXPECT_EQ(shown.bytes.rfind("\r" + c.firstLine, 0), 0u) << "the line first, as it starts";
+        // Every line written over the one before, counting up to all, then blanks over it and
+        // back to its start, and only then the lines said.
+        const std::string cleared = "\r" + std::string(c.firstLine.size(), ' ') + "\r";
+        const size_t end = shown.bytes.find(cleared);
+        ASSERT_NE(end, std::string::npos) << "the line is cleared";
+        EXPECT_EQ(shown.bytes.substr(end + cleared.size()), c.messages);
+        const std::string progress = shown.bytes.substr(0, end);
+        std::smatch m;
+        std::string rest = progress;
+        size_t lastDone = 0;
+        int lines = 0;
+        const std::regex one("^\rplate-tool: render: ([0-9]+) of ([0-9]+) plates drawn");
+        while (std::regex_search(rest, m, one)) {
+            const size_t done = std::stoul(m[1]);
+            EXPECT_GE(done, lastDone) << "counting up";
+            EXPECT_LE(done, std::stoul(m[2]));
+            lastDone = done;
+            ++lines;
+            rest = rest.substr(m[0].length());
+        }
+        EXPECT_GE(lines, 1);
+        EXPECT_EQ(rest, "") << "nothing but progress lines before the clearing: " << progress;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// On the disk when render returns: each file flushed once, by the thread that wrote it, and each
+// folder that took new names flushed once, after its last rename.
+
+struct Flushes {
+    std::map<std::string, int> files;   // a temporary's path: how often it was flushed
+    std::map<std::string, int> folders; // a folder's path: how often it was flushed
+    std::map<std::string, std::string> renamed; // a target's path: the temporary renamed to it
+    std::map<std::string, size_t> folderFlushedAt, lastRenameIn; // line numbers
+    bool traced = false;
+};
+
+// Runs plate-tool under strace, watching the flushes and renames of its threads.
+Flushes flushesOf(const TemporaryDirectory& dir, const std::string& arguments) {
+    Flushes seen;
+    const std::string log = dir.file("trace.txt");
+    // A sanitized build's leak check stops the world by tracing it, which a traced program cannot.
+    const ToolRun run = test::runPlateTool(dir,
+                                           "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" strace -f -qq -y -o " +
+                                               quoted(log) + " -e trace=fsync,fdatasync,rename,renameat,renameat2 ",
+                                           arguments);
+    if (run.status != 0 || !fs::exists(log)) return seen;
+    seen.traced = true;
+    std::ifstream in(log);
+    const std::regex flush("^[0-9]+ +(fsync|fdatasync)\\([0-9]+<([^>]*)>");
+    const std::regex rename("^[0-9]+ +renameat2?\\([0-9]+<([^>]*)>, \"([^\"]*)\", [0-9]+<([^>]*)>, \"([^\"]*)\"");
+    size_t number = 0;
+    for (std::string line; std::getline(in, line); ++number) {
+        std::smatch m;
+        if (std::regex_search(line, m, flush)) {
+            const std::string path = m[2];
+            if (fs::path(path).filename().string().rfind(".plate-tool-", 0) == 0) {
+                ++seen.files[path];
+            } else {
+                ++seen.folders[path];
+                seen.folderFlushedAt[path] = number;
+            }
+        } else if (std::regex_search(line, m, rename)) {
+            seen.renamed[std::string(m[3]) + "/" + std::string(m[4])] = std::string(m[1]) + "/" + std::string(m[2]);
+            seen.lastRenameIn[m[3]] = number;
+        }
+    }
+    return seen;
+}
+
+TEST(Render, EachFileIsFlushedOnceAndEachFolderOnceAfterItsLastName) {
+    if (!test::haveProgram("strace")) GTEST_SKIP() << "strace is missing (Debian package strace)";
+    const struct {
+        const char* rule;
+        const char* arguments;
+        std::vector<std::string> written; // under the case's folder
+    } cases[] = {
+        {"a folder of plates into a folder", "render plates -o pictures -j 3",
+         {"pictures/A.png", "pictures/B.png", "pictures/C.png", "pictures/D.png", "pictures/E.png"}},
+        {"--page all into a folder", "render plates/B.KDR plates/A.KDR -o pictures --page all",
+         {"pictures/A-p1.png", "pictures/B-p1.png", "pictures/B-p2.png", "pictures/B-p3.png", "pictures/B-p4.png",
+          "pictures/B-p5.png"}},
+        {"one picture", "render plates/A.KDR -o one.png", {"one.png"}},
+        {"a PDF", "render plates -o set.pdf", {"set.pdf"}},
+        {"an SVG picture", "render plates/A.KDR -o pictures/one.svg", {"pictures/one.svg"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        TemporaryDirectory dir;
+        fs::create_directories(dir.path() / "plates");
+        fs::create_directories(dir.path() / "pictures");
+        for (const std::string name : {"A", "C", "D", "E"})
+            test::writeFile(dir.file("plates/" + name + ".KDR"), PlateBytes(1).line(10, 300, 600, 300, 2).withEnd());
+        test::writeFile(dir.file("plates/B.KDR"), pagedPlate(0));
+        const Flushes seen = flushesOf(dir, c.arguments);
+        if (!seen.traced) GTEST_SKIP() << "strace cannot trace here";
+        const std::string root = fs::canonical(dir.path()).string();
+        std::set<std::string> targets, folders;
+        for (const std::string& name : c.written) {
+            targets.insert(root + "/" + name);
+            folders.insert(fs::path(root + "/" + name).parent_path().string());
+        }
+        std::set<std::string> renamed;
+        for (const auto& [target, temporary] : seen.renamed) {
+            renamed.insert(target);
+            EXPECT_EQ(seen.files.count(temporary) ? seen.files.at(temporary) : 0, 1)
+                << target << ": its temporary flushed once before its rename";
+        }
+        EXPECT_EQ(renamed, targets);
+        EXPECT_EQ(seen.files.size(), targets.size()) << "no other file flushed";
+        std::set<std::string> flushedFolders;
+        for (const auto& [folder, times] : seen.folders) {
+            flushedFolders.insert(folder);
+            EXPECT_EQ(times, 1) << folder << " flushed once";
+            EXPECT_GT(seen.folderFlushedAt.at(folder), seen.lastRenameIn.at(folder)) << folder << ": after its last rename";
+        }
+        EXPECT_EQ(flushedFolders, folders);
     }
 }
 

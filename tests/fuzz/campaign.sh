@@ -14,6 +14,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
+source "$here/targets.sh"
 if [ $# -lt 1 ] || ! awk -v h="$1" 'BEGIN {exit !(h + 0 > 0)}'; then
     echo "usage: tests/fuzz/campaign.sh HOURS [TARGET...]" >&2
     exit 2
@@ -27,10 +28,8 @@ cores=${QUORVAN_FUZZ_CORES:-$(nproc)}
 export QUORVAN_FUZZ_BUILD=$build QUORVAN_FUZZ_WORK=$work
 
 targets=("$@")
-if [ ${#targets[@]} -eq 0 ]; then
-    targets=(plate_file plate_file_viewer plate_file_keys plate_file_viewer_keys plate_file_load plate_dump user_symbols_editor
-        user_symbols_viewer title_decoder title_round_trip editing_session plate_assemble viewer_session plate_diff)
-fi
+[ ${#targets[@]} -gt 0 ] || targets=("${fuzz_targets[@]}")
+fuzz_known "${targets[@]}"
 share=$(( cores / ${#targets[@]} ))
 [ "$share" -ge 1 ] || share=1
 for t in "${targets[@]}"; do export "QUORVAN_FUZZ_FORKS_$t=$share"; done
@@ -54,10 +53,7 @@ export ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1
 for t in "${targets[@]}"; do
     found="$work/$t/corpus"
     [ -d "$found" ] || continue
-    corpus="$here/corpus/$t"
-    case $t in plate_file_* | plate_dump) corpus="$here/corpus/plate_file" ;; esac # see inputs() in run.sh
-    [ "$t" = title_round_trip ] && corpus="$here/corpus/title_decoder"
-    case $t in user_symbols_editor | user_symbols_viewer) corpus="$here/corpus/user_symbols" ;; esac
+    corpus="$here/corpus/${fuzz_inputs[$t]}"
     before=$(ls "$corpus" | wc -l)
     (cd "$work/$t" && "$build/tests/fuzz/fuzz_$t" -merge=1 -use_counters=0 -max_len=16384 "$corpus" "$found" >merge.txt 2>&1) ||
         { echo "merge of $t failed: see $work/$t/merge.txt" >&2; status=1; }

@@ -479,7 +479,7 @@ struct Session {
 
     Session() {
         machine.start({keyPressFor(NamedKey::Enter)}, nullptr, nullptr);
-        machine.dos.setTransferArea(afterTitle->editor.findRecord.data());
+        machine.dos.setTransferArea(afterTitle->fileDialogs.findRecord.data());
         showTitlePicture(*afterTitle);
         *screenAfterTitle = machine.video;
     }
@@ -490,7 +490,7 @@ struct Session {
         machine.start(std::move(keys), watch, failures);
         state = std::make_unique<State>(*afterTitle);
         machine.video = *screenAfterTitle;
-        machine.dos.setTransferArea(state->editor.findRecord.data());
+        machine.dos.setTransferArea(state->fileDialogs.findRecord.data());
         machine.state = state.get();
         return *state;
     }

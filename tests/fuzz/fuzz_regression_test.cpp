@@ -24,21 +24,9 @@ struct Target {
     Entry entry;
 };
 
+// The rows of targets.txt, which the build writes out as the table's entries.
 const Target kTargets[] = {
-    {"plate_file", "plate_file", runPlateFile},
-    {"plate_file_viewer", "plate_file", runPlateFileViewer},
-    {"plate_file_keys", "plate_file", runPlateFileKeys},
-    {"plate_file_viewer_keys", "plate_file", runPlateFileViewerKeys},
-    {"plate_file_load", "plate_file", runPlateFileLoad},
-    {"plate_dump", "plate_file", runPlateDump},
-    {"user_symbols_editor", "user_symbols", runUserSymbolsEditor},
-    {"user_symbols_viewer", "user_symbols", runUserSymbolsViewer},
-    {"editing_session", "editing_session", runEditingSession},
-    {"plate_assemble", "plate_assemble", runPlateAssemble},
-    {"viewer_session", "viewer_session", runViewerSession},
-    {"plate_diff", "plate_diff", runPlateDiff},
-    {"title_decoder", "title_decoder", runTitleDecoder},
-    {"title_round_trip", "title_decoder", runTitleRoundTrip},
+#include "fuzz_targets.inc"
 };
 
 // One test per target and folder; the files are listed when the test runs, so that a file

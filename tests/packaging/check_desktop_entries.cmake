@@ -2,7 +2,8 @@
 # desktop-file-utils; skipped without it).
 # PART=exec: their Exec line, read as a desktop environment reads it: without a file it makes
 # ~/Plates and starts the program with --dir ~/Plates; with a file (%f) it starts the program
-# on that file alone. And the keys that tie an entry to its program and file type.
+# on that file alone. And the keys that tie an entry to its program and file type (the viewer's
+# alone names one).
 #   cmake -DPART=validate|exec -DSOURCE_DIR=... -DSCRATCH=... -P check_desktop_entries.cmake
 cmake_minimum_required(VERSION 3.25)
 set(entries "${SOURCE_DIR}/packaging/quorvan-plate-editor.desktop=plate-editor"
@@ -83,9 +84,12 @@ foreach(pair IN LISTS entries)
   if(NOT arguments STREQUAL "--dir\n${home}/Plates\n")
     string(APPEND failures "${name}: ${program} got the arguments [${arguments}], expected --dir ${home}/Plates\n")
   endif()
+  # The viewer's entry alone names the file type, which makes it the default for plates.
   file(STRINGS "${entry}" types REGEX "^MimeType=")
-  if(NOT types MATCHES "^MimeType=application/x-quorvan-plate\\\\?;$")
+  if(program STREQUAL "plate-viewer" AND NOT types MATCHES "^MimeType=application/x-quorvan-plate\\\\?;$")
     string(APPEND failures "${name}: MimeType should be application/x-quorvan-plate; (is [${types}])\n")
+  elseif(program STREQUAL "plate-editor" AND types)
+    string(APPEND failures "${name}: names a file type ([${types}]), which would make it the default for plates\n")
   endif()
   file(STRINGS "${entry}" try_exec REGEX "^TryExec=")
   if(NOT try_exec STREQUAL "TryExec=${program}")

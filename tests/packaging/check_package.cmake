@@ -1,7 +1,8 @@
 # The Debian package, in three parts that share one scratch folder:
 # PART=build: cpack -G DEB builds the package, dpkg -x unpacks it into SCRATCH/root.
 # PART=install: the root holds the programs, man pages, desktop entries, icon, guide and
-# samples, and the programs run from there.
+# samples (the committed ones), no list of default applications, and the web edition or a
+# description that says it lacks one; the programs run from there.
 # PART=depends: the package's Depends names exactly the packages of the shared libraries that
 # the programs link (objdump, Debian package binutils, and dpkg-shlibdeps, dpkg-dev; skipped
 # without them, and in sanitizer builds, whose programs also link the sanitizer runtimes).
@@ -89,17 +90,51 @@ if(PART STREQUAL "install")
   if(NOT status EQUAL 0 OR NOT EXISTS "${SCRATCH}/site/plates/QBRW/BRWAPT.html")
     string(APPEND failures "the packaged plate-tool could not publish the packaged samples: ${errors}\n")
   endif()
+  # With the web edition or without it, the package says which: the web edition is in it, or
+  # its description says it is not.
+  execute_process(COMMAND "${DPKG_DEB}" -f "${debs}" Description OUTPUT_VARIABLE description)
+  set(lacks_web "This build carries no web edition")
+  string(FIND "${description}" "${lacks_web}" said)
   if(WEB_PAGE)
     if(NOT EXISTS "${root}/usr/share/quorvan/web/quorvan.wasm" OR NOT EXISTS "${SCRATCH}/site/viewer/quorvan.wasm")
       string(APPEND failures "the package carries no web edition, or plate-tool publish did not find it: ${errors}\n")
     endif()
+    if(NOT said EQUAL -1)
+      string(APPEND failures "the package carries the web edition, but its description says it does not\n")
+    endif()
+  else()
+    if(EXISTS "${root}/usr/share/quorvan/web")
+      string(APPEND failures "a build without the web edition packaged /usr/share/quorvan/web\n")
+    endif()
+    if(said EQUAL -1)
+      string(APPEND failures "the package lacks the web edition, and its description does not say so:\n${description}\n")
+    endif()
+  endif()
+  # The samples are the committed ones: those the key scripts draw, and no other plate that lies
+  # in the samples folder.
+  file(GLOB packaged RELATIVE "${root}/usr/share/quorvan/samples" "${root}/usr/share/quorvan/samples/*")
+  list(SORT packaged)
+  if(NOT packaged STREQUAL "BRWAPT.KDR;BRWILS27.KDR;BRWSID.KDR")
+    string(APPEND failures "the packaged samples are [${packaged}], not BRWAPT.KDR, BRWILS27.KDR, BRWSID.KDR\n")
+  endif()
+  if(WEB_PAGE)
+    file(GLOB published RELATIVE "${root}/usr/share/quorvan/web/samples" "${root}/usr/share/quorvan/web/samples/*")
+    list(SORT published)
+    if(NOT published STREQUAL packaged)
+      string(APPEND failures "the web edition's samples are [${published}], not [${packaged}]\n")
+    endif()
+  endif()
+  # No list of default applications: those are the user's and the desktop's (the viewer's entry
+  # alone names the file type of plates).
+  if(EXISTS "${root}/usr/share/applications/mimeapps.list")
+    string(APPEND failures "the package installs /usr/share/applications/mimeapps.list\n")
   endif()
   set(files
       usr/share/man/man1/plate-editor.1.gz usr/share/man/man1/plate-viewer.1.gz usr/share/man/man1/plate-tool.1.gz
       usr/share/applications/quorvan-plate-editor.desktop usr/share/applications/quorvan-plate-viewer.desktop
-      usr/share/applications/mimeapps.list
       usr/share/doc/quorvan/copyright usr/share/doc/quorvan/changelog.gz
       usr/share/doc/quorvan/guide.md usr/share/doc/quorvan/images/brwapt.png
+      usr/share/doc/quorvan/site/index.png usr/share/doc/quorvan/web/phone.png
       usr/share/quorvan/samples/BRWSID.KDR usr/share/quorvan/samples/BRWAPT.KDR
       usr/share/quorvan/samples/BRWILS27.KDR usr/share/mime/packages/quorvan.xml
       usr/share/thumbnailers/quorvan-plate.thumbnailer usr/share/bash-completion/completions/plate-tool)

@@ -10,6 +10,7 @@ for markup injected from plates with hostile texts and file names.
 """
 import argparse
 import base64
+import calendar
 import gzip
 import http.server
 import io
@@ -121,6 +122,25 @@ def browser(javascript=True, size='1280,1000'):
 def close(driver):
     driver.quit()
     shutil.rmtree(driver.quorvan_profile, ignore_errors=True)
+
+
+# The page's clock on a given day (the service worker's stays the machine's: it tells no dates).
+CLOCK = """(() => {
+  const shift = %d - Date.now(), RealDate = Date;
+  class ShiftedDate extends RealDate {
+    constructor(...a) { super(...(a.length ? a : [RealDate.now() + shift])); }
+    static now() { return RealDate.now() + shift; }
+  }
+  window.Date = ShiftedDate;
+})();"""
+
+
+def set_clock(driver, day):
+    """The page's clock at noon (UTC) of `day`, YYYY-MM-DD, from the next page on."""
+    if getattr(driver, 'quorvan_clock', None):
+        driver.execute_cdp_cmd('Page.removeScriptToEvaluateOnNewDocument', {'identifier': driver.quorvan_clock})
+    ms = calendar.timegm(time.strptime(day + ' 12', '%Y-%m-%d %H')) * 1000
+    driver.quorvan_clock = driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': CLOCK % ms})['identifier']
 
 
 def revised_brwapt():
@@ -386,24 +406,26 @@ class SiteTest(unittest.TestCase):
         driver.find_element(By.CSS_SELECTOR, 'a[rel="prev"]').click()
         self.assertEqual(driver.find_element(By.TAG_NAME, 'h1').text, 'TOVAK2 DEPARTURE')
 
-    def test_a_newer_set_is_noticed_on_the_next_visit(self):
+    def test_a_newer_set_is_shown_at_once_and_kept_in_the_old_ones_place(self):
         folder = os.path.join(self.work, 'newer')
         shutil.copytree(self.site, folder)
         server = self.serve(folder)
         driver = self.open_browser()
+        set_clock(driver, '2027-02-01')
         driver.get(server.base + 'index.html')
         self.wait_until(driver, 'return navigator.serviceWorker.controller !== null || (location.reload(), false);', 30)
-        self.assertTrue(driver.find_element(By.ID, 'set-notice').get_attribute('hidden'))
+        driver.get(server.base + 'plates/QBRW/BRWAPT.html')
+        self.wait_until(driver, "return document.getElementById('offline').textContent.includes('2027-01-28');")
         r = run([PLATE_TOOL, 'publish', self.revised, '-o', folder, '--title', 'Hartwick Valley charts',
                  '--effective', '2027-02-25'])
         self.assertEqual(r.returncode, 0, r.stderr)
-        driver.get(server.base + 'index.html')
-        notice = driver.find_element(By.ID, 'set-notice')
-        self.wait_until(driver, "return !document.getElementById('set-notice').hidden;")
-        self.assertEqual(notice.text, 'Set of 2027-02-25 is out: reload')
-        self.assertIn('effective 2027-01-28', driver.find_element(By.CSS_SELECTOR, 'header .set').text)
-        notice.find_element(By.TAG_NAME, 'button').click()
-        self.wait_until(driver, "return document.querySelector('header .set').textContent.includes('2027-02-25');")
+        set_clock(driver, '2027-03-01')
+        driver.get(server.base + 'plates/QBRW/BRWAPT.html')
+        self.assertIn('effective 2027-02-25', driver.find_element(By.CSS_SELECTOR, 'header .set').text)
+        self.assertIn('ATIS 127.40', driver.find_element(By.CSS_SELECTOR, 'details.records').get_attribute('textContent'))
+        self.wait_until(driver, "return document.getElementById('offline').textContent === "
+                                "'This browser keeps the set effective 2027-02-25 for offline use.';")
+        self.assertTrue(driver.find_element(By.ID, 'set-notice').get_attribute('hidden'))
 
     # ---- What changed ----
 
@@ -425,12 +447,13 @@ class SiteTest(unittest.TestCase):
                  os.path.join(d, 'diff.png')])
             self.assertEqual(self.image_rgb(driver, '#c-BRWAPT figure img'), read_png_rgb(os.path.join(d, 'diff.png')))
         self.assertEqual(driver.find_elements(By.CSS_SELECTOR, '#added li') + driver.find_elements(By.CSS_SELECTOR, '#removed li'), [])
+        check_feed(self, os.path.join(self.next_site, 'changes.atom'))
         with open(os.path.join(self.next_site, 'changes.atom'), 'rb') as f:
             feed = ElementTree.fromstring(f.read())
         ns = {'a': 'http://www.w3.org/2005/Atom'}
         entries = feed.findall('a:entry', ns)
         self.assertEqual([e.find('a:title', ns).text for e in entries], ['Changed: AIRPORT DIAGRAM, BRANWELL (QBRW)'])
-        self.assertIn('"ATIS 127.35" -> "ATIS 127.40"', entries[0].find('a:summary', ns).text)
+        self.assertIn('"ATIS 127.35" -> "ATIS 127.40"', entries[0].find('a:content', ns).text)
         with open(os.path.join(self.next_site, 'index.json')) as f:
             index = json.load(f)
         self.assertEqual({p['file']: p['change'] for p in index['plates']},
@@ -460,6 +483,93 @@ class SiteTest(unittest.TestCase):
             self.assertEqual(base64.b64decode(data), read_png_rgb(os.path.join(d, 'shown.png'))[1])
 
     # ---- Anywhere, and nowhere else ----
+
+    def test_every_page_says_what_it_may_load_and_breaks_none_of_it(self):
+        server = self.serve(self.next_site)
+        driver = self.open_browser()
+        driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': """
+            window.quorvanViolations = [];
+            document.addEventListener('securitypolicyviolation',
+              (e) => window.quorvanViolations.push(e.violatedDirective + ' ' + e.blockedURI));"""})
+        site_policy = "default-src 'self'; object-src 'none'; base-uri 'none'"
+        pages = ['index.html', 'search.html?q=PELKO', 'changes.html', 'plates/QBRW/BRWAPT.html',
+                 'plates/QBRW/BRWSID.html', 'plates/QBRW/BRWILS27.html', 'plates/QBRW/NOSUCH.html']
+        driver.get(server.base + 'index.html')
+        self.wait_until(driver, 'return navigator.serviceWorker.controller !== null || (location.reload(), false);', 30)
+        for page in pages:
+            driver.get(server.base + page)
+            self.wait_until(driver, "return document.readyState === 'complete';")
+            policy = driver.execute_script(
+                "const m = document.querySelector('meta[http-equiv=\"Content-Security-Policy\"]'); return m && m.content;")
+            self.assertEqual(policy, site_policy, page)
+            if page.startswith('search'):
+                self.wait_until(driver, "return document.querySelector('#search-page li') !== null;")
+            self.assertEqual(driver.execute_script('return window.quorvanViolations'), [], page)
+        if os.listdir(os.path.join(self.next_site, 'viewer')):
+            driver.get(server.base + 'plates/QBRW/BRWILS27.html')
+            driver.find_element(By.LINK_TEXT, 'Open in the viewer').click()
+            self.wait_until(driver, "return typeof Module !== 'undefined' && Module.quorvanWaitingForKey && "
+                                    "Module.quorvanWaitingForKey();", 60)
+            policy = driver.execute_script(
+                "return document.querySelector('meta[http-equiv=\"Content-Security-Policy\"]').content;").split('; ')
+            self.assertEqual([d for d in policy if not d.startswith(('script-src', 'style-src'))],
+                             ["default-src 'self'", "object-src 'none'", "base-uri 'none'"])
+            self.assertIn("'wasm-unsafe-eval'", [d for d in policy if d.startswith('script-src')][0].split())
+            self.assertEqual(driver.execute_script('return window.quorvanViolations'), [], 'the viewer')
+        # The browser's own word on them: no error at all.
+        errors = [e['message'] for e in driver.get_log('browser') if e['level'] == 'SEVERE' and 'NOSUCH' not in e['message']]
+        self.assertEqual(errors, [])
+
+    def test_the_viewer_opens_plates_of_its_own_site_and_refuses_another_hosts(self):
+        if not os.listdir(os.path.join(self.site, 'viewer')):
+            self.skipTest('plate-tool found no web edition beside it (configure with -DQUORVAN_WEB_PAGE=build/web)')
+        server = self.serve()
+        # Another host, which answers anyone (CORS *) with a plate of its own.
+        elsewhere = os.path.join(self.work, 'elsewhere')
+        os.makedirs(elsewhere, exist_ok=True)
+        shutil.copy(os.path.join(SAMPLES, 'BRWAPT.KDR'), os.path.join(elsewhere, 'X.KDR'))
+        asked = []
+
+        class Anyone(http.server.SimpleHTTPRequestHandler):
+            def __init__(self, *a, **kw):
+                super().__init__(*a, directory=elsewhere, **kw)
+
+            def end_headers(self):
+                self.send_header('Access-Control-Allow-Origin', '*')
+                super().end_headers()
+
+            def log_message(self, *args):
+                asked.append(self.path)
+
+        other = http.server.ThreadingHTTPServer(('127.0.0.1', 0), Anyone)
+        threading.Thread(target=other.serve_forever, daemon=True).start()
+        try:
+            host = '127.0.0.1:%d' % other.server_address[1]
+            driver = self.open_browser()
+            viewer = server.base + 'viewer/index.html?program=viewer&plate='
+            for forged in ('/\\%s/X.KDR', '\\\\%s/X.KDR', '/\t/%s/X.KDR', '//%s/X.KDR', 'http://%s/X.KDR',
+                           '/\\%s/\u202eRDK.X'):
+                value = forged % host
+                driver.get(viewer + urllib.parse.quote(value, safe=''))
+                self.wait_until(driver, "return typeof Module !== 'undefined' && Module.quorvanWaitingForKey && "
+                                        "Module.quorvanWaitingForKey();", 60)
+                self.assertTrue(driver.find_element(By.ID, 'status').get_attribute('textContent').endswith(
+                    ' is not on this site, and plate-viewer opens plates of this site only: it starts at its file select.'),
+                    value)
+                self.assertEqual(driver.title, 'plate-viewer – Quorvan', value)
+                # A bidirectional override in the address is shown, not obeyed.
+                self.assertIsNone(BIDI_CONTROLS.search(driver.find_element(By.ID, 'status').get_attribute('textContent')))
+            self.assertIn('/\\u202ERDK.X is not on this site', driver.find_element(By.ID, 'status').text)
+            self.assertEqual(asked, [], 'the viewer asked another host')
+            # This site's own plate, by a path from the top or from the viewer's folder.
+            for mine in ('/plates/QBRW/BRWILS27.KDR', '../plates/QBRW/BRWILS27.KDR'):
+                driver.get(viewer + urllib.parse.quote(mine, safe=''))
+                self.wait_until(driver, "return typeof Module !== 'undefined' && Module.quorvanWaitingForKey && "
+                                        "Module.quorvanWaitingForKey();", 60)
+                self.assertEqual(driver.title, 'BRWILS27.KDR – plate-viewer – Quorvan', mine)
+        finally:
+            other.shutdown()
+            other.server_close()
 
     def test_the_set_works_under_any_path_prefix_and_asks_no_other_host(self):
         server = self.serve(prefix='/charts/2027-01/hartwick/')
@@ -513,16 +623,45 @@ def plate_with_texts(kind, texts):
 HOSTILE = b'<script>alert(1)</script> " \' & ]]> <!-- --> \x01\x02\x1b[2J \x00 %41 #x'
 EVERY_CODE = bytes(range(256))
 HOSTILE_NAMES = [b'A "B" <C> #1 %41 \'q\' &amp; \xff\xfe.KDR', b'<img src=x onerror=alert(1)>.kdr',
-                 b'space and %2e.Kdr', b'#.kdr', b'..kdr', b'\xc3\xa9t\xc3\xa9 caf\xc3\xa9.KDR']
+                 b'space and %2e.Kdr', b'#.kdr', b'..kdr', b'\xc3\xa9t\xc3\xa9 caf\xc3\xa9.KDR',
+                 b'\xe2\x80\xaeRDK.EXE \xe2\x81\xa6\xe2\x81\xa9.KDR']  # U+202E, U+2066, U+2069
+# The bidirectional embeddings, overrides and isolates: shown as text, never as themselves.
+BIDI_CONTROLS = re.compile('[\u202a-\u202e\u2066-\u2069]')
 
 # The elements and attributes the site's pages are made of; anything else was injected.
 ELEMENTS = {'html', 'head', 'meta', 'title', 'link', 'script', 'body', 'header', 'p', 'a', 'span', 'form', 'label',
             'input', 'button', 'div', 'main', 'footer', 'h1', 'h2', 'h3', 'nav', 'ul', 'li', 'img', 'strong',
             'section', 'details', 'summary', 'pre', 'fieldset', 'legend', 'output', 'article', 'figure', 'figcaption'}
-ATTRIBUTES = {'lang', 'charset', 'name', 'content', 'rel', 'href', 'src', 'defer', 'class', 'id', 'action', 'method',
+ATTRIBUTES = {'lang', 'charset', 'http-equiv', 'name', 'content', 'rel', 'href', 'src', 'defer', 'class', 'id', 'action', 'method',
               'role', 'for', 'type', 'autocomplete', 'spellcheck', 'placeholder', 'aria-live', 'aria-label', 'hidden',
               'width', 'height', 'alt', 'loading', 'value', 'checked', 'tabindex', 'data-zoom', 'download', 'title',
-              'data-root', 'data-set', 'data-palette'}
+              'data-root', 'data-set', 'data-palette', 'data-effective', 'data-until', 'data-sha256'}
+
+
+def check_feed(test, path):
+    """The feed against RFC 4287's schema (tests/publish/atom.rnc, by jing) and its Schematron rules,
+    which jing does not run; every entry with content and an alternate link to a page of the site."""
+    r = subprocess.run(['jing', '-c', os.path.join(os.path.dirname(os.path.abspath(__file__)), 'atom.rnc'), path],
+                       capture_output=True, text=True)
+    test.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+    with open(path, 'rb') as f:
+        data = f.read()
+    test.assertIsNone(BIDI_CONTROLS.search(data.decode('utf-8')))
+    feed = ElementTree.fromstring(data)
+    ns = {'a': 'http://www.w3.org/2005/Atom'}
+    entries = feed.findall('a:entry', ns)
+    test.assertTrue(feed.findall('a:author', ns) or all(e.findall('a:author', ns) for e in entries), 'a feed needs an author')
+    site = os.path.dirname(path)
+    for e in entries:
+        title = e.find('a:title', ns).text
+        test.assertTrue((e.find('a:content', ns).text or '').strip(), title)
+        links = [link.get('href') for link in e.findall('a:link', ns) if link.get('rel', 'alternate') == 'alternate']
+        test.assertEqual(len(links), 1, title)
+        target, _, fragment = links[0].partition('#')
+        test.assertTrue(os.path.isfile(os.path.join(site, urllib.parse.unquote(target))), links[0])
+        if fragment:
+            with open(os.path.join(site, urllib.parse.unquote(target)), encoding='utf-8') as f:
+                test.assertIn('id="%s"' % fragment, f.read(), links[0])
 
 
 class InjectionTest(unittest.TestCase):
@@ -552,7 +691,7 @@ class InjectionTest(unittest.TestCase):
                 f.write(plate_with_texts(1, header)[:-30])
             with open(os.path.join(os.fsencode(new), b'notes "<i>".kdr'), 'wb') as f:
                 f.write(b'no plate at all\n')
-            title = '<b>Charts</b> & "co" \' ]]>'
+            title = '<b>Charts</b> & "co" \' ]]> \u2067'
             status, errors = publish(old, os.path.join(work, 'old-site'), '--title', title)
             self.assertEqual(status, 0, errors)
             site = os.path.join(work, 'site')
@@ -575,6 +714,10 @@ class InjectionTest(unittest.TestCase):
             self.assertGreaterEqual(len(pages), 10)
             for page in pages:
                 self.check_page(site, page)
+            with open(os.path.join(site, 'index.html'), encoding='utf-8') as f:
+                index_page = f.read()
+            self.assertIn('\\u202ERDK.EXE \\u2066\\u2069.KDR', index_page)
+            self.assertIn('<title>&lt;b&gt;Charts&lt;/b&gt; &amp; &quot;co&quot; &#39; ]]&gt; \\u2067</title>', index_page)
             with open(os.path.join(site, 'index.json'), encoding='utf-8') as f:
                 index = json.load(f)
             files = sorted(p['file'] for p in index['plates'])
@@ -586,14 +729,15 @@ class InjectionTest(unittest.TestCase):
             for name in os.listdir(os.path.join(site, 'search')):
                 with open(os.path.join(site, 'search', name), encoding='utf-8') as f:
                     json.load(f)
+            check_feed(self, os.path.join(site, 'changes.atom'))
             with open(os.path.join(site, 'changes.atom'), 'rb') as f:
                 feed = ElementTree.fromstring(f.read())
             atom = '{http://www.w3.org/2005/Atom}'
             for e in feed.iter():
                 self.assertIn(e.tag[len(atom):], {'feed', 'title', 'id', 'updated', 'author', 'name', 'link', 'entry',
-                                                  'summary'}, 'an element of the feed only')
+                                                  'content'}, 'an element of the feed only')
             titles = [t.text for t in feed.iter(atom + 'title')]
-            self.assertIn('<b>Charts</b> & "co" \' ]]>: what changed', titles)
+            self.assertIn('<b>Charts</b> & "co" \' ]]> \\u2067: what changed', titles)
             for pdf in os.listdir(os.path.join(site, 'booklets')):
                 r = subprocess.run(['pdftotext', os.path.join(site, 'booklets', pdf), '-'], capture_output=True)
                 self.assertEqual(r.returncode, 0, r.stderr)
@@ -605,6 +749,7 @@ class InjectionTest(unittest.TestCase):
         with open(page, 'rb') as f:
             data = f.read()
         where = os.path.relpath(page, site)
+        self.assertIsNone(BIDI_CONTROLS.search(data.decode('utf-8')), where)
         parser = html5lib.HTMLParser(strict=False, namespaceHTMLElements=False)
         tree = parser.parse(data)
         self.assertEqual(parser.errors, [], where)

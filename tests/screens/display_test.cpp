@@ -7,7 +7,7 @@
 #include "document/replay.h"
 #include "platform/keyboard.h"
 #include "screens/display.h"
-#include "document/plate_records.h"
+#include "support/plate_records.h"
 
 namespace quorvan {
 namespace {

@@ -19,7 +19,7 @@ import sys
 import tempfile
 import time
 
-from xvfb import Display, start_window, wait_for
+from xvfb import Display, leak_suppressions, start_window, wait_for
 
 SKIP = 77
 
@@ -58,12 +58,8 @@ def xdotool(env, *args, check=True):
 
 
 def run_window(editor, display, folder, bursts, disturb):
-    # A sanitizer build of the editor: what the system's D-Bus library keeps at exit is not ours.
-    suppressions = os.path.join(folder, '..', 'leaks.supp')
-    with open(suppressions, 'w') as f:
-        f.write('leak:libdbus-1.so\n')
     env = dict(display.env, SDL_RENDER_DRIVER='software', SDL_FRAMEBUFFER_ACCELERATION='0',
-               LSAN_OPTIONS='suppressions=' + os.path.abspath(suppressions))
+               LSAN_OPTIONS=leak_suppressions(os.path.join(folder, '..')))
     program = None
     resizer = None
     try:

@@ -1,7 +1,27 @@
 """A private X server (Xvfb) for the tests of real windows, and waiting on what it shows."""
+import ctypes
 import os
 import subprocess
 import time
+
+
+class _ClientMessage(ctypes.Structure):
+    # XClientMessageEvent, as Xlib lays it out.
+    _fields_ = [('type', ctypes.c_int), ('serial', ctypes.c_ulong), ('send_event', ctypes.c_int),
+                ('display', ctypes.c_void_p), ('window', ctypes.c_ulong), ('message_type', ctypes.c_ulong),
+                ('format', ctypes.c_int), ('data', ctypes.c_long * 5)]
+
+
+class _Image(ctypes.Structure):
+    # The start of an XImage, as Xlib lays it out.
+    _fields_ = [('width', ctypes.c_int), ('height', ctypes.c_int), ('xoffset', ctypes.c_int), ('format', ctypes.c_int),
+                ('data', ctypes.c_void_p), ('byte_order', ctypes.c_int), ('bitmap_unit', ctypes.c_int),
+                ('bitmap_bit_order', ctypes.c_int), ('bitmap_pad', ctypes.c_int), ('depth', ctypes.c_int),
+                ('bytes_per_line', ctypes.c_int), ('bits_per_pixel', ctypes.c_int)]
+
+
+class _Event(ctypes.Union):
+    _fields_ = [('xclient', _ClientMessage), ('pad', ctypes.c_long * 24)]  # an XEvent is 24 longs
 
 
 def wait_for(predicate, seconds, what, every=0.02):
@@ -13,6 +33,15 @@ def wait_for(predicate, seconds, what, every=0.02):
             return value
         time.sleep(every)
     raise RuntimeError('timed out waiting for ' + what)
+
+
+def leak_suppressions(folder):
+    """LSAN_OPTIONS for a sanitizer build of a program, written into `folder`: what the system's
+    D-Bus library keeps at exit is not ours."""
+    path = os.path.join(folder, 'leaks.supp')
+    with open(path, 'w') as f:
+        f.write('leak:libdbus-1.so\n')
+    return 'suppressions=' + os.path.abspath(path) + ':print_suppressions=0'
 
 
 def start_window(display, args, env=None, seconds=90):
@@ -71,6 +100,65 @@ class Display:
                 raise RuntimeError('%s ended with %d: %s' % (args[0], result.returncode, result.stderr))
             return None
         return result.stdout.decode('utf-8', errors='replace')
+
+    def close_window(self, window):
+        """What a window manager sends when the user closes the window: WM_DELETE_WINDOW. There
+        is no window manager here, and xdotool's windowclose destroys the window instead."""
+        x = ctypes.CDLL('libX11.so.6')
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XInternAtom.restype = ctypes.c_ulong
+        x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(_Event)]
+        x.XFlush.argtypes = [ctypes.c_void_p]
+        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        connection = x.XOpenDisplay(self.name.encode())
+        if not connection:
+            raise RuntimeError('cannot connect to the X server ' + self.name)
+        event = _Event()
+        event.xclient.type = 33  # ClientMessage
+        event.xclient.window = int(window)
+        event.xclient.message_type = x.XInternAtom(connection, b'WM_PROTOCOLS', 0)
+        event.xclient.format = 32
+        event.xclient.data[0] = x.XInternAtom(connection, b'WM_DELETE_WINDOW', 0)
+        x.XSendEvent(connection, int(window), 0, 0, ctypes.byref(event))
+        x.XFlush(connection)
+        x.XCloseDisplay(connection)
+
+    def window_colours(self, window):
+        """The colours (0xRRGGBB) a window shows, as a set; None when it is gone."""
+        x = ctypes.CDLL('libX11.so.6')
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XGetGeometry.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_void_p] * 7
+        x.XGetImage.restype = ctypes.POINTER(_Image)
+        x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        x.XFree.argtypes = [ctypes.c_void_p]
+        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x.XSetErrorHandler.restype = ctypes.c_void_p
+        x.XSetErrorHandler.argtypes = [ctypes.c_void_p]
+        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        # A window gone meanwhile is an answer, not an end of the test: Xlib's own handler exits.
+        ignore = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda display, error: 0)
+        kept = x.XSetErrorHandler(ignore)
+        connection = x.XOpenDisplay(self.name.encode())
+        try:
+            root, left, top = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_int()
+            width, height, border, depth = ctypes.c_uint(), ctypes.c_uint(), ctypes.c_uint(), ctypes.c_uint()
+            if not x.XGetGeometry(connection, int(window), ctypes.byref(root), ctypes.byref(left), ctypes.byref(top),
+                                  ctypes.byref(width), ctypes.byref(height), ctypes.byref(border), ctypes.byref(depth)):
+                return None
+            image = x.XGetImage(connection, int(window), 0, 0, width.value, height.value, 0xFFFFFFFF, 2)  # ZPixmap
+            if not image or image.contents.bits_per_pixel != 32:
+                return None
+            data = ctypes.string_at(image.contents.data, image.contents.bytes_per_line * height.value)
+            x.XFree(image.contents.data)
+            x.XFree(image)
+            return {int.from_bytes(data[i:i + 3], 'little') for i in range(0, len(data), 4)}
+        finally:
+            x.XCloseDisplay(connection)
+            x.XSetErrorHandler(kept)
 
     def close(self):
         self.server.terminate()

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "end_to_end/plate_bytes.h"
+#include "support/plate_bytes.h"
 #include "tools/plate_dump.h"
 
 namespace quorvan {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "end_to_end/plate_bytes.h"
+#include "support/plate_bytes.h"
 
 namespace quorvan {
 namespace {

@@ -45,6 +45,24 @@ TEST(Escape, HtmlAndXmlHoldMarkupAsTextAndDropWhatTheyCannotHold) {
     }
 }
 
+TEST(Escape, HtmlAndXmlShowBidirectionalControlsAsVisibleText) {
+    // The embeddings and overrides U+202A to U+202E and the isolates U+2066 to U+2069 would
+    // reorder what follows them; their neighbours are characters like any other.
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"A\u202EKDR.EXE", "A\\u202EKDR.EXE"},
+        {"\u202A\u202B\u202C\u202D\u202E", "\\u202A\\u202B\\u202C\\u202D\\u202E"},
+        {"\u2066\u2067\u2068\u2069", "\\u2066\\u2067\\u2068\\u2069"},
+        {"\u2029\u202F\u2065\u206A\u200F", "\u2029\u202F\u2065\u206A\u200F"},
+        {"<\u202E>", "&lt;\\u202E&gt;"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(htmlText(c.in), c.out) << c.in;
+        EXPECT_EQ(xmlText(c.in), c.out) << c.in;
+    }
+}
+
 TEST(Escape, EveryByteValueComesOutAsTextInEveryFormat) {
     for (int b = 0; b < 256; ++b) {
         for (const std::string& in : {byteString(b), "x" + byteString(b) + "y", byteString(b) + byteString(b)}) {

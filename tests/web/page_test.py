@@ -202,8 +202,9 @@ class GzipHandler(QuietHandler):
 CHECK_SHOT = r"""
 const [png, done] = [arguments[0], arguments[arguments.length - 1]];
 const source = document.getElementById('canvas').getContext('2d').getImageData(0, 0, 640, 480).data;
-const image = new Image();
-image.onload = () => {
+// The screenshot decoded from its bytes: the page's policy lets no data: address load.
+const bytes = Uint8Array.from(atob(png), (c) => c.charCodeAt(0));
+createImageBitmap(new Blob([bytes], { type: 'image/png' })).then((image) => {
   const W = image.width, H = image.height;
   const c = document.createElement('canvas');
   c.width = W; c.height = H;
@@ -255,8 +256,7 @@ image.onload = () => {
     if (best < 0.9) missing.push(kind + ' ' + v + ' from ' + u0 + ' to ' + u1 + ': ' + Math.round(best * 100) + '% shown');
   }
   done({ width: W, height: H, whole, wrong, foreign, lines: lines.length, missing });
-};
-image.src = 'data:image/png;base64,' + png;
+});
 """
 
 # Records every key the module takes from the page. (The module's export replaces itself on
@@ -929,6 +929,26 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.folder_file('STAYED.KDR'), native_files['STAYED.KDR'])
         self.assertNotIn('UNSAVED1.KDR', self.listed())
 
+    # ---- What the page may load ----
+
+    def test_the_page_says_what_it_may_load_and_breaks_none_of_it(self):
+        # Its own site's files, the module compiled from them, its one script and style by their
+        # hashes; nothing from elsewhere, no plugin, no <base>. (The console, which tearDown
+        # reads, would show a refusal as an error too.)
+        self.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': """
+            window.quorvanViolations = [];
+            document.addEventListener('securitypolicyviolation',
+              (e) => window.quorvanViolations.push(e.violatedDirective + ' ' + e.blockedURI));"""})
+        for query in ('program=viewer&plate=BRWSID.KDR', 'program=editor'):
+            self.open(query)
+            self.play('Space' if query == 'program=editor' else 'PgUp')
+            policy = dict((d.split(' ', 1) + [''])[:2] for d in self.driver.execute_script(
+                "return document.querySelector('meta[http-equiv=\"Content-Security-Policy\"]').content;").split('; '))
+            self.assertEqual(sorted(policy), ['base-uri', 'default-src', 'object-src', 'script-src', 'style-src'])
+            self.assertEqual((policy['default-src'], policy['object-src'], policy['base-uri']), ("'self'", "'none'", "'none'"))
+            self.assertEqual(policy['script-src'].split()[:2], ["'self'", "'wasm-unsafe-eval'"])
+            self.assertEqual(self.driver.execute_script('return window.quorvanViolations'), [], query)
+
     # ---- Offline and the network ----
 
     def wait_for_worker(self):
@@ -959,8 +979,18 @@ class PageTest(unittest.TestCase):
             self.serve(copy)
             self.open()
             self.wait_for_worker()
-            with open(os.path.join(copy, 'sw.js'), 'a', encoding='utf-8') as f:
-                f.write('// another version\n')
+            # What others keep on the same server: a chart set's, another page's.
+            others = ['Quorvan chart set %scharts/ 0123456789abcdef' % self.base, 'Quorvan web edition %sother/ 1' % self.base]
+            self.driver.execute_async_script(
+                "Promise.all(arguments[0].map((n) => caches.open(n).then((c) => c.put('/kept', new Response('kept')))))"
+                ".then(() => arguments[1]());", others)
+            own = self.driver.execute_async_script("caches.keys().then(arguments[0]);")
+            self.assertEqual([n for n in own if n not in others], ['Quorvan web edition %s %s' % (self.base, self.version(copy))])
+            before = self.version(copy)
+            with open(os.path.join(copy, 'sw.js'), encoding='utf-8') as f:
+                worker = f.read()
+            with open(os.path.join(copy, 'sw.js'), 'w', encoding='utf-8') as f:
+                f.write(worker.replace("const version = '%s'" % before, "const version = '%s-next'" % before))
             self.open()
             self.wait_until("return !document.getElementById('update').hidden")
             self.assertEqual(self.driver.find_element(By.ID, 'update').text, 'A new version is ready: Reload')
@@ -968,7 +998,15 @@ class PageTest(unittest.TestCase):
             self.driver.find_element(By.ID, 'reload').click()
             self.wait_until("return window.quorvanMarker === undefined && typeof Module !== 'undefined' && !!Module.quorvanFirstKeyWait")
             self.assertTrue(self.driver.find_element(By.ID, 'update').get_attribute('hidden'))
+            # The new version's cache in place of the old one's, and the others' as they were.
+            self.assertEqual(sorted(self.driver.execute_async_script("caches.keys().then(arguments[0]);")),
+                             sorted(others + ['Quorvan web edition %s %s' % (self.base, self.version(copy))]))
             self.stop_serving()
+
+    def version(self, page):
+        """The version web/build.sh wrote into the page's service worker."""
+        with open(os.path.join(page, 'sw.js'), encoding='utf-8') as f:
+            return re.search(r"const version = '([^']*)'", f.read()).group(1)
 
     def test_on_a_slow_link_the_module_and_the_plate_are_fetched_beside_the_script(self):
         # What keeps the first plate quick on a slow link: little to send, and nothing that

@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "format/plate_format.h"
 #include "platform/version.h"
 #include "tools/publish/published_index.h"
 #include "tools/publish/sha256.h"
@@ -45,7 +46,7 @@ BookletAirport bookletAirport(const SetModel& set, const SiteFolder& site, const
         const SetPlate& p = set.plates[i];
         BookletPlate b{set.titleOf(p), p.file, {}, {}};
         for (int page : p.pictured) b.pictures.push_back(site.file(picturePath(p, page)));
-        if (p.kind == 0) b.textPages = p.pictured;
+        if (hasTextPages(p.kind)) b.textPages = p.pictured;
         a.plates.push_back(b);
         out.push_back(&p);
     }

@@ -8,7 +8,12 @@ namespace quorvan {
 
 namespace {
 
-// The five characters of markup as references; the forbidden as U+FFFD.
+// The embeddings, overrides and isolates of bidirectional text: one in a name would turn the
+// characters after it around, in the page, the feed reader and the window's title alike.
+bool isBidiControl(char32_t c) { return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069); }
+
+// The five characters of markup as references; the forbidden as U+FFFD; a bidirectional
+// control as the visible text "\u202E", so that it neither acts nor hides.
 std::string markupText(std::string_view text) {
     std::string out;
     out.reserve(text.size() + text.size() / 8);
@@ -23,8 +28,15 @@ std::string markupText(std::string_view text) {
         default:
             // Well-formed characters as they stand; U+FFFD for the forbidden and the bytes
             // that are no character.
-            if (isControlOrNoncharacter(c) || c == kReplacement) appendUtf8(out, kReplacement);
-            else out.append(text, i, length);
+            if (isControlOrNoncharacter(c) || c == kReplacement) {
+                appendUtf8(out, kReplacement);
+            } else if (isBidiControl(c)) {
+                char shown[8];
+                std::snprintf(shown, sizeof shown, "\\u%04X", static_cast<unsigned>(c));
+                out += shown;
+            } else {
+                out.append(text, i, length);
+            }
         }
     }
     return out;

@@ -11,12 +11,15 @@
 
 namespace quorvan {
 
-// For HTML, in an element's text or in a quoted attribute: & < > " ' as character references,
-// and the characters HTML does not allow in a document (controls, noncharacters) as U+FFFD.
+// For HTML, in an element's text or in a quoted attribute (the title's too): & < > " ' as
+// character references, the characters HTML does not allow in a document (controls,
+// noncharacters) as U+FFFD, and the bidirectional embeddings, overrides and isolates
+// (U+202A to U+202E, U+2066 to U+2069) as visible text, "\u202E".
 std::string htmlText(std::string_view text);
 
-// For XML 1.0 (the Atom feed, SVG): the same five references, and the characters XML cannot
-// hold at all, or only as a parse error waits for (controls, noncharacters), as U+FFFD.
+// For XML 1.0 (the Atom feed, SVG): the same five references, the characters XML cannot
+// hold at all, or only as a parse error waits for (controls, noncharacters), as U+FFFD, and the
+// bidirectional controls as visible text, as for HTML.
 std::string xmlText(std::string_view text);
 
 // For JSON, through nlohmann-json: a string value that it writes escaped.

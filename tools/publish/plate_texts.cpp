@@ -41,7 +41,7 @@ bool readingOrder(const PlateText* a, const PlateText* b) { return a->y != b->y 
 
 } // namespace
 
-bool textShown(uint16_t kind, uint16_t page) { return page <= 1 || (kind == 0 && page <= 5); }
+bool textShown(uint16_t kind, uint16_t page) { return page <= 1 || (hasTextPages(kind) && page <= kTextPages); }
 
 std::string readingOf(const uint8_t* chars, size_t count) {
     std::string out;

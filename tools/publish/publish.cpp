@@ -11,6 +11,7 @@
 #include "tools/publish/set_reading.h"
 #include "tools/publish/site_before.h"
 #include "tools/publish/site_build.h"
+#include "tools/publish/site_files.h"
 #include "tools/publish/site_model.h"
 #include "tools/publish/site_pages.h"
 #include "tools/source_date.h"
@@ -36,6 +37,8 @@ SetModel newSet(const PublishOptions& options) {
     set.effective = !options.effective.empty() ? options.effective
                     : sourceDateEpoch()       ? dayOf(*sourceDateEpoch())
                                               : dayOf(std::time(nullptr));
+    // A set is in force for one cycle of 28 days.
+    set.until = daysAfter(set.effective, 28);
     return set;
 }
 

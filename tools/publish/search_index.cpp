@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "format/plate_format.h"
 #include "tools/publish/escape.h"
 #include "tools/publish/site_model.h"
 
@@ -86,7 +87,7 @@ void splitShards(const Terms& terms, size_t from, size_t to, const std::string& 
 // does: a text typed for every page but inside the text page area is cleared from it when the
 // viewer turns to another page.
 uint16_t pictureOf(uint16_t kind, const PlateText& t) {
-    if (kind != 0) return 0;
+    if (!hasTextPages(kind)) return 0;
     return t.page == 0 && t.y >= kTextPageFirstRow ? 1 : t.page;
 }
 

@@ -17,6 +17,7 @@
 #include "tools/publish/plate_files.h"
 #include "tools/publish/published_index.h"
 #include "tools/publish/search_index.h"
+#include "tools/publish/sha256.h"
 #include "tools/publish/site_assets.h"
 #include "tools/publish/site_files.h"
 #include "tools/publish/site_folder.h"
@@ -103,7 +104,8 @@ std::vector<std::pair<std::string, std::string>> setPages(const SetModel& set) {
 // offline.json: what a first visit keeps for offline use (the pages and what they need, the
 // search's files while they are small), and what the button keeps (every file but the worker).
 std::string writeOfflineList(const SetModel& set, const std::vector<std::string>& written, const SiteSearch& search,
-                             const std::vector<std::string>& viewerFiles, const SiteFolder& site) {
+                             const std::vector<std::string>& viewerFiles, const SiteFolder& site, size_t& bytes,
+                             Sha256& sha256) {
     std::vector<std::string> shell = {"./", kIndexPage, kSearchPage, kStyleSheet, kScript, kWebManifest,
                                       kSmallIcon, kLargeIcon, kIndexJson, searchFilePath(kSearchDirectory)};
     if (set.previous) shell.push_back(kChangesPage);
@@ -122,10 +124,19 @@ std::string writeOfflineList(const SetModel& set, const std::vector<std::string>
     for (const PlateChange& c : set.changes)
         for (int page : c.diffPages) files.push_back(diffPicturePath(set.plates[c.plate], page));
     for (const std::string& name : viewerFiles) files.push_back(viewerFilePath(name));
-    return site.write(kOfflineList, [&](OutputStream& out) {
-        writeOfflineJson(set, shell, std::move(files), [&out](std::string_view bytes) { return out.write(bytes); });
+    // Its size and SHA-256 for set.json, as it is written.
+    Sha256Stream digest;
+    bytes = 0;
+    const std::string failed = site.write(kOfflineList, [&](OutputStream& out) {
+        writeOfflineJson(set, shell, std::move(files), [&](std::string_view part) {
+            digest.add(part);
+            bytes += part.size();
+            return out.write(part);
+        });
         return std::string();
     });
+    sha256 = digest.digest();
+    return failed;
 }
 
 // What is made once every plate's files are, `jobs` at a time, the longest first: the booklet
@@ -197,8 +208,13 @@ std::string buildSite(const PublishOptions& options, SetModel& set, const SiteBe
     std::vector<std::string> written;
     if (const std::string failed = makeTheRest(options, set, before, site, search, viewerFiles, written); !failed.empty())
         return failed;
-    if (const std::string failed = writeOfflineList(set, written, search, viewerFiles, site); !failed.empty())
+    size_t offlineBytes = 0;
+    Sha256 offlineSha256;
+    if (const std::string failed = writeOfflineList(set, written, search, viewerFiles, site, offlineBytes, offlineSha256);
+        !failed.empty())
         return failed + ": no site made";
+    if (!site.write(kSetList, setJson(set, offlineBytes, offlineSha256)))
+        return std::string("cannot write ") + kSetList + ": no site made";
     return site.putInPlace(options.jobs);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <map>
 
 #include "platform/version.h"
@@ -101,8 +102,33 @@ bool writeOfflineJson(const SetModel& set, const std::vector<std::string>& shell
     jsonString(out, set.setId);
     out += ",\"shell\":";
     jsonList(out, shell);
+    out += ",\"until\":";
+    jsonString(out, set.until);
     out += "}\n";
     return ok && sink(out);
+}
+
+std::string daysAfter(const std::string& day, int days) {
+    std::tm date{};
+    date.tm_year = std::stoi(day.substr(0, 4)) - 1900;
+    date.tm_mon = std::stoi(day.substr(5, 2)) - 1;
+    date.tm_mday = std::stoi(day.substr(8, 2)) + days;
+    date.tm_hour = 12;
+    const std::time_t when = timegm(&date);
+    gmtime_r(&when, &date);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &date);
+    return text;
+}
+
+std::string setJson(const SetModel& set, size_t offlineBytes, const Sha256& offlineSha256) {
+    const nlohmann::json about = {
+        {"set", set.setId},
+        {"effective", set.effective},
+        {"until", set.until},
+        {"offline", {{"bytes", offlineBytes}, {"sha256", hexOf(offlineSha256)}}},
+    };
+    return about.dump(1) + "\n";
 }
 
 std::string webManifest(const SetModel& set) {
@@ -129,12 +155,13 @@ std::string changesFeed(const SetModel& set) {
                        "<author><name>" + xmlText(set.title) + "</name></author>\n"
                        "<link rel=\"alternate\" type=\"text/html\" href=\"" + kChangesPage + "\"/>\n"
                        "<link rel=\"self\" type=\"application/atom+xml\" href=\"" + kChangesFeed + "\"/>\n";
+    // Every entry says what it is in its content and links to a page: its plate's, or the
+    // changes page's part that lists it.
     auto entry = [&](const std::string& title, const std::string& id, const std::string& href,
-                     const std::string& summary) {
+                     const std::string& content) {
         feed += "<entry>\n<title>" + xmlText(title) + "</title>\n<id>urn:uuid:" + uuidOf(id) + "</id>\n<updated>" + updated +
-                "</updated>\n";
-        if (!href.empty()) feed += "<link rel=\"alternate\" type=\"text/html\" href=\"" + xmlText(href) + "\"/>\n";
-        feed += "<summary>" + xmlText(summary) + "</summary>\n</entry>\n";
+                "</updated>\n<link rel=\"alternate\" type=\"text/html\" href=\"" + xmlText(href) + "\"/>\n"
+                "<content type=\"text\">" + xmlText(content) + "</content>\n</entry>\n";
     };
     for (const SetPlate& p : set.plates)
         if (p.change == Change::Added)
@@ -142,17 +169,17 @@ std::string changesFeed(const SetModel& set) {
                   platePagePath(p), "A new plate: " + set.titleOf(p) + " of " + set.airportOf(p) + " (" + p.file + ").");
     for (const PlateChange& c : set.changes) {
         const SetPlate& p = set.plates[c.plate];
-        std::string summary = set.titleOf(p) + " of " + set.airportOf(p) + " (" + p.file + ") changed.";
+        std::string content = set.titleOf(p) + " of " + set.airportOf(p) + " (" + p.file + ") changed.";
         for (const PlateChange::Text& t : c.texts)
-            summary += t.added     ? " Added \"" + t.after + "\"."
+            content += t.added     ? " Added \"" + t.after + "\"."
                        : t.removed ? " Removed \"" + t.before + "\"."
                                    : " \"" + t.before + "\" -> \"" + t.after + "\".";
         entry("Changed: " + set.titleOf(p) + ", " + set.airportOf(p), "changed " + set.setId + " " + p.file + " " + p.sha256,
-              std::string(kChangesPage) + "#" + changeAnchor(p), summary);
+              std::string(kChangesPage) + "#" + changeAnchor(p), content);
     }
     for (const RemovedPlate& r : set.removed)
         entry("Removed: " + (r.procedure.empty() ? r.file : r.procedure) + ", " + r.airport,
-              "removed " + set.setId + " " + r.file, "",
+              "removed " + set.setId + " " + r.file, std::string(kChangesPage) + "#" + kRemovedAnchor,
               "No longer in the set: " + (r.procedure.empty() ? r.file : r.procedure) + " (" + r.file + ").");
     return feed + "</feed>\n";
 }

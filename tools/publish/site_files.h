@@ -1,11 +1,13 @@
 #pragma once
 // The files of a published set that are not pages: what its index.json holds (the index for
-// machines, and what a publish again compares with), offline.json (the files to keep offline, and the
-// publication's name), the web app's manifest and the Atom feed of the changes.
+// machines, and what a publish again compares with), offline.json (the files to keep offline, and
+// the publication's name), set.json (which publication is out, asked for on every page view), the
+// web app's manifest and the Atom feed of the changes.
 #include <string>
 #include <vector>
 
 #include "tools/publish/published_index.h"
+#include "tools/publish/sha256.h"
 #include "tools/publish/site_model.h"
 
 namespace quorvan {
@@ -23,8 +25,14 @@ IndexPlate indexPlateOf(const SetModel& set, size_t i);
 // button keeps besides every plate's page and files, which are not named twice.
 bool writeOfflineJson(const SetModel& set, const std::vector<std::string>& shell, std::vector<std::string> files,
                       const IndexSink& sink);
+// set.json, what every page view asks for: the publication's name, its dates, and the size
+// and SHA-256 of offline.json's bytes, which a reader fetches only when they differ.
+std::string setJson(const SetModel& set, size_t offlineBytes, const Sha256& offlineSha256);
 std::string webManifest(const SetModel& set);
 std::string changesFeed(const SetModel& set);
+
+// The day `days` after `day`, both YYYY-MM-DD.
+std::string daysAfter(const std::string& day, int days);
 
 // A UUID (of version 5's form) made from the bytes of `name`: the same name, the same UUID.
 std::string uuidOf(const std::string& name);

@@ -58,6 +58,7 @@ struct PlateChange {
 struct SetModel {
     std::string title;
     std::string effective;  // YYYY-MM-DD
+    std::string until;      // YYYY-MM-DD: the day the set stops being in force (a set that follows takes over)
     std::string setId;      // names this publication of the set (see publish.cpp), in offline.json
     Palette palette = Palette::Screen; // of the site's pictures, as first shown
     std::vector<SetPlate> plates;      // sound and damaged, in the index's order
@@ -86,6 +87,7 @@ inline constexpr const char* kChangesPage = "changes.html";
 inline constexpr const char* kChangesFeed = "changes.atom";
 inline constexpr const char* kIndexJson = "index.json";
 inline constexpr const char* kOfflineList = "offline.json";
+inline constexpr const char* kSetList = "set.json";
 inline constexpr const char* kWebManifest = "manifest.webmanifest";
 // The static files (tools/publish/assets and the icons, as tools/publish/CMakeLists.txt names them).
 inline constexpr const char* kStyleSheet = "style.css";
@@ -149,6 +151,7 @@ inline std::string fromViewerPage(const std::string& path) { return "../" + path
 inline std::string airportAnchor(const SetAirport& a) { return "a-" + a.ident; }
 inline constexpr const char* kOtherPlatesAnchor = "other-plates";
 inline std::string changeAnchor(const SetPlate& p) { return "c-" + p.slug; }
+inline constexpr const char* kRemovedAnchor = "removed";
 
 // The kinds in the index's order, and their headings.
 int kindOrder(uint16_t kind);

@@ -1,6 +1,7 @@
 #include "tools/publish/site_pages.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "format/plate_format.h"
 #include "platform/headless/png_snapshot.h"
@@ -21,13 +22,24 @@ std::string plural(size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-// Every page's head, header (the set, the search box, the notice of a newer set) and footer.
+// What a page may load and run: its own site's files, nothing from elsewhere, no plugin, and no
+// <base> that would send its links elsewhere. A static site sends no header of its own, so the
+// page says it.
+constexpr const char* kContentSecurityPolicy = "default-src 'self'; object-src 'none'; base-uri 'none'";
+
+// Every page's head, header (the notice of a set superseded or expired, the set, the search box)
+// and footer. Each page names its set's dates, and every page but a plate's the publication, so
+// that site.js can tell a reader whether the copy shown is still in force.
 std::string frame(const SetModel& set, const std::string& root, const std::string& title, const std::string& kind,
                   const std::string& main) {
     // Nothing of the publication itself (its name, its other plates) goes into a plate's
     // page: a page whose plate did not change is the page as it was, taken from the site before.
-    std::string page = "<!doctype html>\n<html lang=\"en\" data-root=\"" + h(root) + "\" data-palette=\"" + (set.palette == Palette::Paper ? "paper" : "screen") + "\">\n<head>\n"
+    std::string page = "<!doctype html>\n<html lang=\"en\" data-root=\"" + h(root) + "\" data-palette=\"" +
+                       (set.palette == Palette::Paper ? "paper" : "screen") + "\"" +
+                       (kind == "plate" ? "" : " data-set=\"" + h(set.setId) + "\"") + " data-effective=\"" +
+                       h(set.effective) + "\" data-until=\"" + h(set.until) + "\">\n<head>\n"
                        "<meta charset=\"utf-8\">\n"
+                       "<meta http-equiv=\"Content-Security-Policy\" content=\"" + h(kContentSecurityPolicy) + "\">\n"
                        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
                        "<title>" + h(title) + "</title>\n"
                        "<link rel=\"stylesheet\" href=\"" + link(root, kStyleSheet) + "\">\n"
@@ -37,6 +49,7 @@ std::string frame(const SetModel& set, const std::string& root, const std::strin
         page += "<link rel=\"alternate\" type=\"application/atom+xml\" title=\"Changes\" href=\"" +
                 link(root, kChangesFeed) + "\">\n";
     page += "<script src=\"" + link(root, kScript) + "\" defer></script>\n</head>\n<body class=\"" + kind + "\">\n"
+            "<div id=\"set-notice\" class=\"notice\" role=\"alert\" hidden></div>\n"
             "<header class=\"site\">\n<p class=\"set\"><a href=\"" + link(root, kIndexPage) + "\">" + h(set.title) +
             "</a> <span>effective " + h(set.effective) + "</span></p>\n"
             "<form class=\"search\" action=\"" + link(root, kSearchPage) + "\" method=\"get\" role=\"search\">\n"
@@ -44,13 +57,12 @@ std::string frame(const SetModel& set, const std::string& root, const std::strin
             "<input id=\"q\" name=\"q\" type=\"search\" autocomplete=\"off\" spellcheck=\"false\" "
             "placeholder=\"Airport, procedure, fix, frequency\">\n"
             "<button type=\"submit\">Search</button>\n"
-            "<div id=\"search-results\" class=\"results\" aria-live=\"polite\"></div>\n</form>\n"
-            "<p id=\"set-notice\" class=\"notice\" role=\"status\" hidden></p>\n</header>\n<main>\n" +
+            "<div id=\"search-results\" class=\"results\" aria-live=\"polite\"></div>\n</form>\n</header>\n<main>\n" +
             main + "</main>\n<footer class=\"site\">\n<p>" + h(set.title) + ", effective " + h(set.effective) +
             ". <a href=\"" + link(root, kIndexJson) + "\">The index as JSON</a>";
     if (set.booklets) page += " · <a href=\"" + link(root, kSetBooklet) + "\">The whole set to print (PDF)</a>";
     if (set.previous) page += " · <a href=\"" + link(root, kChangesPage) + "\">What changed</a>";
-    page += ".</p>\n<p id=\"offline\" class=\"offline\" hidden></p>\n</footer>\n</body>\n</html>\n";
+    page += ".</p>\n<p id=\"offline\" class=\"offline\" role=\"status\" hidden></p>\n</footer>\n</body>\n</html>\n";
     return page;
 }
 
@@ -98,13 +110,41 @@ std::string changeCounts(const SetModel& set) {
            std::to_string(set.removed.size()) + " removed";
 }
 
-int kindOrder(uint16_t kind) { return kind == 1 ? 0 : kind == 0 ? 1 : kind == 2 ? 2 : 3; }
+namespace {
+
+// The kinds as the index shows them, in its order: airport diagrams first, then what leaves and
+// reaches them, then the approaches.
+struct KindShown {
+    PlateKind kind;
+    const char* heading;
+    const char* name;
+};
+constexpr KindShown kKindsShown[] = {
+    {PlateKind::Airport, "Airport diagrams", "airport diagram"},
+    {PlateKind::SidStar, "Departures and arrivals (SID/STAR)", "SID/STAR"},
+    {PlateKind::Approach, "Approaches", "approach"},
+};
+constexpr int kOtherKinds = static_cast<int>(std::size(kKindsShown));
+
+const KindShown* kindShown(uint16_t kind) {
+    for (const KindShown& k : kKindsShown)
+        if (static_cast<uint16_t>(k.kind) == kind) return &k;
+    return nullptr;
+}
+
+} // namespace
+
+int kindOrder(uint16_t kind) {
+    const KindShown* k = kindShown(kind);
+    return k == nullptr ? kOtherKinds : static_cast<int>(k - kKindsShown);
+}
 const char* kindHeading(uint16_t kind) {
-    return kind == 1 ? "Airport diagrams" : kind == 0 ? "Departures and arrivals (SID/STAR)" : kind == 2 ? "Approaches"
-                                                                                                        : "Plates of another kind";
+    const KindShown* k = kindShown(kind);
+    return k == nullptr ? "Plates of another kind" : k->heading;
 }
 const char* kindName(uint16_t kind) {
-    return kind == 1 ? "airport diagram" : kind == 0 ? "SID/STAR" : kind == 2 ? "approach" : "unknown";
+    const KindShown* k = kindShown(kind);
+    return k == nullptr ? "unknown" : k->name;
 }
 
 std::string indexPage(const SetModel& set) {
@@ -260,7 +300,7 @@ std::string plateDownloads(const SetModel& set, const SetPlate& p) {
                h(urlSegment(fromViewerPage(plateFilePath(p)))) + "\">Open in the viewer</a> (plate-viewer in this browser)</li>\n";
     if (p.change == Change::Changed)
         out += "<li><a href=\"" + link("", fromPlatePage(p, kChangesPage) + "#" + changeAnchor(p)) + "\">What changed</a></li>\n";
-    return out + "</ul>\n<p class=\"sha\">SHA-256 " + h(p.sha256) + "</p>\n</section>\n";
+    return out + "</ul>\n<p class=\"sha\" data-sha256=\"" + h(p.sha256) + "\">SHA-256 " + h(p.sha256) + "</p>\n</section>\n";
 }
 
 // What plate-tool dump lists of the plate file, line by line.
@@ -279,7 +319,7 @@ std::string plateRecords(const std::string& records) {
 std::string platePage(const SetModel& set, size_t index, const std::string& records) {
     const SetPlate& p = set.plates[index];
     const std::string main = plateHeading(set, p) + plateView(set, p) + plateSteps(set, index) +
-                             (p.kind == 0 ? plateTextPages(p) : std::string()) + plateDownloads(set, p) + plateRecords(records);
+                             (hasTextPages(p.kind) ? plateTextPages(p) : std::string()) + plateDownloads(set, p) + plateRecords(records);
     return frame(set, kPlatePageRoot, set.titleOf(p) + " – " + set.airportOf(p) + " – " + set.title, "plate", main);
 }
 
@@ -300,8 +340,8 @@ std::string changesPage(const SetModel& set) {
         for (int page : c.diffPages)
             main += "<figure><img src=\"" + link("", diffPicturePath(p, page)) + "\" width=\"" + std::to_string(kScreenWidth) +
                     "\" height=\"" + std::to_string(kDiffPictureRows) + "\" alt=\"What changed on " +
-                    h(set.titleOf(p)) + (p.kind == 0 ? ", text page " + std::to_string(page) : std::string()) +
-                    "\" loading=\"lazy\"><figcaption>" + (p.kind == 0 ? "Text page " + std::to_string(page) + ": r" : std::string("R")) +
+                    h(set.titleOf(p)) + (hasTextPages(p.kind) ? ", text page " + std::to_string(page) : std::string()) +
+                    "\" loading=\"lazy\"><figcaption>" + (hasTextPages(p.kind) ? "Text page " + std::to_string(page) + ": r" : std::string("R")) +
                     "ed only in the previous set, green only in this one, yellow ink of another colour, grey the same."
                     "</figcaption></figure>\n";
         if (c.diffPages.empty()) main += "<p>The pictures are the same.</p>\n";

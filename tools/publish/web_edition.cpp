@@ -30,6 +30,9 @@ std::vector<std::string> webEditionFiles(const std::string& folder) {
     for (auto it = fs::recursive_directory_iterator(folder, failed); !failed && it != fs::recursive_directory_iterator();
          it.increment(failed))
         if (it->is_regular_file(failed)) files.push_back(fs::relative(it->path(), folder).string());
+    // In a site, the site's worker keeps the viewer's files: a worker of its own would take
+    // the viewer's folder from it.
+    std::erase(files, "sw.js");
     std::sort(files.begin(), files.end());
     return files;
 }

@@ -10,8 +10,8 @@ namespace quorvan {
 // The folder of the built page (its index.html, quorvan.js and quorvan.wasm there), or "".
 std::string findWebEdition();
 
-// Every file of the web edition in `folder`, by its path there, in order: what a published set
-// takes of it, as it is.
+// Every file of the web edition in `folder` but its service worker, by its path there, in
+// order: what a published set takes of it, as it is.
 std::vector<std::string> webEditionFiles(const std::string& folder);
 
 } // namespace quorvan

@@ -26,6 +26,14 @@
     statusLine.textContent = text;
     statusLine.classList.toggle('problem', !!problem);
   }
+  // Text from the address as the page shows it: a bidirectional control in it shown as
+  // "\u202E" rather than turning what follows around.
+  const plain = (text) => String(text).replace(/[\u202A-\u202E\u2066-\u2069]/g,
+    (c) => '\\u' + c.charCodeAt(0).toString(16).toUpperCase());
+  // The window's title: the plate shown, if any, and the program.
+  function showTitle(plate) {
+    document.title = (plate ? plain(plate) + ' – ' : '') + programName + ' – Quorvan';
+  }
 
   // ---- The program's waits, keys and picture ----
 
@@ -168,7 +176,7 @@
     }
   }
   $('program-name').textContent = programName;
-  document.title = programName + ' – Quorvan';
+  showTitle(null);
   const other = program === 'editor' ? 'viewer' : 'editor';
   $('other-program').href = '?program=' + other;
   $('other-program').textContent = 'plate-' + other;
@@ -232,15 +240,19 @@
     const query = '?program=' + program + (plate ? '&plate=' + encodeURIComponent(plate) : '');
     if (location.search !== query) history.replaceState(null, '', query);
   }
+  let givenName = null;     // the name of a plate fetched from the site, which the program opens as <PLATE>
   Module.quorvanFileOpened = function (name) {
-    if (!/\.KDR$/i.test(name)) return; // user.shp
+    if (name === '<PLATE>') showTitle(givenName);
+    if (!/\.KDR$/i.test(name)) return; // user.shp, or the plate fetched
     opened = { name, plate: quorvanFolder.holdsPlate(name) };
     plateShown = true;
     showInAddress(name);
+    showTitle(name.split('/').pop());
   };
   Module.quorvanFolderListed = function () {
     plateShown = false;
     if (program === 'viewer') showInAddress(null);
+    showTitle(null);
   };
   Module.quorvanFolderChanged = function (name) {
     quorvanFolder.keep();
@@ -272,14 +284,16 @@
     quorvanFolder.show();
     focusChart();
     // The plate the address names: from the folder, or published with the page. An address with
-    // a '/' in it (a chart set plate-tool published links its plates so: ../plates/QBRW/X.KDR)
-    // is fetched from this site and opened as plate-viewer PLATE opens a file: of any name, and
-    // without joining the folder.
+    // a '/' or a '\\' in it (a chart set plate-tool published links its plates so:
+    // ../plates/QBRW/X.KDR) is fetched from this site, never another, and opened as plate-viewer
+    // PLATE opens a file: of any name, and without joining the folder.
     const asked = params.get('plate');
-    if (asked && asked.includes('/') && !/^[a-z][a-z0-9+.-]*:|^\/\//i.test(asked)) {
-      const given = await fetchGivenPlate(asked);
+    if (asked && /[\/\\]/.test(asked)) {
+      const address = addressHere(asked);
+      const given = address && await fetchGivenPlate(address);
       run(given);
-      if (!given) say(asked + ' could not be fetched: ' + programName + ' starts at its file select.', true);
+      if (!address) say(plain(asked) + ' is not on this site, and ' + programName + ' opens plates of this site only: it starts at its file select.', true);
+      else if (!given) say(plain(asked) + ' could not be fetched: ' + programName + ' starts at its file select.', true);
       return;
     }
     let first = asked ? quorvanFolder.nameHere(asked) : null;
@@ -291,14 +305,25 @@
     run(first);
     if (asked && !first) say(asked + ' is not among the plate files here: ' + programName + ' starts at its file select.', true);
   };
-  // The file at a relative address of this site, put outside the folder; its path there, or null.
+  // The address `value` names, read as the browser reads a link on this page, when it is on this
+  // page's own origin; else null. (The browser takes '\\' for '/' and drops tabs and line
+  // ends: "/\\HOST/X.KDR" is another host's.)
+  function addressHere(value) {
+    try {
+      const url = new URL(value, location.href);
+      return url.origin === location.origin ? url : null;
+    } catch (e) {
+      return null;
+    }
+  }
+  // The file at an address of this site, put outside the folder; its path there, or null.
   async function fetchGivenPlate(address) {
     try {
       const r = await fetch(address);
-      if (!r.ok) return null;
+      if (!r.ok || addressHere(r.url) === null) return null;
       const bytes = new Uint8Array(await r.arrayBuffer());
       if (!FS.analyzePath('/given').exists) FS.mkdir('/given');
-      const path = '/given/' + (decodeURIComponent(address.split('/').pop()).replace(/[^\w.-]/g, '_') || 'PLATE.KDR');
+      const path = '/given/' + (decodeURIComponent(address.pathname.split('/').pop()).replace(/[^\w.-]/g, '_') || 'PLATE.KDR');
       FS.writeFile(path, bytes);
       return path;
     } catch (e) {
@@ -315,6 +340,7 @@
     $('ended').hidden = true;
     setKeysUsable(true);
     say(programName + ' is running.');
+    givenName = firstPlate && firstPlate.startsWith('/given/') ? firstPlate.slice('/given/'.length) : null;
     if (!firstPlate) showInAddress(null);
     Module.callMain(firstPlate ? [program, firstPlate] : [program]);
   }
@@ -377,9 +403,18 @@
   function startWorker() {
     if (!navigator.serviceWorker || !window.isSecureContext) return;
     let reloadAsked = false;
-    navigator.serviceWorker.register('sw.js').then((registration) => {
+    // In a chart set plate-tool published (this page in its viewer/ folder), the set's worker
+    // keeps this page's files with the set's: the page has none of its own there.
+    const setTop = new URL('../', location.href).href, ownFolder = new URL('./', location.href).href;
+    navigator.serviceWorker.getRegistration().then((theirs) => {
+      if (theirs && theirs.scope === setTop && setTop !== ownFolder) return null;
+      return navigator.serviceWorker.register('sw.js');
+    }).then((registration) => {
+      if (!registration) return;
       const offer = (worker) => {
-        if (!navigator.serviceWorker.controller) return; // the first copy: nothing to replace
+        // The first copy, or a page another worker holds: nothing of this page's to replace.
+        const holder = navigator.serviceWorker.controller;
+        if (!holder || !registration.active || holder.scriptURL !== registration.active.scriptURL) return;
         $('update').hidden = false;
         $('reload').onclick = () => { reloadAsked = true; worker.postMessage('take-over'); };
       };

@@ -1,11 +1,13 @@
 // The page's service worker: keeps the page, the module and the published plates, so that
 // after one visit both programs start with no network. A new version (this file with another
 // version, which web/build.sh writes) copies them all again beside the old ones and takes over
-// when the page asks.
+// when the page asks. Its caches are named after its scope and version: it removes only its
+// own older versions, never what another page on the server keeps.
 'use strict';
 const version = '/*version*/';
 const files = [/*files*/];
-const cacheName = 'quorvan-' + version;
+const ownPrefix = 'Quorvan web edition ' + self.registration.scope + ' ';
+const cacheName = ownPrefix + version;
 
 self.addEventListener('install', (e) => {
   e.waitUntil(caches.open(cacheName).then((cache) =>
@@ -14,7 +16,7 @@ self.addEventListener('install', (e) => {
 
 self.addEventListener('activate', (e) => {
   e.waitUntil(caches.keys()
-    .then((keys) => Promise.all(keys.filter((k) => k.startsWith('quorvan-') && k !== cacheName).map((k) => caches.delete(k))))
+    .then((keys) => Promise.all(keys.filter((k) => k.startsWith(ownPrefix) && k !== cacheName).map((k) => caches.delete(k))))
     .then(() => self.clients.claim()));
 });
 

@@ -1,9 +1,14 @@
 // What the chart set's pages do with a script: the search, the zoom and pan of a plate, the
-// colours remembered, and the set kept for offline use. Every page works without it.
+// colours remembered, the set kept for offline use, and a word at the top when the copy shown
+// is not, or may not be, the set in force. Every page works without it.
 'use strict';
 (function () {
   const root = document.documentElement.dataset.root || '';
   const $ = (selector, from) => (from || document).querySelector(selector);
+  // Names from the set's JSON (and a query from the address) as text, a bidirectional control
+  // in them shown as "\u202E" rather than turning what follows around.
+  const plain = (text) => String(text).replace(/[\u202A-\u202E\u2066-\u2069]/g,
+    (c) => '\\u' + c.charCodeAt(0).toString(16).toUpperCase());
 
   // ---- The search ----
 
@@ -143,13 +148,13 @@
     let at = 0;
     for (const [from, to] of marks) {
       if (to <= at) continue;
-      out.append(text.slice(at, Math.max(at, from)));
+      out.append(plain(text.slice(at, Math.max(at, from))));
       const m = document.createElement('mark');
-      m.textContent = text.slice(Math.max(at, from), to);
+      m.textContent = plain(text.slice(Math.max(at, from), to));
       out.append(m);
       at = to;
     }
-    out.append(text.slice(at));
+    out.append(plain(text.slice(at)));
     return out;
   }
   // The rows of the header strip, whose texts the title and the airport already show.
@@ -176,7 +181,7 @@
     if (!result.total) {
       const p = document.createElement('p');
       p.className = 'more';
-      p.textContent = 'No ' + (kindCodes[kind] ? kindNames[kindCodes[kind]] + ' ' : '') + 'plate holds ' + query.trim() + '.';
+      p.textContent = 'No ' + (kindCodes[kind] ? kindNames[kindCodes[kind]] + ' ' : '') + 'plate holds ' + plain(query.trim()) + '.';
       box.appendChild(p);
       return performance.now();
     }
@@ -517,49 +522,149 @@
     showHits(chart, pictures, showRect);
   }
 
+  // ---- Whether the copy shown is in force ----
+
+  // Each page names its set's dates (and, but for a plate's page, its publication); a plate's
+  // page names its plate's bytes. The service worker knows the newest set published and
+  // what it kept; from both, the notice at the top says when the copy shown is not the plate
+  // in force, or may not be.
+  const notice = $('#set-notice'), footerLine = $('#offline');
+  const top = new URL(root || './', location.href);
+  const shownSet = { set: html.dataset.set, effective: html.dataset.effective, until: html.dataset.until };
+  const shaLine = $('.sha[data-sha256]');
+  const plateSha = shaLine ? shaLine.dataset.sha256 : null;
+  const pagePath = location.pathname.slice(top.pathname.length);
+  const dayStarts = (day) => Date.parse(day + 'T00:00:00Z');
+  // The day a set stops being in force: its own "until" where it names one, else four weeks
+  // after its effective date.
+  if (shownSet.effective && !shownSet.until)
+    shownSet.until = new Date(dayStarts(shownSet.effective) + 28 * 864e5).toISOString().slice(0, 10);
+  let known = null; // the service worker's last answer
+  function say(where, words) { where.textContent = words; where.hidden = !words; }
+
+  function line(kind, words, button) {
+    const p = document.createElement('p');
+    p.className = kind;
+    p.textContent = words;
+    if (button) {
+      const b = document.createElement('button');
+      b.type = 'button';
+      b.textContent = button[0];
+      b.addEventListener('click', button[1]);
+      p.append(' ', b);
+    }
+    return p;
+  }
+  const reload = ['Reload', () => location.reload()];
+  function showNotice() {
+    const lines = [], now = Date.now(), s = known, latest = s && s.latest;
+    if (shownSet.effective && now < dayStarts(shownSet.effective))
+      lines.push(line('warn', 'Not yet in force: this set takes effect on ' + shownSet.effective + '.'));
+    if (latest && shownSet.effective) {
+      const copy = 'this copy is of the set effective ' + shownSet.effective;
+      const away = s.online ? reload : null;
+      if (shownSet.set && shownSet.set !== latest.set)
+        lines.push(line('warn', 'Superseded: the set effective ' + latest.effective + ' is out; ' + copy + '.', away));
+      else if (plateSha && s.plate === 'changed')
+        lines.push(line('warn', 'Superseded: this plate has changed in the set effective ' + latest.effective + '; ' + copy + '.', away));
+      else if (plateSha && s.plate === 'removed')
+        lines.push(line('warn', 'Withdrawn: the set effective ' + latest.effective + ' no longer holds this plate; ' + copy + '.', away));
+      else if (plateSha && s.plate === 'same' && latest.effective !== shownSet.effective)
+        lines.push(line('note', 'This plate is the same in the set effective ' + latest.effective + ', published since this copy.'));
+      else if (plateSha && !s.plate && latest.effective !== shownSet.effective)
+        lines.push(line('warn', 'May be superseded: the set effective ' + latest.effective + ' is out; ' + copy + '.', away));
+    }
+    if (shownSet.until && now >= dayStarts(shownSet.until))
+      lines.push(line('warn', 'Expired: the set effective ' + shownSet.effective + ' was in force until ' + shownSet.until +
+        ' and may have been superseded' + (s && !s.online ? '; this browser is offline and cannot tell.' : '.')));
+    // Said while a second try can be made: online.
+    if (s && s.online && s.failed && latest) {
+      const what = s.failed.length + (s.failed.length === 1 ? ' file' : ' files') + ' did not come (' +
+        s.failed.slice(0, 3).join(', ') + (s.failed.length > 3 ? ', …' : '') + ')';
+      // Of the set kept, some files the button asked for; else the set that is to replace it.
+      const partly = s.kept && s.kept.set === latest.set;
+      const again = ['Try again', () => {
+        known.failed = null;
+        showNotice();
+        ask(navigator.serviceWorker.controller, { take: partly ? 'everything' : 'refresh' }).then(update);
+      }];
+      if (partly) lines.push(line('note', 'Not all of the set could be kept for offline use: ' + what + '.', again));
+      else lines.push(line('warn', 'The set effective ' + latest.effective + ' could not be kept for offline use: ' + what + '. ' +
+        (s.kept ? 'The set kept is still the set effective ' + s.kept.effective + '.' : 'Nothing is kept for offline use.'), again));
+    }
+    notice.replaceChildren(...lines);
+    notice.hidden = lines.length === 0;
+  }
+  // In a list of a set that a newer one replaced, the plates that it changed or no longer holds.
+  function markPlates() {
+    for (const old of document.querySelectorAll('.mark.superseded')) old.remove();
+    if (!known.marks) return;
+    for (const a of document.querySelectorAll('ul.plates a')) {
+      const mark = known.marks[new URL(a.href).pathname.slice(top.pathname.length)];
+      if (!mark) continue;
+      const m = document.createElement('strong');
+      m.className = 'mark superseded';
+      m.textContent = mark === 'changed' ? 'Superseded' : 'Withdrawn';
+      a.after(' ', m);
+    }
+  }
+  // The footer says which set this browser keeps for offline use, or how far keeping one has come.
+  function showKeeping(keeping) {
+    say(footerLine, 'Keeping the set effective ' + keeping.effective + ' for offline use: ' + keeping.kept + ' of ' +
+      keeping.of + ' files…');
+  }
+  function showKept() {
+    if (known.keeping) showKeeping(known.keeping);
+    else say(footerLine, known.kept ? 'This browser keeps the set effective ' + known.kept.effective + ' for offline use.' : '');
+  }
+  function update() {
+    const worker = navigator.serviceWorker.controller;
+    if (!worker) return showNotice();
+    return ask(worker, { take: 'state', page: pagePath, sha: plateSha, effective: shownSet.effective, set: shownSet.set })
+      .then((state) => { known = state; showNotice(); showKept(); markPlates(); });
+  }
+  showNotice();
+
   // ---- Offline ----
 
-  const notice = $('#set-notice');
-  function say(where, text) { where.textContent = text; where.hidden = !text; }
   if ('serviceWorker' in navigator && location.protocol !== 'file:') {
-    const registered = navigator.serviceWorker.register(root + 'sw.js').catch(() => null);
-    // A set published since the one this browser keeps: say so, and take it on request.
-    const listAddress = new URL(root + 'offline.json', location.href).href;
-    Promise.all([
-      fetch(listAddress, { cache: 'no-store' }).then((r) => (r.ok ? r.json() : null)),
-      caches.open('quorvan-chart-set').then((c) => c.match(listAddress)).then((r) => (r ? r.json() : null)),
-    ]).then(([now, kept]) => {
-      if (!now || !kept || now.set === kept.set) return;
-      notice.textContent = 'Set of ' + now.effective + ' is out: ';
-      const button = document.createElement('button');
-      button.type = 'button';
-      button.textContent = 'reload';
-      button.addEventListener('click', async () => {
-        const reg = await registered;
-        if (reg && reg.active) await ask(reg.active, { take: 'refresh' });
-        location.reload();
-      });
-      notice.appendChild(button);
-      notice.hidden = false;
-    }).catch(() => { /* offline: the kept set it is */ });
-    const keep = $('#keep-offline');
+    navigator.serviceWorker.register(root + 'sw.js').catch(() => null);
+    // The set's worker keeps the viewer's files: a worker the viewer registered for itself
+    // before would take its pages.
+    navigator.serviceWorker.getRegistration(top.href + 'viewer/').then((r) => {
+      if (r && r.scope === top.href + 'viewer/') r.unregister();
+    }).catch(() => {});
+    update();
+    navigator.serviceWorker.addEventListener('controllerchange', update);
+    const keep = $('#keep-offline'), keepStatus = $('#keep-status');
+    let keepAsked = false;
+    navigator.serviceWorker.addEventListener('message', (e) => {
+      const m = e.data || {};
+      if (m.keeping && keepAsked) say(keepStatus, 'Keeping the set: ' + m.keeping.kept + ' of ' + m.keeping.of + ' files…');
+      else if (m.keeping) showKeeping(m.keeping);
+      if (m.kept) update();
+    });
     if (keep) {
       keep.parentElement.hidden = false;
       keep.addEventListener('click', async () => {
-        const status = $('#keep-status');
+        // Kept for good: the browser then does not clear it to make room for other sites.
+        if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(() => false);
         const reg = await navigator.serviceWorker.ready;
-        say(status, 'Keeping the set…');
-        const done = await ask(reg.active, { take: 'everything' }, (m) => say(status, 'Keeping the set: ' + m.kept + ' of ' + m.of + ' files…'));
-        say(status, done.failed ? done.failed + ' files could not be kept; try again when online.' :
-          'The whole set (' + done.of + ' files) is kept for offline use.');
+        keepAsked = true;
+        say(keepStatus, 'Keeping the set…');
+        const done = await ask(reg.active, { take: 'everything' });
+        keepAsked = false;
+        say(keepStatus, done.failed.length ? done.failed.length + ' files could not be kept (' + done.failed.slice(0, 3).join(', ') +
+          (done.failed.length > 3 ? ', …' : '') + '); try again when online.' : 'The whole set (' + done.files + ' files) is kept for offline use.');
+        update();
       });
     }
   }
-  // A request to the service worker, with its progress; the promise of its last answer.
-  function ask(worker, message, progress) {
+  // A request to the service worker: the promise of its answer.
+  function ask(worker, message) {
     return new Promise((resolve) => {
       const channel = new MessageChannel();
-      channel.port1.onmessage = (e) => { if (e.data.done) resolve(e.data); else if (progress) progress(e.data); };
+      channel.port1.onmessage = (e) => resolve(e.data);
       worker.postMessage(message, [channel.port2]);
     });
   }

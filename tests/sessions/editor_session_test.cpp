@@ -7,7 +7,7 @@
 #include <string>
 #include <sys/wait.h>
 
-#include "end_to_end/editor_run.h"
+#include "sessions/editor_run.h"
 
 namespace quorvan {
 namespace {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "document/given_plate.h"
-#include "end_to_end/plate_bytes.h"
 #include "platform/headless/headless_machine.h"
 #include "platform/headless/key_script.h"
+#include "support/plate_bytes.h"
 #include "support/test_state.h"
 #include "viewer/viewer_loop.h"
 

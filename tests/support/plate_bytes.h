@@ -1,6 +1,6 @@
 #pragma once
 // Plate files written byte by byte in the file layout, and the pictures expected of their
-// symbols and text, for the viewer and render tests.
+// symbols and text, for the session, render, tool and other tests that read plate files.
 #include <gtest/gtest.h>
 
 #include <array>

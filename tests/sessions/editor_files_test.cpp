@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "editor/main_loop.h"
-#include "end_to_end/editor_run.h"
-#include "end_to_end/plate_bytes.h"
 #include "platform/headless/key_script.h"
+#include "sessions/editor_run.h"
+#include "support/plate_bytes.h"
 #include "support/plate_tool_run.h"
 #include "support/png_read.h"
 
@@ -290,6 +290,20 @@ TEST(EditorLoad, ADamagedPlatesRecordsAreNotUndone) {
     EXPECT_FALSE(r.run("F5 Enter F6"));
     EXPECT_EQ(r.s().plate.undoCount, 0);
     EXPECT_EQ(r.records(), afterEnd.substr(5, afterEnd.size() - 6));
+}
+
+TEST(EditorLoad, TheSymbolSelectedBeforeIsKeptWhateverTheRecordsReplayedUse) {
+    // The plate's last symbol record is symbol 7; the user had selected symbol 2 before.
+    const std::string plate = plateFile(1, test::symbolRecord(300, 300, 7, 2));
+    EditorRun loaded;
+    loaded.write("OLD.KDR", plate);
+    EXPECT_FALSE(loaded.run("F1 F4 F4 Esc F5 Enter"));
+    EXPECT_EQ(loaded.s().symbols.currentSymbol, 2) << "after a LOAD";
+
+    EditorRun shown;
+    shown.write("OLD.KDR", plate);
+    EXPECT_FALSE(shown.run("F1 F4 F4 Esc F4 Enter Esc"));
+    EXPECT_EQ(shown.s().symbols.currentSymbol, 2) << "after a DISPLAY";
 }
 
 TEST(EditorLoad, AfterAnUndoThePlateLooksAsALoadOfItWithoutTheRecordShowsIt) {

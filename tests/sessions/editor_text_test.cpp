@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "end_to_end/editor_run.h"
+#include "sessions/editor_run.h"
 
 namespace quorvan {
 namespace {

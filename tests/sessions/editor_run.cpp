@@ -1,4 +1,4 @@
-#include "end_to_end/editor_run.h"
+#include "sessions/editor_run.h"
 
 #include <algorithm>
 #include <cstring>
