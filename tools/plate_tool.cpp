@@ -594,7 +594,14 @@ int publish(const PublishArgs& a) {
     if (options.webEdition.empty())
         std::fprintf(stderr, "plate-tool: publish: the web edition is not installed: the plate pages go without "
                              "\"Open in the viewer\"\n");
-    return quorvan::publishSet(options, [](const std::string& line) { std::fprintf(stderr, "plate-tool: %s\n", line.c_str()); });
+    // What is said goes on a line of its own, the progress line cleared first.
+    quorvan::Progress progress("publish");
+    const int status = quorvan::publishSet(options, [&progress](const std::string& line) {
+        progress.pause();
+        std::fprintf(stderr, "plate-tool: %s\n", line.c_str());
+    }, &progress);
+    progress.finish();
+    return status;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "tools/plate_diff.h"
 #include "tools/plate_dump.h"
 #include "tools/plate_render.h"
+#include "tools/progress.h"
 #include "tools/publish/plate_texts.h"
 #include "tools/publish/set_reading.h"
 #include "tools/publish/sha256.h"
@@ -182,8 +183,10 @@ std::vector<std::pair<size_t, size_t>> runsOf(const SetModel& set) {
 } // namespace
 
 std::string makePlateFiles(const PublishOptions& options, SetModel& set, const SiteBefore& before,
-                           const PreviousSet* previous, const SiteFolder& site, const PlateTextsTaker& search) {
+                           const PreviousSet* previous, const SiteFolder& site, const PlateTextsTaker& search,
+                           Progress* progress) {
     std::vector<std::string> failures(set.plates.size());
+    if (progress != nullptr) progress->start("plates drawn", set.plates.size());
     std::vector<PlateChange> changes(set.plates.size());
     const std::vector<std::pair<size_t, size_t>> runs = runsOf(set);
     std::vector<size_t> working(runs.size()); // of each run, the plate being worked on
@@ -200,6 +203,7 @@ std::string makePlateFiles(const PublishOptions& options, SetModel& set, const S
                 failures[i] = writeChange(p, i, bytes, *previous, site, set.palette, changes[i]);
             // The texts as drawn, for the search, without holding them for the whole set.
             if (failures[i].empty() && !search(i, textsOf(drawnBytes(bytes)))) failures[i] = "cannot write the search's files";
+            if (progress != nullptr) progress->advance();
         }
     }, [&](size_t r, const std::string& why) { failures[working[r]] = quotedName(set.plates[working[r]].file) + ": " + why; });
     for (const std::string& failure : failures)

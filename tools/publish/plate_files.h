@@ -14,6 +14,8 @@
 
 namespace quorvan {
 
+class Progress;
+
 // Takes the texts of plate `i` of the set (in the order drawn) for the search, from the thread
 // that read them; false when the search's files cannot be written.
 using PlateTextsTaker = std::function<bool(size_t i, const std::vector<PlateText>& texts)>;
@@ -22,7 +24,8 @@ using PlateTextsTaker = std::function<bool(size_t i, const std::vector<PlateText
 // the changed plates, what changed into `set.changes`. "" or the line of the first plate that
 // failed.
 std::string makePlateFiles(const PublishOptions& options, SetModel& set, const SiteBefore& before,
-                           const PreviousSet* previous, const SiteFolder& site, const PlateTextsTaker& search);
+                           const PreviousSet* previous, const SiteFolder& site, const PlateTextsTaker& search,
+                           Progress* progress = nullptr);
 
 // The file `path` of the site: taken from the site before where it holds these same bytes (no
 // new file to write and sync), else written. False when it cannot be written.

@@ -92,7 +92,7 @@ bool isCalendarDate(const std::string& date) {
 // is a twentieth of a whole publish on two cores, a seventh on fifteen (links and the old site's
 // removal some 200 ms, the whole set's booklet 150 ms). Reaching a twentieth there needs the
 // old site kept to be made into the next one, rather than linked afresh and removed.
-int publishSet(const PublishOptions& options, const Say& say) {
+int publishSet(const PublishOptions& options, const Say& say, Progress* progress) {
     const auto start = std::chrono::steady_clock::now();
     SetModel set = newSet(options);
     // The previous set first, as SITE_DIR may be the same and its index is read once; what is
@@ -107,12 +107,12 @@ int publishSet(const PublishOptions& options, const Say& say) {
     std::string error;
     if (!listPlateFiles(options.plates, names, error)) return say(error), 2;
     if (!previousRefused.empty()) return say(previousRefused), 2;
-    std::vector<ReadPlateFile> read = readPlateFiles(options.plates, names, options.jobs);
+    std::vector<ReadPlateFile> read = readPlateFiles(options.plates, names, options.jobs, progress);
     const int status = sayWhatWasNotRead(read, say);
     arrangeSet(set, read, options.previous.empty() ? nullptr : &previous);
     set.viewer = !options.webEdition.empty();
     set.setId = publicationId(set, options.paper.name);
-    if (const std::string failed = buildSite(options, set, before, options.previous.empty() ? nullptr : &previous);
+    if (const std::string failed = buildSite(options, set, before, options.previous.empty() ? nullptr : &previous, progress);
         !failed.empty())
         return say(failed), 2;
     say(summary(set, options, start));

@@ -11,6 +11,8 @@
 
 namespace quorvan {
 
+class Progress;
+
 struct PublishOptions {
     std::string plates;   // the folder of plate files
     std::string site;     // the site's folder, made or replaced whole
@@ -29,9 +31,11 @@ using Say = std::function<void(const std::string&)>;
 // "" when `date` is a day of the calendar written YYYY-MM-DD.
 bool isCalendarDate(const std::string& date);
 
-// Publishes the set, saying what went wrong and, last, what was published. Returns the exit
-// status: 0 when every plate file was read, 1 when some could not be (they are listed in the
-// site, or skipped when they are no plate files), 2 when no site was made.
-int publishSet(const PublishOptions& options, const Say& say);
+// Publishes the set, saying what went wrong and, last, what was published, and how far it has
+// come on `progress` (a phase for the plates read, drawn, the rest of the site made and its
+// files synced) when there is one. Returns the exit status: 0 when every plate file was read, 1
+// when some could not be (they are listed in the site, or skipped when they are no plate files),
+// 2 when no site was made.
+int publishSet(const PublishOptions& options, const Say& say, Progress* progress = nullptr);
 
 } // namespace quorvan

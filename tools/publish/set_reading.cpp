@@ -12,6 +12,7 @@
 #include "tools/input_file.h"
 #include "tools/parallel.h"
 #include "tools/plate_render.h"
+#include "tools/progress.h"
 #include "tools/publish/plate_texts.h"
 #include "tools/publish/published_index.h"
 #include "tools/publish/sha256.h"
@@ -102,9 +103,14 @@ std::string lineAbout(const ReadPlateFile& file) {
     return "";
 }
 
-std::vector<ReadPlateFile> readPlateFiles(const std::string& folder, const std::vector<std::string>& names, unsigned jobs) {
+std::vector<ReadPlateFile> readPlateFiles(const std::string& folder, const std::vector<std::string>& names, unsigned jobs,
+                                          Progress* progress) {
     std::vector<ReadPlateFile> read(names.size());
-    forEach(names.size(), jobs, [&](size_t i) { read[i] = readPlateFile(folder + "/" + names[i], names[i]); },
+    if (progress != nullptr) progress->start("plates read", names.size());
+    forEach(names.size(), jobs, [&](size_t i) {
+        read[i] = readPlateFile(folder + "/" + names[i], names[i]);
+        if (progress != nullptr) progress->advance();
+    },
             [&](size_t i, const std::string& why) {
                 read[i] = ReadPlateFile{};
                 read[i].plate.file = names[i];

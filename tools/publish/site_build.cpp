@@ -13,6 +13,7 @@
 
 #include "platform/quoted_name.h"
 #include "tools/parallel.h"
+#include "tools/progress.h"
 #include "tools/publish/booklet_plan.h"
 #include "tools/publish/plate_files.h"
 #include "tools/publish/published_index.h"
@@ -144,7 +145,7 @@ std::string writeOfflineList(const SetModel& set, const std::vector<std::string>
 // airport's booklet. "" or the line of the first that failed.
 std::string makeTheRest(const PublishOptions& options, const SetModel& set, const SiteBefore& before,
                         const SiteFolder& site, SiteSearch& search, const std::vector<std::string>& viewerFiles,
-                        std::vector<std::string>& written) {
+                        std::vector<std::string>& written, Progress* progress) {
     const std::vector<Booklet> booklets = planBooklets(set, options, site);
     std::vector<BookletKey> keys;
     for (const Booklet& b : booklets) keys.push_back(b.key);
@@ -186,7 +187,11 @@ std::string makeTheRest(const PublishOptions& options, const SetModel& set, cons
     for (size_t k = 1; k < booklets.size(); ++k) work.push_back(booklet(k));
     for (const Booklet& b : booklets) written.push_back(b.path);
     std::vector<std::string> failures(work.size());
-    forEach(work.size(), options.jobs, [&](size_t k) { failures[k] = work[k](); },
+    if (progress != nullptr) progress->start("booklets and pages made", work.size());
+    forEach(work.size(), options.jobs, [&](size_t k) {
+        failures[k] = work[k]();
+        if (progress != nullptr) progress->advance();
+    },
             [&](size_t k, const std::string& why) { failures[k] = "cannot make the site: " + why; });
     for (const std::string& failure : failures)
         if (!failure.empty()) return failure;
@@ -195,18 +200,21 @@ std::string makeTheRest(const PublishOptions& options, const SetModel& set, cons
 
 } // namespace
 
-std::string buildSite(const PublishOptions& options, SetModel& set, const SiteBefore& before, const PreviousSet* previous) {
+std::string buildSite(const PublishOptions& options, SetModel& set, const SiteBefore& before, const PreviousSet* previous,
+                      Progress* progress) {
     SiteFolder site(options.site);
     if (!site.ok()) return site.error();
     if (const std::string failed = makeFolders(set, site); !failed.empty()) return failed;
     SiteSearch search(set, before, site);
     if (const std::string failed = makePlateFiles(options, set, before, previous, site,
-                                                  [&search](size_t i, const std::vector<PlateText>& texts) { return search.add(i, texts); });
+                                                  [&search](size_t i, const std::vector<PlateText>& texts) { return search.add(i, texts); },
+                                                  progress);
         !failed.empty())
         return failed + ": no site made";
     const std::vector<std::string> viewerFiles = set.viewer ? webEditionFiles(options.webEdition) : std::vector<std::string>{};
     std::vector<std::string> written;
-    if (const std::string failed = makeTheRest(options, set, before, site, search, viewerFiles, written); !failed.empty())
+    if (const std::string failed = makeTheRest(options, set, before, site, search, viewerFiles, written, progress);
+        !failed.empty())
         return failed;
     size_t offlineBytes = 0;
     Sha256 offlineSha256;
@@ -215,7 +223,7 @@ std::string buildSite(const PublishOptions& options, SetModel& set, const SiteBe
         return failed + ": no site made";
     if (!site.write(kSetList, setJson(set, offlineBytes, offlineSha256)))
         return std::string("cannot write ") + kSetList + ": no site made";
-    return site.putInPlace(options.jobs);
+    return site.putInPlace(options.jobs, progress);
 }
 
 } // namespace quorvan

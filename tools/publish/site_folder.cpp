@@ -18,6 +18,7 @@
 #include "tools/file_descriptor.h"
 #include "tools/output_file.h"
 #include "tools/parallel.h"
+#include "tools/progress.h"
 
 namespace quorvan {
 
@@ -44,9 +45,10 @@ public:
 
     // Every file written on the disk, those of the folder `top`: the errno of the first sync
     // that failed, or 0.
-    int finish(const std::string& top) {
+    int finish(const std::string& top, Progress* progress) {
         std::vector<const char*> files;
         for (size_t at = 0; at < written_.size(); at = written_.find('\0', at) + 1) files.push_back(written_.c_str() + at);
+        if (progress != nullptr) progress->start("files on the disk", files.size());
         const Descriptor folder(::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (folder.get() < 0) return errno;
         std::atomic<int> failed{0};
@@ -57,6 +59,7 @@ public:
         forEach(files.size(), kSyncedAtOnce, [&](size_t i) {
             const Descriptor file(::openat(folder.get(), files[i], O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
             if (file.get() < 0 || ::fdatasync(file.get()) != 0) fail(errno);
+            if (progress != nullptr) progress->advance();
         }, [&](size_t, const std::string&) { fail(ENOMEM); });
         written_.clear();
         return failed;
@@ -204,10 +207,10 @@ void syncFolderOf(const std::string& path) {
 
 } // namespace
 
-std::string SiteFolder::putInPlace(unsigned jobs) {
+std::string SiteFolder::putInPlace(unsigned jobs, Progress* progress) {
     // Every file and folder of the new site on the disk before its name is: a crash then leaves
     // the old site or the whole new one.
-    int error = syncer_->finish(path_);
+    int error = syncer_->finish(path_, progress);
     if (error == 0) error = syncFolders(path_);
     if (error != 0) return "cannot write the new site beside " + quotedName(site_) + ": " + systemReason(error);
     struct stat there {};

@@ -16,6 +16,7 @@
 
 namespace quorvan {
 
+class Progress;
 class SiteSyncer;
 
 class SiteFolder {
@@ -43,11 +44,11 @@ public:
     // `from` as the site's file `relative`: a hard link, or a copy where links cannot be made.
     bool linkOrCopy(const std::string& from, const std::string& relative) const;
 
-    // Puts the folder in the site's place: once every file written is on the disk, and then
-    // each folder, exchanged with the site there in one step (the folder holding it then on the
+    // Puts the folder in the site's place: once every file written is on the disk (each counted
+    // on `progress`), and then each folder, exchanged with the site there in one step (the folder holding it then on the
     // disk), which is then removed (`jobs` folders at a time), or renamed to it when there is
     // none. "" or the reason it failed (the old site is then as it was).
-    std::string putInPlace(unsigned jobs);
+    std::string putInPlace(unsigned jobs, Progress* progress = nullptr);
 
 private:
     std::string site_, path_, error_;
