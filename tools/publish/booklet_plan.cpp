@@ -32,22 +32,20 @@ std::string bookletKey(const BookletDescription& d, const std::vector<BookletAir
                       (d.colours ? "paper" : "screen") + "\n";
     for (const BookletAirport& a : airports) {
         key += "airport " + a.name + "\n";
-        for (const BookletPlate& p : a.plates) key += p.procedure + "\n" + p.file + "\n";
+        for (const BookletPlate& p : a.plates) key.append(p.procedure).append("\n").append(p.file).append("\n");
     }
     for (const SetPlate* p : plates) key += p->sha256 + "\n";
     return hexOf(sha256Of(key));
 }
 
-// A booklet's part of an airport (or of the other plates): its plates' pictures in the new site.
-BookletAirport bookletAirport(const SetModel& set, const SiteFolder& site, const std::string& name,
-                              const std::vector<size_t>& plates, std::vector<const SetPlate*>& out) {
+// A booklet's part of an airport (or of the other plates): its plates, their pictures in the new site.
+BookletAirport bookletAirport(const SetModel& set, const std::string& name, const std::vector<size_t>& plates,
+                              std::vector<const SetPlate*>& out) {
     BookletAirport a{name, {}};
+    a.plates.reserve(plates.size());
     for (size_t i : plates) {
         const SetPlate& p = set.plates[i];
-        BookletPlate b{set.titleOf(p), p.file, {}, {}};
-        for (int page : p.pictured) b.pictures.push_back(site.file(picturePath(p, page)));
-        if (hasTextPages(p.kind)) b.textPages = p.pictured;
-        a.plates.push_back(b);
+        a.plates.push_back({&p, set.titleOf(p), p.file});
         out.push_back(&p);
     }
     return a;
@@ -63,22 +61,22 @@ Booklet booklet(std::string path, std::string title, std::string subject) {
 
 } // namespace
 
-std::vector<Booklet> planBooklets(const SetModel& set, const PublishOptions& options, const SiteFolder& site) {
+std::vector<Booklet> planBooklets(const SetModel& set, const PublishOptions& options) {
     std::vector<Booklet> booklets;
     if (!set.booklets) return booklets;
     const std::string effective = ", effective " + set.effective;
     Booklet& whole = booklets.emplace_back(booklet(kSetBooklet, set.title, "The plates of " + set.title + effective));
     for (const SetAirport& a : set.airports)
-        whole.airports.push_back(bookletAirport(set, site, a.label(), a.plates, whole.plates));
-    if (!set.others.empty()) whole.airports.push_back(bookletAirport(set, site, "Other plates", set.others, whole.plates));
+        whole.airports.push_back(bookletAirport(set, a.label(), a.plates, whole.plates));
+    if (!set.others.empty()) whole.airports.push_back(bookletAirport(set, "Other plates", set.others, whole.plates));
     for (const SetAirport& a : set.airports) {
         Booklet& one = booklets.emplace_back(booklet(bookletPath(a), set.title + ": " + a.label(), "The plates of " + a.label() + effective));
-        one.airports.push_back(bookletAirport(set, site, a.label(), a.plates, one.plates));
+        one.airports.push_back(bookletAirport(set, a.label(), a.plates, one.plates));
     }
     if (!set.others.empty()) {
         Booklet& others = booklets.emplace_back(booklet(kOtherPlatesBooklet, set.title + ": other plates",
                                                         "The plates of " + set.title + " that name no airport" + effective));
-        others.airports.push_back(bookletAirport(set, site, "Other plates", set.others, others.plates));
+        others.airports.push_back(bookletAirport(set, "Other plates", set.others, others.plates));
     }
     // Paper colours unless --palette says otherwise.
     std::optional<std::array<std::array<uint8_t, 3>, 16>> colours;
@@ -98,10 +96,13 @@ std::vector<Booklet> planBooklets(const SetModel& set, const PublishOptions& opt
     return booklets;
 }
 
-std::string makeBooklet(const Booklet& b, const SiteBefore& before, const SiteFolder& site) {
+std::string makeBooklet(const Booklet& b, const SetModel& set, const SiteBefore& before, const SiteFolder& site,
+                        const std::function<void(size_t plate)>& ready) {
     const std::string* was = before.bookletKey(b.path);
     if (was != nullptr && *was == b.key.key && before.take(b.path, site.file(b.path))) return "";
-    return writeBooklet(site, b.path, b.description, b.airports);
+    BookletPlateReady plateReady;
+    if (ready) plateReady = [&](size_t k) { ready(static_cast<size_t>(b.plates[k] - set.plates.data())); };
+    return writeBooklet(site, b.path, b.description, b.airports, plateReady);
 }
 
 } // namespace quorvan

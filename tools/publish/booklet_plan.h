@@ -24,10 +24,12 @@ struct Booklet {
 };
 
 // The set's booklets, their pictures those of the new site; none when it has no sound plate.
-std::vector<Booklet> planBooklets(const SetModel& set, const PublishOptions& options, const SiteFolder& site);
+std::vector<Booklet> planBooklets(const SetModel& set, const PublishOptions& options);
 
-// Makes the booklet, or takes it from the site before when its key is the same there. "" or why
-// it could not be made.
-std::string makeBooklet(const Booklet& booklet, const SiteBefore& before, const SiteFolder& site);
+// Makes the booklet, or takes it from the site before when its key is the same there (`ready`:
+// when each of its plates' pictures is there, if not all are yet: with the plate's place in the
+// set). "" or why it could not be made.
+std::string makeBooklet(const Booklet& booklet, const SetModel& set, const SiteBefore& before, const SiteFolder& site,
+                        const std::function<void(size_t plate)>& ready = {});
 
 } // namespace quorvan

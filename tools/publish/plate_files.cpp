@@ -183,16 +183,23 @@ std::vector<std::pair<size_t, size_t>> runsOf(const SetModel& set) {
 } // namespace
 
 std::string makePlateFiles(const PublishOptions& options, SetModel& set, const SiteBefore& before,
-                           const PreviousSet* previous, const SiteFolder& site, const PlateTextsTaker& search,
-                           Progress* progress) {
+                           const PreviousSet* previous, const SiteFolder& site, const PlateWatchers& watchers) {
     std::vector<std::string> failures(set.plates.size());
-    if (progress != nullptr) progress->start("plates drawn", set.plates.size());
+    if (watchers.progress != nullptr) watchers.progress->start("plates drawn", set.plates.size());
     std::vector<PlateChange> changes(set.plates.size());
     const std::vector<std::pair<size_t, size_t>> runs = runsOf(set);
     std::vector<size_t> working(runs.size()); // of each run, the plate being worked on
     forEach(runs.size(), options.jobs, [&](size_t r) {
         for (size_t i = runs[r].first; i < runs[r].second; ++i) {
             working[r] = i;
+            // Told however the plate's work ends.
+            const struct Made {
+                const PlateWatchers& w;
+                size_t i;
+                ~Made() {
+                    if (w.made) w.made(i);
+                }
+            } made{watchers, i};
             const SetPlate& p = set.plates[i];
             std::vector<uint8_t> bytes;
             failures[i] = readAgain(options, p, bytes);
@@ -202,8 +209,9 @@ std::string makePlateFiles(const PublishOptions& options, SetModel& set, const S
             if (failures[i].empty() && p.change == Change::Changed)
                 failures[i] = writeChange(p, i, bytes, *previous, site, set.palette, changes[i]);
             // The texts as drawn, for the search, without holding them for the whole set.
-            if (failures[i].empty() && !search(i, textsOf(drawnBytes(bytes)))) failures[i] = "cannot write the search's files";
-            if (progress != nullptr) progress->advance();
+            if (failures[i].empty() && !watchers.texts(i, textsOf(drawnBytes(bytes))))
+                failures[i] = "cannot write the search's files";
+            if (watchers.progress != nullptr) watchers.progress->advance();
         }
     }, [&](size_t r, const std::string& why) { failures[working[r]] = quotedName(set.plates[working[r]].file) + ": " + why; });
     for (const std::string& failure : failures)

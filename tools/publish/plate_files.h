@@ -16,16 +16,20 @@ namespace quorvan {
 
 class Progress;
 
-// Takes the texts of plate `i` of the set (in the order drawn) for the search, from the thread
-// that read them; false when the search's files cannot be written.
-using PlateTextsTaker = std::function<bool(size_t i, const std::vector<PlateText>& texts)>;
+// What is told of each plate `i` of the set as its files are made, from the thread that made
+// them: its texts as drawn, for the search (false when the search's files cannot be written);
+// that its files are all there (or that it failed: the site is not made then); one more plate
+// on the progress line.
+struct PlateWatchers {
+    std::function<bool(size_t i, const std::vector<PlateText>& texts)> texts;
+    std::function<void(size_t i)> made;
+    Progress* progress = nullptr;
+};
 
-// Every plate's files, `options.jobs` at a time (plateFilesOf), its texts into `search`, and, of
-// the changed plates, what changed into `set.changes`. "" or the line of the first plate that
-// failed.
+// Every plate's files, `options.jobs` at a time (plateFilesOf), and, of the changed plates,
+// what changed into `set.changes`. "" or the line of the first plate that failed.
 std::string makePlateFiles(const PublishOptions& options, SetModel& set, const SiteBefore& before,
-                           const PreviousSet* previous, const SiteFolder& site, const PlateTextsTaker& search,
-                           Progress* progress = nullptr);
+                           const PreviousSet* previous, const SiteFolder& site, const PlateWatchers& watchers);
 
 // The file `path` of the site: taken from the site before where it holds these same bytes (no
 // new file to write and sync), else written. False when it cannot be written.

@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -140,23 +142,91 @@ std::string writeOfflineList(const SetModel& set, const std::vector<std::string>
     return failed;
 }
 
-// What is made once every plate's files are, `jobs` at a time, the longest first: the booklet
-// of the whole set, index.json, the rest of the search, the set's pages, the web edition, each
-// airport's booklet. "" or the line of the first that failed.
+// Which plates' files are all there yet, for a booklet made while the plates are drawn.
+class PlatesMade {
+public:
+    explicit PlatesMade(size_t plates) : made_(plates, false) {}
+    void made(size_t i) {
+        {
+            const std::lock_guard<std::mutex> hold(lock_);
+            made_[i] = true;
+        }
+        changed_.notify_all();
+    }
+    // Every plate done with, made or not (the drawing is over).
+    void over() {
+        {
+            const std::lock_guard<std::mutex> hold(lock_);
+            over_ = true;
+        }
+        changed_.notify_all();
+    }
+    void waitFor(size_t i) {
+        std::unique_lock<std::mutex> hold(lock_);
+        changed_.wait(hold, [&] { return made_[i] || over_; });
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::vector<bool> made_;
+    bool over_ = false;
+};
+
+// The booklet of the whole set, the longest to make, made on a thread of its own while the plates
+// are drawn, each plate's pages as soon as its pictures are there: otherwise the last thing to
+// wait for. The thread mostly waits for the drawing, so it takes no core of those the plates are
+// drawn on. Joined however the building is left.
+class WholeSetBooklet {
+public:
+    WholeSetBooklet(const std::vector<Booklet>& booklets, const SetModel& set, const SiteBefore& before,
+                    const SiteFolder& site, PlatesMade& made) {
+        if (booklets.empty()) return;
+        auto make = [&booklets, &set, &before, &site, &made] {
+            return makeBooklet(booklets[0], set, before, site, [&made](size_t i) { made.waitFor(i); });
+        };
+        try {
+            thread_ = std::thread([this, make] { failure_ = make(); });
+        } catch (const std::system_error&) {
+            later_ = make; // made after the plates, then
+        }
+    }
+    ~WholeSetBooklet() { join(); }
+    WholeSetBooklet(const WholeSetBooklet&) = delete;
+    WholeSetBooklet& operator=(const WholeSetBooklet&) = delete;
+
+    // Once it is made (the plates being drawn): "" or why it could not be.
+    std::string failure() {
+        join();
+        if (later_) failure_ = std::exchange(later_, nullptr)();
+        return failure_.empty() ? "" : failure_ + ": no site made";
+    }
+
+private:
+    void join() {
+        if (thread_.joinable()) thread_.join();
+    }
+    std::thread thread_;
+    std::function<std::string()> later_;
+    std::string failure_;
+};
+
+// What is made once every plate's files are, `jobs` at a time, the longest first: index.json, the
+// rest of the search, the set's pages, the web edition, each airport's booklet (that of the whole
+// set is made meanwhile). "" or the line of the first that failed.
 std::string makeTheRest(const PublishOptions& options, const SetModel& set, const SiteBefore& before,
-                        const SiteFolder& site, SiteSearch& search, const std::vector<std::string>& viewerFiles,
-                        std::vector<std::string>& written, Progress* progress) {
-    const std::vector<Booklet> booklets = planBooklets(set, options, site);
+                        const SiteFolder& site, const std::vector<Booklet>& booklets, SiteSearch& search,
+                        const std::vector<std::string>& viewerFiles, std::vector<std::string>& written,
+                        Progress* progress) {
     std::vector<BookletKey> keys;
     for (const Booklet& b : booklets) keys.push_back(b.key);
     std::vector<std::function<std::string()>> work;
     auto booklet = [&](size_t k) {
         return [&, k] {
-            const std::string failed = makeBooklet(booklets[k], before, site);
+            const std::string failed = makeBooklet(booklets[k], set, before, site);
             return failed.empty() ? "" : failed + ": no site made";
         };
     };
-    if (!booklets.empty()) work.push_back(booklet(0));
     work.push_back([&] {
         const PublishedIndex index = publishedIndexOf(set, options.paper.name, keys);
         const std::string failed = site.write(kIndexJson, [&](OutputStream& out) {
@@ -206,16 +276,22 @@ std::string buildSite(const PublishOptions& options, SetModel& set, const SiteBe
     if (!site.ok()) return site.error();
     if (const std::string failed = makeFolders(set, site); !failed.empty()) return failed;
     SiteSearch search(set, before, site);
-    if (const std::string failed = makePlateFiles(options, set, before, previous, site,
-                                                  [&search](size_t i, const std::vector<PlateText>& texts) { return search.add(i, texts); },
-                                                  progress);
-        !failed.empty())
-        return failed + ": no site made";
+    const std::vector<Booklet> booklets = planBooklets(set, options);
+    PlatesMade made(set.plates.size());
+    WholeSetBooklet whole(booklets, set, before, site, made);
+    PlateWatchers watchers;
+    watchers.texts = [&search](size_t i, const std::vector<PlateText>& texts) { return search.add(i, texts); };
+    watchers.made = [&made](size_t i) { made.made(i); };
+    watchers.progress = progress;
+    const std::string drawn = makePlateFiles(options, set, before, previous, site, watchers);
+    made.over();
+    if (!drawn.empty()) return drawn + ": no site made";
     const std::vector<std::string> viewerFiles = set.viewer ? webEditionFiles(options.webEdition) : std::vector<std::string>{};
     std::vector<std::string> written;
-    if (const std::string failed = makeTheRest(options, set, before, site, search, viewerFiles, written, progress);
+    if (const std::string failed = makeTheRest(options, set, before, site, booklets, search, viewerFiles, written, progress);
         !failed.empty())
         return failed;
+    if (const std::string failed = whole.failure(); !failed.empty()) return failed;
     size_t offlineBytes = 0;
     Sha256 offlineSha256;
     if (const std::string failed = writeOfflineList(set, written, search, viewerFiles, site, offlineBytes, offlineSha256);
