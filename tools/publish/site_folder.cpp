@@ -6,12 +6,14 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <mutex>
-#include <new>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
+#include <new>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/quoted_name.h"
@@ -32,42 +34,104 @@ constexpr unsigned kSyncedAtOnce = 64;
 
 } // namespace
 
-// The files written into the site, each already on its way to the disk, to be waited for once
-// the site is whole: a sync of each as it is written would wait for the disk while the other
-// files are still being made, and on some file systems hold up their making too.
+// The files written into the site, each already on its way to the disk, synced a few thousand
+// files behind the writing, by threads of their own, and the rest once the site is whole. A sync
+// of each as it is written would wait for the disk while other files are still being made in
+// its folder, and on some file systems hold up their making too; files written a while before
+// are in folders done with.
 class SiteSyncer {
 public:
+    explicit SiteSyncer(const std::string& top) : top_(::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        try {
+            for (unsigned t = 0; t < kSyncedBehind; ++t) behind_.emplace_back([this] { syncBehind(); });
+        } catch (const std::system_error&) {
+            // Fewer threads, or none: what they would have synced is synced at the end.
+        }
+    }
+    ~SiteSyncer() { stopBehind(); }
+    SiteSyncer(const SiteSyncer&) = delete;
+    SiteSyncer& operator=(const SiteSyncer&) = delete;
+
     // The file `relative` of the site, written.
     void add(const std::string& relative) {
-        const std::lock_guard<std::mutex> hold(lock_);
-        written_.append(relative).push_back('\0');
+        bool behind = false;
+        {
+            const std::lock_guard<std::mutex> hold(lock_);
+            if (written_.empty() || written_.back().size() + relative.size() + 1 > kChunk) written_.emplace_back().reserve(kChunk);
+            written_.back().append(relative).push_back('\0');
+            behind = ++files_ - synced_ > kLag;
+        }
+        if (behind) more_.notify_one();
     }
 
-    // Every file written on the disk, those of the folder `top`: the errno of the first sync
-    // that failed, or 0.
-    int finish(const std::string& top, Progress* progress) {
+    // Every file written on the disk: the errno of the first sync that failed, or 0.
+    int finish(Progress* progress) {
+        stopBehind();
         std::vector<const char*> files;
-        for (size_t at = 0; at < written_.size(); at = written_.find('\0', at) + 1) files.push_back(written_.c_str() + at);
+        for (size_t c = syncedChunk_; c < written_.size(); ++c)
+            for (size_t at = c == syncedChunk_ ? syncedAt_ : 0; at < written_[c].size(); at = written_[c].find('\0', at) + 1)
+                files.push_back(written_[c].c_str() + at);
         if (progress != nullptr) progress->start("files on the disk", files.size());
-        const Descriptor folder(::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (folder.get() < 0) return errno;
-        std::atomic<int> failed{0};
-        auto fail = [&failed](int error) {
-            int none = 0;
-            failed.compare_exchange_strong(none, error);
-        };
         forEach(files.size(), kSyncedAtOnce, [&](size_t i) {
-            const Descriptor file(::openat(folder.get(), files[i], O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-            if (file.get() < 0 || ::fdatasync(file.get()) != 0) fail(errno);
+            sync(files[i]);
             if (progress != nullptr) progress->advance();
         }, [&](size_t, const std::string&) { fail(ENOMEM); });
         written_.clear();
-        return failed;
+        return failed_;
     }
 
 private:
+    // The files kept this far behind the writing are synced while it goes on.
+    static constexpr size_t kLag = 16384;
+    // Their paths are kept in chunks of this many bytes: neither copied as they grow nor held
+    // at twice their size.
+    static constexpr size_t kChunk = 1 << 20;
+    static constexpr unsigned kSyncedBehind = 2;
+
+    void syncBehind() {
+        std::unique_lock<std::mutex> hold(lock_);
+        for (;;) {
+            more_.wait(hold, [this] { return stopping_ || files_ - synced_ > kLag; });
+            if (stopping_) return;
+            if (syncedAt_ == written_[syncedChunk_].size()) ++syncedChunk_, syncedAt_ = 0;
+            const std::string& chunk = written_[syncedChunk_];
+            const size_t end = chunk.find('\0', syncedAt_);
+            const std::string path = chunk.substr(syncedAt_, end - syncedAt_);
+            syncedAt_ = end + 1;
+            ++synced_;
+            hold.unlock();
+            sync(path.c_str());
+            hold.lock();
+        }
+    }
+    void stopBehind() {
+        {
+            const std::lock_guard<std::mutex> hold(lock_);
+            stopping_ = true;
+        }
+        more_.notify_all();
+        for (std::thread& t : behind_) t.join();
+        behind_.clear();
+    }
+    void sync(const char* relative) {
+        const Descriptor file(::openat(top_.get(), relative, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (file.get() < 0 || ::fdatasync(file.get()) != 0) fail(errno);
+    }
+    void fail(int error) {
+        int none = 0;
+        failed_.compare_exchange_strong(none, error);
+    }
+
+    const Descriptor top_;
     std::mutex lock_;
-    std::string written_; // their paths in the site, each ended by a NUL: held lean, a set's million names
+    std::condition_variable more_;
+    // Their paths in the site, each ended by a NUL: held lean, a set's million names.
+    std::vector<std::string> written_;
+    size_t files_ = 0; // in written_
+    size_t synced_ = 0, syncedChunk_ = 0, syncedAt_ = 0; // the first of them not yet synced, and where its path begins
+    bool stopping_ = false;
+    std::vector<std::thread> behind_;
+    std::atomic<int> failed_{0};
 };
 
 SiteFolder::SiteFolder(const std::string& site) : site_(site) {
@@ -85,10 +149,11 @@ SiteFolder::SiteFolder(const std::string& site) : site_(site) {
     chmod(pattern.c_str(), 0777 & ~mask);
     path_ = pattern;
     removeFolderOnInterrupt(path_);
-    syncer_ = std::make_unique<SiteSyncer>();
+    syncer_ = std::make_unique<SiteSyncer>(path_);
 }
 
 SiteFolder::~SiteFolder() {
+    syncer_.reset(); // what it syncs goes with the folder
     if (path_.empty()) return;
     std::error_code ignored;
     fs::remove_all(path_, ignored);
@@ -210,7 +275,7 @@ void syncFolderOf(const std::string& path) {
 std::string SiteFolder::putInPlace(unsigned jobs, Progress* progress) {
     // Every file and folder of the new site on the disk before its name is: a crash then leaves
     // the old site or the whole new one.
-    int error = syncer_->finish(path_, progress);
+    int error = syncer_->finish(progress);
     if (error == 0) error = syncFolders(path_);
     if (error != 0) return "cannot write the new site beside " + quotedName(site_) + ": " + systemReason(error);
     struct stat there {};
