@@ -110,6 +110,8 @@ int publishSet(const PublishOptions& options, const Say& say, Progress* progress
     std::vector<ReadPlateFile> read = readPlateFiles(options.plates, names, options.jobs, progress);
     const int status = sayWhatWasNotRead(read, say);
     arrangeSet(set, read, options.previous.empty() ? nullptr : &previous);
+    // What was read is the set's now: the set is held once.
+    std::vector<ReadPlateFile>().swap(read);
     set.viewer = !options.webEdition.empty();
     set.setId = publicationId(set, options.paper.name);
     if (const std::string failed = buildSite(options, set, before, options.previous.empty() ? nullptr : &previous, progress);

@@ -220,6 +220,9 @@ bool SearchIndex::finish() {
             list.push_back({s.prefix, name, s.bytes.size(), s.split ? 1 : 0});
             if (!s.bytes.empty() && written) written = write_(name, s.bytes);
         });
+    // The terms are written: what is left to make of the site has their memory.
+    terms.clear();
+    std::unordered_map<std::string, std::vector<uint32_t>>().swap(postings_);
     const nlohmann::json directory = {{"docs", numberOf_.size()}, {"perFile", kPlatesPerFile}, {"shards", list}};
     return written && write_("kinds.json", nlohmann::json(kinds_).dump()) && write_(kSearchDirectory, directory.dump());
 }

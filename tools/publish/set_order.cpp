@@ -108,6 +108,7 @@ void arrangeSet(SetModel& set, std::vector<ReadPlateFile>& read, const PreviousS
     }
     nameAirports(set, sound);
     orderPlates(set, sound);
+    set.plates.reserve(sound.size() + damaged.size());
     for (SetPlate& p : sound) set.plates.push_back(std::move(p));
     for (SetPlate& p : damaged) set.plates.push_back(std::move(p));
     assignSlugs(set.plates);
