@@ -4,10 +4,11 @@
 // crash the old one or the whole new one.
 //
 // So every file the site writes is on the disk before the site is put in place: each is started
-// on its way there as it is closed, and synced once the site is whole (many at a time: a sync
-// waits for the disk, not for a core), then each folder once. Only the site's own files are
-// waited for, never the whole file system's. The files taken from a site before (hard links)
-// were on the disk when that site was put in place.
+// on its way there as it is closed and synced once, some thousands of files behind the writing
+// while it goes on and the rest once the site is whole (many at a time: a sync waits for the
+// disk, not for a core), then each folder once. Only the site's own files are waited for, never
+// the whole file system's. The files taken from a site before (hard links) were on the disk when
+// that site was put in place.
 #include <memory>
 #include <string>
 #include <string_view>
