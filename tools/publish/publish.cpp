@@ -84,14 +84,12 @@ bool isCalendarDate(const std::string& date) {
     return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
 }
 
-// A publish again into the site takes what did not change from it (hard links of the pictures,
-// the pages and the booklets whose bytes are the same), but the new site is still a folder of
-// its own: every file is linked into it and the old one removed, and the booklet of the whole set
-// is written again whenever any plate changed. That work is the file system's and does not
-// spread over cores as the drawing does: for 2,000 plates (bench/publish_bench) a publish again
-// is a twentieth of a whole publish on two cores, a seventh on fifteen (links and the old site's
-// removal some 200 ms, the whole set's booklet 150 ms). Reaching a twentieth there needs the
-// old site kept to be made into the next one, rather than linked afresh and removed.
+// A new cycle takes what did not change from the site before (--previous's, else SITE_DIR's):
+// hard links of the pictures, and of the pages, search files and booklets whose bytes are the
+// same. With a new date every page and booklet is made again (each carries the date), so for
+// 2,000 plates (bench/publish_bench) a new cycle is a fifth of a whole publish on five cores and
+// on fifteen: making those 2,400 files, linking some 9,000 and syncing what was written is work
+// for the file system more than for the cores.
 int publishSet(const PublishOptions& options, const Say& say, Progress* progress) {
     const auto start = std::chrono::steady_clock::now();
     SetModel set = newSet(options);
