@@ -197,17 +197,22 @@ TEST(SearchIndex, ThePlatesResultsAreInFilesOfAFewPlatesEach) {
     std::vector<size_t> backwards;
     for (size_t i = plates.size(); i-- > 0;) backwards.push_back(i);
     const auto files = filesOf(plates, backwards);
-    ASSERT_EQ(kPlatesPerFile, 8u);
-    EXPECT_EQ(files.at("index.json")["perFile"], 8);
+    ASSERT_EQ(kPlatesPerFile, 4u);
+    EXPECT_EQ(files.at("index.json")["perFile"], 4);
     EXPECT_EQ(files.at("index.json")["docs"], 20);
-    for (const char* name : {"p-0.json", "p-1.json", "p-2.json"}) EXPECT_TRUE(files.count(name)) << name;
-    EXPECT_FALSE(files.count("p-3.json"));
-    EXPECT_EQ(files.at("p-0.json").size(), 8u);
-    EXPECT_EQ(files.at("p-2.json").size(), 4u);
-    // "RWY 2" is number 2, "RWY 10" number 10: the second file's third.
+    for (const char* name : {"p-0.json", "p-1.json", "p-2.json", "p-3.json", "p-4.json"}) {
+        ASSERT_TRUE(files.count(name)) << name;
+        EXPECT_EQ(files.at(name).size(), 4u) << name;
+    }
+    EXPECT_FALSE(files.count("p-5.json"));
+    // "RWY 2" is number 2, "RWY 10" number 10: the third file's third.
     EXPECT_EQ(files.at("p-0.json")[2][0], "plates/QAAA/P2.html");
-    EXPECT_EQ(files.at("p-1.json")[2][1], "RWY 10");
-    EXPECT_EQ(files.at("p-2.json")[3][3], "P19.KDR");
+    EXPECT_EQ(files.at("p-2.json")[2][1], "RWY 10");
+    EXPECT_EQ(files.at("p-4.json")[3][3], "P19.KDR");
+    // 22 plates: the last file holds the last two.
+    plates.push_back({{"plates/QAAA/P20.html", "RWY 20", "ALPHA (QAAA)", "P20.KDR", 2}, {}, {}});
+    plates.push_back({{"plates/QAAA/P21.html", "RWY 21", "ALPHA (QAAA)", "P21.KDR", 2}, {}, {}});
+    EXPECT_EQ(filesOf(plates).at("p-5.json").size(), 2u);
 }
 
 } // namespace

@@ -50,9 +50,10 @@ bool naturalLess(std::string_view a, std::string_view b);
 using SearchFileWriter = std::function<bool(const std::string& name, std::string_view bytes)>;
 
 // The plates' results are in files of this many plates, by their numbers in the search's order
-// (p-0.json holds plates 0 to 7): a query's few results fetch few files, and a set of 200,000
-// plates needs no folder of 200,000 files.
-constexpr uint32_t kPlatesPerFile = 8;
+// (p-0.json holds plates 0 to 3): a set of 200,000 plates needs no folder of 200,000 files, and
+// a cold query of ten results scattered over the set still fetches some 40 KB of them (each file
+// of four holds a result's texts four times over; bench/search_cold.py).
+constexpr uint32_t kPlatesPerFile = 4;
 
 // The index of a set's plates, made while they are read: each plate's texts are written into its
 // file of results as soon as the plates of that file are all added, so that the texts of a whole
