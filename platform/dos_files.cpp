@@ -50,7 +50,7 @@ bool DosFiles::findFirst(const char* pattern) {
     if (!directoryOpen() || transferArea_ == nullptr) return false;
     for (std::string& name : regularFileNames())
         if (isShortName(name) && matchesPattern(name, pattern)) found_.push_back(std::move(name));
-    std::sort(found_.begin(), found_.end());
+    if (!hasOwnOrder()) std::sort(found_.begin(), found_.end());
     return putFoundName();
 }
 

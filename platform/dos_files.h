@@ -32,8 +32,8 @@ public:
     void setTransferArea(uint8_t* findRecord) { transferArea_ = findRecord; }
 
     // Normal files only, whose names have the DOS 8.3 form and match the pattern ('*' and '?',
-    // case-insensitive), in the byte order of the names. The name goes to offset 30 of the
-    // transfer area, zero-terminated.
+    // case-insensitive), in the byte order of the names (or in the folder's own order, where it
+    // has one). The name goes to offset 30 of the transfer area, zero-terminated.
     bool findFirst(const char* pattern);
     bool findNext();
 
@@ -55,8 +55,12 @@ public:
 
 protected:
     DosFiles() = default;
-    // The names of the folder's normal files, in any order.
+    // The names of the folder's normal files, in any order; in its own order where it has one.
     virtual std::vector<std::string> regularFileNames() = 0;
+    // Whether the folder lists its files in an order of its own, as a DOS disk lists them in the
+    // order they were written: a published chart set's folder, in its index's order. Every
+    // other folder is listed in the byte order of the names.
+    virtual bool hasOwnOrder() const { return false; }
     // Create `upperName` (already upper case and of the 8.3 form), as createFile promises.
     virtual bool createNewFile(const std::string& upperName, uint16_t& handle) = 0;
 

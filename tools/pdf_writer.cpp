@@ -1,6 +1,7 @@
 #include "tools/pdf_writer.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "platform/version.h"
 #include "tools/utf8.h"
@@ -127,7 +128,10 @@ std::string pdfShownString(std::string_view text) {
 }
 
 PdfWriter::PdfWriter(OutputStream& out, const PaperSize& paper)
-    : out_(out), mediaBox_("[0 0 " + pdfNumber(paper.width) + " " + pdfNumber(paper.height) + "]") {
+    : PdfWriter([&out](std::string_view bytes) { out.write(bytes); }, paper) {}
+
+PdfWriter::PdfWriter(PdfOutput out, const PaperSize& paper)
+    : out_(std::move(out)), mediaBox_("[0 0 " + pdfNumber(paper.width) + " " + pdfNumber(paper.height) + "]") {
     // A binary comment tells tools the file holds bytes beyond ASCII.
     write("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n");
     pagesId_ = reserve();
@@ -233,7 +237,7 @@ void PdfWriter::finish(const std::vector<PdfOutlineItem>& outline, const std::ve
     write(table);
     write("trailer\n<</Size " + std::to_string(offsets_.size() + 1) + " /Root " + std::to_string(catalogId) +
           " 0 R /Info " + std::to_string(infoId) + " 0 R>>\nstartxref\n" + std::to_string(start) + "\n%%EOF\n");
-    out_.write(buffer_);
+    out_(buffer_);
     buffer_.clear();
 }
 
@@ -243,7 +247,7 @@ void PdfWriter::write(std::string_view bytes) {
     buffer_.append(bytes);
     offset_ += static_cast<long>(bytes.size());
     if (buffer_.size() >= 256 * 1024) {
-        out_.write(buffer_);
+        out_(buffer_);
         buffer_.clear();
     }
 }

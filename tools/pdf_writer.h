@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -74,11 +75,15 @@ struct PdfInfo {
     std::string created; // a PDF date
 };
 
+// Where a PDF's bytes go as they are made, a piece at a time.
+using PdfOutput = std::function<void(std::string_view bytes)>;
+
 // The objects of a PDF, written to `out` one after the other as they are made, each one's
 // offset kept for the cross-reference table at the end. Every page is of the one paper.
 class PdfWriter {
 public:
     PdfWriter(OutputStream& out, const PaperSize& paper);
+    PdfWriter(PdfOutput out, const PaperSize& paper);
 
     // A number for an object written later (a page a link goes to before it is written).
     int reserve();
@@ -102,7 +107,7 @@ private:
     void place(int id);
     int writeOutline(const std::vector<PdfOutlineItem>& items, int parent, int& first, int& last);
 
-    OutputStream& out_;
+    PdfOutput out_;
     std::string mediaBox_;
     std::string buffer_;
     long offset_ = 0;

@@ -21,12 +21,20 @@ constexpr auto kViewerHelp = makeTextBlock(170, 140, 10,
     " ENTER key to display the image file whose name \r"
     " is in the box. To exit the display module and  \r"
     " return to DOS or to clear an error press ESC.  ");
+// In a published chart set's viewer, ESC at the file select leaves for the set's pages.
+constexpr auto kChartSetHelp = makeTextBlock(170, 140, 10,
+    "   Press the SPACEBAR to view the names of all  \r"
+    " available image files in the red box. Press the\r"
+    " ENTER key to display the image file whose name \r"
+    " is in the box. To go back to the pages of the  \r"
+    " chart set or to clear an error press ESC.      ");
 
 } // namespace
 
 const uint8_t* const viewerHelpText = kViewerHelp.data();
+const uint8_t* const chartSetHelpText = kChartSetHelp.data();
 
-void viewerEntry(State& s, const char* firstPlate, const char* firstPlateName) {
+void viewerEntry(State& s, const char* firstPlate, const char* firstPlateName, const uint8_t* helpText) {
     // The viewer never decorates a plate: every shared routine runs as it does while the
     // editor displays one.
     s.shared.displayOnly = 1;
@@ -42,7 +50,7 @@ void viewerEntry(State& s, const char* firstPlate, const char* firstPlateName) {
             if (firstPlateName != nullptr) shownName = firstPlateName;
             firstPlate = nullptr;
         } else {
-            if (!runFileSelect(s, viewerHelpText)) break;
+            if (!runFileSelect(s, helpText)) break;
             copyLoadName(s);
         }
         const LoadResult result = loadPlate(s, LoadRule::FirstBytes);
@@ -63,9 +71,9 @@ int runPlateViewer(Machine& machine, const char* firstPlate, const char* firstPl
     return runPlateViewer(*state, firstPlate, firstPlateName);
 }
 
-int runPlateViewer(State& s, const char* firstPlate, const char* firstPlateName) {
+int runPlateViewer(State& s, const char* firstPlate, const char* firstPlateName, const uint8_t* helpText) {
     try {
-        viewerEntry(s, firstPlate, firstPlateName);
+        viewerEntry(s, firstPlate, firstPlateName, helpText);
     } catch (const QuitRequested&) {
         s.machine.setVideoMode(s.shared.savedVideoMode);
     }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the web edition into build/web/: index.html, quorvan.js and quorvan.wasm (both
 # programs), the service worker and the manifest with its icons, and the sample plates, which
-# the page publishes. Needs Debian's emscripten and node-acorn, and the native build's tools
+# the page publishes; and chart-set.html, the page of a published chart set's viewer. Needs Debian's emscripten and node-acorn, and the native build's tools
 # for the icons.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,6 +29,11 @@ done
 # other file, under a version that changes with any of them.
 published=$(cd build/web/samples && for f in *.KDR; do printf "'%s', " "$f"; done)
 sed "s|/\*published\*/|${published%, }|" web/page/index.html >build/web/index.html
+# The page of a published chart set's viewer (plate-tool publish makes it the site's
+# viewer/index.html): none of the samples, and the list of the set's plates, which publish writes.
+sed -e "s|/\*published\*/||" -e 's|<meta name="quorvan-chart-set" content="">|<meta name="quorvan-chart-set" content="plates.json">|' \
+    web/page/index.html >build/web/chart-set.html
+grep -q 'content="plates.json"' build/web/chart-set.html
 files=$(cd build/web && for f in index.html quorvan.js quorvan.wasm manifest.webmanifest icon-*.png samples/*.KDR; do
     printf "'%s', " "$f"; done)
 version=$(cd build/web && cat index.html quorvan.js quorvan.wasm manifest.webmanifest icon-*.png samples/*.KDR |

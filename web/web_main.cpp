@@ -1,6 +1,6 @@
-// The page's module: runs plate-viewer or plate-editor (the page's first argument; a second
-// names the plate to open first, as on the command line) on the web machine, and answers the
-// page's calls.
+// The page's module: runs plate-viewer or plate-editor (the page's first argument; then
+// --chart-set when the folder is a published set's, which only the viewer reads; last the plate
+// to open first, as on the command line) on the web machine, and answers the page's calls.
 #include <emscripten.h>
 
 #include <cstdio>
@@ -75,10 +75,14 @@ EMSCRIPTEN_KEEPALIVE int quorvan_holds_unsaved_drawing() {
 } // extern "C"
 
 int main(int argc, char** argv) {
-    const bool editor = argc > 1 && std::strcmp(argv[1], "editor") == 0;
-    const char* firstPlate = argc > 2 ? argv[2] : nullptr;
+    int next = 2;
+    const bool chartSet = argc > next && std::strcmp(argv[next], "--chart-set") == 0;
+    if (chartSet) ++next;
+    // A chart set is read-only: its folder is the viewer's alone.
+    const bool editor = !chartSet && argc > 1 && std::strcmp(argv[1], "editor") == 0;
+    const char* firstPlate = argc > next ? argv[next] : nullptr;
     const char* program = editor ? "plate-editor" : "plate-viewer";
-    auto machine = std::make_unique<quorvan::WebMachine>();
+    auto machine = std::make_unique<quorvan::WebMachine>(chartSet);
     if (!machine->dos.directoryOpen()) {
         std::fprintf(stderr, "%s: cannot open the folder of plates\n", program);
         quorvan_ended(2);
@@ -98,7 +102,9 @@ int main(int argc, char** argv) {
     auto state = std::make_unique<quorvan::State>(*machine, editor ? quorvan::Program::Editor : quorvan::Program::Viewer);
     runningMachine = machine.get();
     runningState = state.get();
-    const int status = editor ? quorvan::runPlateEditor(*state, firstPlate) : quorvan::runPlateViewer(*state, firstPlate);
+    const int status = editor     ? quorvan::runPlateEditor(*state, firstPlate)
+                       : chartSet ? quorvan::runPlateViewer(*state, firstPlate, nullptr, quorvan::chartSetHelpText)
+                                  : quorvan::runPlateViewer(*state, firstPlate);
     runningMachine = nullptr;
     runningState = nullptr;
     quorvan_ended(status);

@@ -87,9 +87,10 @@ void putChunk(std::string& out, std::string_view type, std::string_view data) {
     putBigEndian(out, crcOf(type, data));
 }
 
-// Signature, header, palette when there is one, the rows and the end. The rows are handed to
-// the sink as the picture holds them, whatever the palette.
-std::string encodePng(const CompressedPicture& picture, const PngPalette* palette, const PngSink& sink) {
+// Signature, header, palette when there is one (and how opaque its colours are), the rows and
+// the end. The rows are handed to the sink as the picture holds them, whatever the palette.
+std::string encodePng(const CompressedPicture& picture, const PngPalette* palette, const PngSink& sink,
+                      const PngAlpha* alpha = nullptr) {
     std::string header("\x89PNG\r\n\x1a\n", 8), fields;
     putBigEndian(fields, picture.width);
     putBigEndian(fields, picture.height);
@@ -98,6 +99,12 @@ std::string encodePng(const CompressedPicture& picture, const PngPalette* palett
     putChunk(header, "IHDR", fields);
     if (palette != nullptr)
         putChunk(header, "PLTE", std::string_view(reinterpret_cast<const char*>(palette->data()), sizeof(PngPalette)));
+    if (palette != nullptr && alpha != nullptr) {
+        // The colours after the last one less than opaque are opaque without saying so.
+        size_t told = alpha->size();
+        while (told > 0 && (*alpha)[told - 1] == 255) --told;
+        if (told > 0) putChunk(header, "tRNS", std::string_view(reinterpret_cast<const char*>(alpha->data()), told));
+    }
     putBigEndian(header, static_cast<uint32_t>(picture.rows.size()));
     header += "IDAT";
     std::string end;
@@ -165,8 +172,9 @@ std::string compressSnapshot(const VideoMemory& video, int firstRow, int rows, i
     return compressRows(filtered, picture);
 }
 
-std::string encodePalettePng(const CompressedPicture& picture, const PngPalette& palette, const PngSink& sink) {
-    return encodePng(picture, &palette, sink);
+std::string encodePalettePng(const CompressedPicture& picture, const PngPalette& palette, const PngSink& sink,
+                             const PngAlpha* alpha) {
+    return encodePng(picture, &palette, sink, alpha);
 }
 
 std::string encodeSnapshotPng(const VideoMemory& video, int firstRow, int rows, int scale, const PngSink& sink) {

@@ -19,6 +19,8 @@ using PngSink = std::function<bool(const uint8_t* data, size_t size)>;
 
 // The sixteen colours of a palette PNG, 8-bit red, green and blue.
 using PngPalette = std::array<std::array<uint8_t, 3>, 16>;
+// How opaque each of them is, 0 (not at all) to 255.
+using PngAlpha = std::array<uint8_t, 16>;
 
 // A picture's pixels as a PNG holds them: its header's fields and the zlib stream of its
 // filtered rows (the IDAT chunk's data), the same in every PNG made of it.
@@ -36,10 +38,12 @@ PngPalette shownPalette(const VideoMemory& video);
 // of its colour. "" when made; otherwise what went wrong, as a phrase.
 std::string compressSnapshot(const VideoMemory& video, int firstRow, int rows, int scale, CompressedPicture& picture);
 
-// The PNG of a picture compressSnapshot made, under `palette`, into `sink`. "" when the whole
+// The PNG of a picture compressSnapshot made, under `palette`, into `sink`; with `alpha`, the
+// colours that are not wholly opaque are so (a layer over another picture). "" when the whole
 // picture went there; otherwise what went wrong, as a phrase of ours: a sink that refused the
 // bytes knows its own reason better, and its caller should give that one.
-std::string encodePalettePng(const CompressedPicture& picture, const PngPalette& palette, const PngSink& sink);
+std::string encodePalettePng(const CompressedPicture& picture, const PngPalette& palette, const PngSink& sink,
+                             const PngAlpha* alpha = nullptr);
 
 // Both in one: the PNG of those rows under the colours video memory shows.
 std::string encodeSnapshotPng(const VideoMemory& video, int firstRow, int rows, int scale, const PngSink& sink);

@@ -13,9 +13,15 @@ namespace {
 EM_JS(void, quorvan_file_opened, (const char* name), { Module.quorvanFileOpened(UTF8ToString(name)); });
 EM_JS(void, quorvan_folder_listed, (), { Module.quorvanFolderListed(); });
 EM_JS(void, quorvan_folder_changed, (const char* name), { Module.quorvanFolderChanged(UTF8ToString(name)); });
+// A chart set's plate comes from the site when it is first opened: the program waits for it.
+// 1 when the file holds what the site has (or is no plate of the set), 0 when it could not come.
+EM_JS(int, quorvan_fetch_set_plate, (const char* name), {
+    return Asyncify.handleSleep(function(wakeUp) { Module.quorvanFetchSetPlate(UTF8ToString(name), wakeUp); });
+});
 } // namespace
 
 bool WebFiles::openFile(const char* name, uint16_t& handle) {
+    if (chartSet_ && quorvan_fetch_set_plate(name) == 0) return false;
     if (!DiskFiles::openFile(name, handle)) return false;
     quorvan_file_opened(name);
     return true;

@@ -30,8 +30,8 @@ constexpr double kTicksPerMillisecond = 1193182.0 / 65536.0 / 1000.0;
 
 } // namespace
 
-WebMachine::WebMachine()
-    : Machine(std::make_unique<WebFiles>(kFolder)), start_(emscripten_get_now()),
+WebMachine::WebMachine(bool chartSet)
+    : Machine(std::make_unique<WebFiles>(kFolder, chartSet)), start_(emscripten_get_now()),
       argb_(static_cast<size_t>(kScreenWidth) * kShownRows),
       shown_(static_cast<size_t>(kScreenWidth) * kShownRows, 1) {}
 

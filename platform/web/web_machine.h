@@ -13,7 +13,8 @@ namespace quorvan {
 
 class WebMachine : public Machine {
 public:
-    WebMachine();
+    // `chartSet`: the folder is a published chart set's (see WebFiles).
+    explicit WebMachine(bool chartSet = false);
 
     bool keyWaiting() override;
     KeyPress readKey() override;

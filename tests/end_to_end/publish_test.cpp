@@ -161,14 +161,18 @@ TEST(Publish, PlatesThatCannotBeReadAreListedAndFilesThatAreNoPlatesSkipped) {
     const std::string index = readFile(dir.file("site/index.html"));
     const size_t unread = index.find("<h2>Plates that could not be read</h2>");
     ASSERT_NE(unread, std::string::npos);
-    for (const char* listed : {"CUT.KDR</a>: damaged at stream position 1994 (cut text record): drawn as far as it goes",
-                               "long.kdr</a>: longer than the 12006 bytes a plate file holds: drawn from its first 12006",
-                               "FOLDER.KDR: cannot be read: is a folder", "HEADER.Kdr: a header without records"})
+    // In words for the reader: where a plate stops and why is the publisher's, who was told above.
+    for (const char* listed : {"CUT.KDR</a>: could not be drawn whole; it is shown as far as it goes",
+                               "long.kdr</a>: could not be drawn whole; it is shown as far as it goes",
+                               "FOLDER.KDR: could not be read", "HEADER.Kdr: could not be read"})
         EXPECT_NE(index.find(listed, unread), std::string::npos) << listed;
-    EXPECT_EQ(index.find("NOTES.KDR"), std::string::npos);
-    EXPECT_EQ(index.find("README"), std::string::npos);
-    // The damaged plate's page shows what the viewer draws of it, and says so.
-    EXPECT_NE(readFile(dir.file("site/plates/damaged/CUT.html")).find("This plate file is not sound: damaged at stream position 1994"), std::string::npos);
+    for (const char* publishers : {"NOTES.KDR", "README", "stream position", "12006", "is a folder", "a header without"})
+        EXPECT_EQ(index.find(publishers), std::string::npos) << publishers;
+    // The damaged plate's page shows what the viewer draws of it, and says so; it has no PDF to print.
+    const std::string page = readFile(dir.file("site/plates/damaged/CUT.html"));
+    EXPECT_NE(page.find("This plate could not be drawn whole; it is shown as far as it goes."), std::string::npos);
+    EXPECT_EQ(page.find("stream position"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir.path() / "site/plates/damaged/CUT.pdf"));
     const ToolRun render = plateTool(dir, "render plates/CUT.KDR -o cut.png");
     EXPECT_EQ(readFile(dir.file("site/plates/damaged/CUT.png")), readFile(dir.file("cut.png")));
     // The sound plates are all there.
@@ -217,10 +221,12 @@ TEST(Publish, PublishingAgainDrawsOnlyTheChangedPlatesAndLeavesOutWhatNoLongerBe
     const auto after = filesOf(site);
     for (const char* unchanged :
          {"plates/QBRW/BRWILS27.png", "plates/QBRW/BRWILS27-paper.png", "plates/QBRW/BRWILS27-thumb.png",
-          "plates/QBRW/BRWSID.png", "plates/QBRW/BRWSID-p3.png", "plates/QBRW/BRWSID.KDR", "plates/QBRW/BRWSID.html"})
+          "plates/QBRW/BRWILS27-night.png", "plates/QBRW/BRWILS27.pdf", "plates/QBRW/BRWSID.png",
+          "plates/QBRW/BRWSID-p3.png", "plates/QBRW/BRWSID-p3-paper.png", "plates/QBRW/BRWSID.KDR",
+          "plates/QBRW/BRWSID.html", "plates/QBRW/BRWSID.pdf"})
         EXPECT_EQ(inodeOf(site / unchanged), before.at(unchanged)) << unchanged << ": taken as it was, not drawn again";
     for (const char* changed : {"plates/QBRW/BRWAPT.png", "plates/QBRW/BRWAPT-thumb.png", "plates/QBRW/BRWAPT.KDR",
-                                "booklets/QBRW.pdf", "booklets/whole-set.pdf"})
+                                "plates/QBRW/BRWAPT.pdf", "booklets/QBRW.pdf", "booklets/whole-set.pdf"})
         EXPECT_NE(inodeOf(site / changed), before.at(changed)) << changed << ": made again";
     EXPECT_EQ(readFile((site / "plates/QBRW/BRWAPT.KDR").string()), apt);
     for (const char* gone : {"plates/other/OTHER.html", "plates/other/OTHER.png", "plates/other/OTHER.KDR",
@@ -563,12 +569,12 @@ TEST(Booklet, ContentsHeadersFootersPicturesLabelsAndOutline) {
 
     // The contents: each airport and plate, the page it starts on after leader dots.
     EXPECT_EQ(words(pdfText(dir, pdf, 1)),
-              "Hartwick Valley Effective 2027-01-28 Contents BRANWELL (QBRW) ... 1 AIRPORT DIAGRAM (BRWAPT.KDR) ... 1 "
+              "Hartwick Valley Effective 2027-01-28 until 2027-02-25 Contents BRANWELL (QBRW) ... 1 AIRPORT DIAGRAM (BRWAPT.KDR) ... 1 "
               "TOVAK2 DEPARTURE (BRWSID.KDR) ... 2 ILS OR LOC RWY 27 (BRWILS27.KDR) ... 7 contents, page i of i");
     EXPECT_EQ(words(pdfText(dir, pdf, 2)),
-              "Hartwick Valley Effective 2027-01-28 BRANWELL (QBRW) AIRPORT DIAGRAM BRWAPT.KDR page 1 of 7");
+              "Hartwick Valley Effective 2027-01-28 until 2027-02-25 BRANWELL (QBRW) AIRPORT DIAGRAM BRWAPT.KDR page 1 of 7");
     EXPECT_EQ(words(pdfText(dir, pdf, 5)),
-              "Hartwick Valley Effective 2027-01-28 BRANWELL (QBRW) TOVAK2 DEPARTURE BRWSID.KDR, text page 3 page 4 of 7");
+              "Hartwick Valley Effective 2027-01-28 until 2027-02-25 BRANWELL (QBRW) TOVAK2 DEPARTURE BRWSID.KDR, text page 3 page 4 of 7");
 
     // Each picture as the render draws it in the paper palette, as wide as the margins allow.
     std::string list = shellOutput(dir, "pdfimages -list " + quoted(pdf), status);
@@ -625,6 +631,50 @@ TEST(Booklet, ContentsHeadersFootersPicturesLabelsAndOutline) {
 #endif
 }
 
+// A plate's own PDF: a sheet for each picture without a contents page, its outline the plate and
+// its text pages; made again with its page when the set's dates change, though the plate did not.
+TEST(Booklet, APlatesOwnPdfIsItsSheetsAndFollowsTheSetsDates) {
+    if (!haveProgram("pdfinfo") || !haveProgram("pdftotext")) GTEST_SKIP() << "poppler-utils is missing";
+    TemporaryDirectory dir;
+    samplesIn(dir, "plates");
+    ASSERT_EQ(publish(dir, "plates -o site --title 'Hartwick Valley' --effective 2027-01-28").status, 0);
+    const std::string pdf = dir.file("site/plates/QBRW/BRWSID.pdf");
+    int status = 0;
+    const std::string info = shellOutput(dir, "pdfinfo " + quoted(pdf), status);
+    EXPECT_NE(info.find("Title:           TOVAK2 DEPARTURE, BRANWELL (QBRW)\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("Pages:           5\n"), std::string::npos) << "text page 1, and the four others holding text";
+    EXPECT_NE(info.find("Page size:       396 x 612 pts"), std::string::npos);
+    EXPECT_EQ(words(pdfText(dir, pdf, 1)),
+              "Hartwick Valley Effective 2027-01-28 until 2027-02-25 BRANWELL (QBRW) TOVAK2 DEPARTURE BRWSID.KDR, text page 1 page 1 of 5");
+    EXPECT_EQ(words(pdfText(dir, pdf, 5)),
+              "Hartwick Valley Effective 2027-01-28 until 2027-02-25 BRANWELL (QBRW) TOVAK2 DEPARTURE BRWSID.KDR, text page 5 page 5 of 5");
+    const std::string page = readFile(dir.file("site/plates/QBRW/BRWSID.html"));
+    EXPECT_NE(page.find("5 sheets of 5.5x8.5 paper"), std::string::npos) << "the page names what the PDF holds";
+    ASSERT_EQ(publish(dir, "plates -o site --title 'Hartwick Valley' --effective 2027-02-25").status, 0);
+    EXPECT_EQ(words(pdfText(dir, pdf, 1)),
+              "Hartwick Valley Effective 2027-02-25 until 2027-03-25 BRANWELL (QBRW) TOVAK2 DEPARTURE BRWSID.KDR, text page 1 page 1 of 5");
+    ASSERT_EQ(publish(dir, "plates -o site --title 'Hartwick Valley' --effective 2027-02-25 --paper a4").status, 0);
+    EXPECT_NE(shellOutput(dir, "pdfinfo " + quoted(pdf), status).find("Page size:       595.28 x 841.89 pts"), std::string::npos);
+#ifdef QUORVAN_HAVE_POPPLER_CPP
+    std::unique_ptr<poppler::document> document(poppler::document::load_from_file(pdf));
+    ASSERT_NE(document, nullptr);
+    std::vector<std::string> labels;
+    for (int i = 0; i < document->pages(); ++i) {
+        const poppler::byte_array label = std::unique_ptr<poppler::page>(document->create_page(i))->label().to_utf8();
+        labels.emplace_back(label.begin(), label.end());
+    }
+    EXPECT_EQ(labels, (std::vector<std::string>{"1", "2", "3", "4", "5"}));
+    std::unique_ptr<poppler::toc> toc(document->create_toc());
+    ASSERT_NE(toc, nullptr);
+    const std::vector<Outline> outline = outlineOf(toc->root());
+    ASSERT_EQ(outline.size(), 1u);
+    EXPECT_EQ(outline[0].title, "BRANWELL (QBRW)");
+    ASSERT_EQ(outline[0].children.size(), 1u);
+    EXPECT_EQ(outline[0].children[0].title, "TOVAK2 DEPARTURE (BRWSID.KDR)");
+    EXPECT_EQ(outline[0].children[0].children.size(), 4u);
+#endif
+}
+
 // Names with the PDF's delimiters, markup, characters WinAnsi lacks and bytes that are not UTF-8
 // reach the outline and the pages as text.
 TEST(Booklet, NamesAndTextsOfAnyBytesAreTextInTheOutlineAndOnThePage) {
@@ -641,7 +691,7 @@ TEST(Booklet, NamesAndTextsOfAnyBytesAreTextInTheOutlineAndOnThePage) {
     const std::string pdf = dir.file("site/booklets/QZZZ.pdf");
     // On the page, in WinAnsi: the arrow that & stands for and U+FFFD have no code there.
     EXPECT_EQ(words(pdfText(dir, pdf, 2)),
-              "(Set) <x> \\ Effective 2027-01-31 X) \\ (QZZZ) <B> (A) \\ ? ]]> A \"B\" <C> (%41) ?.KDR page 1 of 1");
+              "(Set) <x> \\ Effective 2027-01-31 until 2027-02-28 X) \\ (QZZZ) <B> (A) \\ ? ]]> A \"B\" <C> (%41) ?.KDR page 1 of 1");
 #ifdef QUORVAN_HAVE_POPPLER_CPP
     std::unique_ptr<poppler::document> document(poppler::document::load_from_file(pdf));
     ASSERT_NE(document, nullptr);

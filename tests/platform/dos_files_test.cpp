@@ -126,6 +126,40 @@ TEST_P(DosFolder, Find_MatchesCaseInsensitivelyInByteOrderOfTheNames) {
     EXPECT_EQ(f.findAll("?.kDr"), expected);
 }
 
+// A folder that lists its files in an order of its own: the order they were put there, as a
+// published chart set's folder in the browser holds its plates in its index's order.
+class FolderInItsOwnOrder : public MemoryFiles {
+public:
+    void put(const std::string& name) {
+        folder().putFile(name, {'x'});
+        order_.push_back(name);
+    }
+
+protected:
+    std::vector<std::string> regularFileNames() override {
+        std::vector<std::string> names;
+        for (const std::string& name : order_)
+            if (folder().file(name) != nullptr) names.push_back(name);
+        return names;
+    }
+    bool hasOwnOrder() const override { return true; }
+
+private:
+    std::vector<std::string> order_;
+};
+
+TEST(DosFind, AFolderWithAnOrderOfItsOwnIsListedInItUnderTheSameRulesOfNames) {
+    FolderInItsOwnOrder dos;
+    std::array<uint8_t, kFindRecordSize> area{};
+    dos.setTransferArea(area.data());
+    for (const char* name : {"BRWAPT.KDR", "BRWSID.KDR", "LONG NAME.KDR", "BRWILS27.KDR", "NOTES.TXT", "A~1.KDR"})
+        dos.put(name);
+    std::vector<std::string> found;
+    for (bool more = dos.findFirst("*.KDR"); more && found.size() < 10; more = dos.findNext())
+        found.emplace_back(reinterpret_cast<const char*>(area.data() + kFindRecordNameOffset));
+    EXPECT_EQ(found, (std::vector<std::string>{"BRWAPT.KDR", "BRWSID.KDR", "BRWILS27.KDR", "A~1.KDR"}));
+}
+
 TEST_P(DosFolder, Find_ListsOnlyNamesOfTheShortForm) {
     FindFixture f(GetParam());
     const char* listed[] = {"12345678.KDR", "A.KDR", "!#$%&'().KDR", "-@^_`{}~.KDR", "A1_~.KDR"};

@@ -44,12 +44,12 @@ std::vector<Chunk> chunksOf(const std::string& png) {
     return chunks;
 }
 
-std::string pngOf(const CompressedPicture& picture, const PngPalette& palette) {
+std::string pngOf(const CompressedPicture& picture, const PngPalette& palette, const PngAlpha* alpha = nullptr) {
     std::string png;
     EXPECT_EQ(encodePalettePng(picture, palette, [&png](const uint8_t* data, size_t size) {
                   png.append(reinterpret_cast<const char*>(data), size);
                   return true;
-              }),
+              }, alpha),
               "");
     return png;
 }
@@ -97,6 +97,44 @@ TEST(PalettePng, OnePictureUnderTwoPalettesDiffersInThePaletteAlone) {
     EXPECT_EQ(a[1].data, std::string(reinterpret_cast<const char*>(screen.data()), 48));
     EXPECT_EQ(b[1].data, std::string(reinterpret_cast<const char*>(other.data()), 48));
     EXPECT_EQ(a[3].data, "");
+}
+
+// A layer to lay over another picture: the same rows, and a tRNS chunk after the palette saying
+// how opaque each colour is, up to the last that is not wholly opaque.
+TEST(PalettePng, ALayerSaysHowOpaqueEachColourIsAndKeepsTheRows) {
+    TemporaryDirectory dir;
+    const auto video = patterned();
+    CompressedPicture picture;
+    ASSERT_EQ(compressSnapshot(*video, 0, 40, 1, picture), "");
+    PngAlpha alpha;
+    alpha.fill(255);
+    alpha[0] = 0;
+    alpha[3] = 128;
+    alpha[8] = 0;
+    const PngPalette palette = madeUpPalette();
+    const std::string png = pngOf(picture, palette, &alpha);
+    const std::vector<Chunk> chunks = chunksOf(png);
+    ASSERT_EQ(chunks.size(), 5u);
+    EXPECT_EQ(chunks[1].type, "PLTE");
+    EXPECT_EQ(chunks[2].type, "tRNS");
+    EXPECT_EQ(chunks[2].data, std::string("\0\xFF\xFF\x80\xFF\xFF\xFF\xFF\0", 9)) << "colours 0 to 8; 9 to 15 opaque";
+    EXPECT_EQ(chunks[3].type, "IDAT");
+    EXPECT_EQ(chunks[3].data, picture.rows);
+    test::RgbaPicture read;
+    ASSERT_TRUE(test::readRgbaPng(saved(dir, "layer.png", png), read));
+    ASSERT_EQ(read.width, 640);
+    ASSERT_EQ(read.height, 40);
+    int wrong = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 640; ++x) {
+            const uint8_t i = loadPixel(*video, x, y);
+            const auto& p = read.at(x, y);
+            wrong += p[0] != palette[i][0] || p[1] != palette[i][1] || p[2] != palette[i][2] || p[3] != alpha[i];
+        }
+    EXPECT_EQ(wrong, 0);
+    // Every colour opaque: no chunk says so.
+    alpha.fill(255);
+    EXPECT_EQ(chunksOf(pngOf(picture, palette, &alpha)).size(), 4u);
 }
 
 TEST(PalettePng, LibpngReadsEachPixelsColourIndexAndThePalette) {

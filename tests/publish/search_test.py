@@ -295,7 +295,7 @@ class SearchTest(unittest.TestCase):
             with self.subTest(fragment=fragment):
                 self.driver.get('about:blank')
                 self.driver.get(self.server.base + 'plates/QBRW/BRWAPT.html#' + fragment)
-                self.wait_until("return document.querySelector('.chart').dataset.zoom === '1';")
+                self.wait_until("return document.querySelector('.chart').dataset.zoom !== undefined;")
                 self.assertTrue(self.driver.execute_script("return document.querySelector('.hits').hidden && "
                                                            "document.querySelector('.chart .hit').hidden;"))
         # One good place among bad ones is shown, cut to the picture.

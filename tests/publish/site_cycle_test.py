@@ -214,7 +214,7 @@ class CycleTest(unittest.TestCase):
 
         # A changed plate: its new picture, text and dates, with nothing to say.
         self.assertEqual(self.visit(driver, server.base + plate_page(0)), '')
-        self.assertEqual(driver.find_element(By.CSS_SELECTOR, 'header .set span').text, 'effective ' + CYCLE_2)
+        self.assertTrue(driver.find_element(By.CSS_SELECTOR, 'header.bar .dates').text.startswith('effective ' + CYCLE_2))
         self.assertIn('effective ' + CYCLE_2, driver.find_element(By.CSS_SELECTOR, 'p.about').text)
         self.assertIn('ATIS 127.40', self.text_of_page(driver))
         self.assertNotIn('ATIS 127.35', self.text_of_page(driver))
@@ -258,7 +258,9 @@ class CycleTest(unittest.TestCase):
         self.keep_everything(driver, server)
         server.stop()
         pages = [f for f in self.set_files(site) if f.endswith('.html') and not f.startswith('viewer/')]
-        self.assertEqual(len(pages), 42)
+        # The plates' pages, the index, the search, the trip and a page for each airport.
+        self.assertEqual(len([p for p in pages if p.startswith('plates/')]), 40)
+        self.assertEqual(len([p for p in pages if p.startswith('airports/')]) + 43, len(pages))
         for page in ('index.html', 'search.html', plate_page(11)):
             self.assertEqual(self.visit(driver, server.base + page), '', page)
         self.assertEqual(driver.find_element(By.TAG_NAME, 'h1').text, 'TOVAK2 DEPARTURE')
@@ -344,6 +346,7 @@ class CycleTest(unittest.TestCase):
         self.keep_everything(driver, server)
         before = self.set_caches(driver, server)
         self.assertEqual(before, {self.set_id(site): self.set_files(site)})
+        airport_pages = sorted(p for p in self.set_files(site) if p.startswith('airports/'))
         self.publish(2, site)
         missing = 'plates/Q005/P005SID-p3.png'
         os.rename(os.path.join(site, missing), os.path.join(self.folder, 'away.png'))
@@ -365,10 +368,13 @@ class CycleTest(unittest.TestCase):
                    'offline and cannot tell.' % (CYCLE_1, UNTIL_1))
         for page, words in cases:
             self.assertEqual(self.visit(driver, server.base + page), words + '\n' + expired, page)
-        # The index kept marks each plate the newer set changed or no longer holds.
-        self.visit(driver, server.base + 'index.html')
-        marks = {a.find_element(By.CLASS_NAME, 'file').text: [m.text for m in a.find_elements(By.XPATH, '../strong')]
-                 for a in driver.find_elements(By.CSS_SELECTOR, 'ul.plates a')}
+        # The airports' pages kept mark each plate the newer set changed or no longer holds.
+        marks = {}
+        for page in airport_pages:
+            self.visit(driver, server.base + page)
+            marks.update({a.find_element(By.CLASS_NAME, 'file').text: [m.text for m in a.find_elements(By.XPATH, '../strong')
+                                                                        if 'superseded' in m.get_attribute('class')]
+                          for a in driver.find_elements(By.CSS_SELECTOR, 'ul.plates a')})
         self.assertEqual(marks, {plate_name(n): ['Superseded'] if n in CHANGED else ['Withdrawn'] if n in REMOVED else []
                                  for n in range(40)})
 

@@ -27,14 +27,16 @@ import time
 import unittest
 import urllib.parse
 import xml.etree.ElementTree as ElementTree
+import zlib
 
 import html5lib
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'web'))
 from browser import chromium  # noqa: E402  the web page's tests' Chromium
-from page_test import read_png_rgb  # noqa: E402  the PNG reader of the web page's tests
+from page_test import AXE, read_png_rgb  # noqa: E402  the PNG reader and axe-core of the web page's tests
 
 PLATE_TOOL = None
 SAMPLES = None
@@ -45,6 +47,58 @@ COMPRESSED = ('.html', '.js', '.css', '.json', '.webmanifest', '.atom', '.svg')
 def run(args, **kw):
     env = dict(os.environ, SOURCE_DATE_EPOCH=EPOCH)
     return subprocess.run(args, capture_output=True, timeout=300, env=env, **kw)
+
+
+# The six windows a pilot reads a plate in: a phone, a tablet either way up, two laptops, two desktops.
+SIZES = [(320, 568), (768, 1024), (1024, 768), (1366, 768), (1920, 1080), (2560, 1440)]
+
+# The night palette, as the guide's table of palettes gives it: the screen's black, and its inks
+# lifted where they are too dark on it.
+NIGHT = tuple(bytes.fromhex(c) for c in (
+    '000000', '3838ff', '00aa00', '00aaaa', 'd21810', '617900', 'aa5500', 'aaaaaa',
+    '656565', '7979ff', '55ff55', '2061aa', 'ff5555', '855959', 'c2c220', 'ffffff'))
+
+
+def luminance(rgb):
+    """WCAG 2's relative luminance of 8-bit red, green and blue."""
+    def linear(c):
+        c /= 255
+        return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+    return 0.2126 * linear(rgb[0]) + 0.7152 * linear(rgb[1]) + 0.0722 * linear(rgb[2])
+
+
+def contrast(one, two):
+    a, b = luminance(one), luminance(two)
+    return (max(a, b) + 0.05) / (min(a, b) + 0.05)
+
+
+def png_chunks(path):
+    """A PNG's chunks by type (the IDATs joined)."""
+    with open(path, 'rb') as f:
+        data = f.read()
+    chunks, pos = {}, 8
+    while pos < len(data):
+        length, kind = struct.unpack('>I4s', data[pos:pos + 8])
+        chunks[kind.decode()] = chunks.get(kind.decode(), b'') + data[pos + 8:pos + 8 + length]
+        pos += 12 + length
+    return chunks
+
+
+def render_indices(plate, *options):
+    """The size and the colour index of each pixel of plate-tool render's 4-bit picture."""
+    with tempfile.TemporaryDirectory() as d:
+        out = os.path.join(d, 'p.png')
+        r = run([PLATE_TOOL, 'render', plate, '-o', out, *options])
+        assert r.returncode == 0, r.stderr
+        chunks = png_chunks(out)
+    width, height, depth, colour = struct.unpack('>IIBB', chunks['IHDR'][:10])
+    assert (depth, colour) == (4, 3)
+    raw, stride, indices = zlib.decompress(chunks['IDAT']), (width + 1) // 2, []
+    for y in range(height):
+        assert raw[y * (stride + 1)] == 0, 'rows without filters'
+        for byte in raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)]:
+            indices += [byte >> 4, byte & 15]
+    return (width, height), indices
 
 
 def publish(plates, site, *more):
@@ -234,18 +288,22 @@ class SiteTest(unittest.TestCase):
 
     # ---- The index ----
 
-    def test_the_index_lists_branwell_with_its_three_plates_with_javascript_off(self):
+    def test_the_index_lists_branwell_and_its_page_its_three_plates_with_javascript_off(self):
         server = self.serve()
         for javascript in (False, True):
             driver = self.open_browser(javascript=javascript)
             driver.get(server.base + 'index.html')
-            airport = driver.find_element(By.ID, 'a-QBRW')
-            self.assertEqual(airport.find_element(By.TAG_NAME, 'h2').text, 'BRANWELL (QBRW)')
+            row = driver.find_element(By.ID, 'a-QBRW')
+            self.assertEqual([row.find_element(By.CLASS_NAME, c).text for c in ('ident', 'name', 'count')],
+                             ['QBRW', 'BRANWELL', '3 plates'])
+            row.find_element(By.TAG_NAME, 'a').click()
+            self.assertEqual(driver.find_element(By.TAG_NAME, 'h1').text, 'BRANWELL (QBRW)')
+            airport = driver.find_element(By.TAG_NAME, 'main')
             plates = [(a.find_element(By.CLASS_NAME, 'procedure').text, a.find_element(By.CLASS_NAME, 'file').text)
                       for a in airport.find_elements(By.CSS_SELECTOR, 'ul.plates a')]
             self.assertEqual(plates, [('AIRPORT DIAGRAM', 'BRWAPT.KDR'), ('TOVAK2 DEPARTURE', 'BRWSID.KDR'),
                                       ('ILS OR LOC RWY 27', 'BRWILS27.KDR')])
-            kinds = [h.text for h in airport.find_elements(By.TAG_NAME, 'h3')]
+            kinds = [h.text for h in airport.find_elements(By.TAG_NAME, 'h2')]
             self.assertEqual(kinds, ['Airport diagrams', 'Departures and arrivals (SID/STAR)', 'Approaches'])
             for img in airport.find_elements(By.CSS_SELECTOR, 'ul.plates img'):
                 self.wait_until(driver, 'return arguments[0].complete && arguments[0].naturalWidth === 109;', 20, img)
@@ -278,16 +336,22 @@ class SiteTest(unittest.TestCase):
 
     # ---- A plate page ----
 
-    def test_a_plate_pages_picture_is_the_render_pixel_for_pixel_in_both_palettes(self):
+    def test_a_plate_pages_picture_is_the_render_pixel_for_pixel_in_each_palette(self):
         server = self.serve()
-        driver = self.open_browser()
+        driver = self.open_browser(size='1280,1200')
         for name in ('BRWAPT', 'BRWILS27', 'BRWSID'):
             driver.get(server.base + 'plates/QBRW/%s.html' % name)
             plate = os.path.join(SAMPLES, name + '.KDR')
             self.assertEqual(self.image_rgb(driver, '.chart img.screen'), render_rgb(plate), name)
             self.assertEqual(self.image_rgb(driver, '.chart img.paper'), render_rgb(plate, '--palette', 'paper'), name)
-        # Shown at a whole zoom, each pixel of the plate is a square of the screen's.
+            # At night, the screen's pixels in the night's colours.
+            driver.find_element(By.CSS_SELECTOR, 'input[name="palette"][value="night"]').click()
+            (size, rgb), night = render_indices(plate), self.image_rgb(driver, '.chart img.night')
+            self.assertEqual(night, (size, b''.join(NIGHT[i] for i in rgb)), name)
+            driver.find_element(By.CSS_SELECTOR, 'input[name="palette"][value="screen"]').click()
+        # Pixel for pixel, each pixel of the plate is a square of the screen's.
         driver.get(server.base + 'plates/QBRW/BRWAPT.html')
+        driver.find_element(By.CSS_SELECTOR, 'button[data-zoom="1"]').click()
         self.wait_until(driver, "return document.querySelector('.chart').dataset.zoom === '1';")
         (width, height), want = render_rgb(os.path.join(SAMPLES, 'BRWAPT.KDR'))
         png = driver.find_element(By.CSS_SELECTOR, '.chart img.screen').screenshot_as_png
@@ -299,38 +363,200 @@ class SiteTest(unittest.TestCase):
         rows = min(size[1], 751)
         self.assertEqual(shown[:640 * 3 * rows], want[:640 * 3 * rows])
 
-    def test_zoom_and_pan(self):
+    def test_the_night_pictures_share_the_screens_rows_and_each_ink_is_3_to_1_on_black(self):
+        for name in ('BRWAPT', 'BRWILS27', 'BRWSID'):
+            chunks = {palette: png_chunks(os.path.join(self.site, 'plates', 'QBRW', name + suffix + '.png'))
+                      for palette, suffix in (('screen', ''), ('paper', '-paper'), ('night', '-night'))}
+            self.assertEqual(chunks['night']['IDAT'], chunks['screen']['IDAT'], 'one compression for the three')
+            self.assertEqual(chunks['paper']['IDAT'], chunks['screen']['IDAT'])
+            colours = [chunks['night']['PLTE'][3 * i:3 * i + 3] for i in range(16)]
+            self.assertEqual(colours, list(NIGHT), name)
+            self.assertEqual(colours[0], b'\0\0\0')
+            for ink in range(1, 16):
+                self.assertGreaterEqual(contrast(colours[ink], colours[0]), 3.0, 'colour %d' % ink)
+
+    # ---- The chart at six sizes ----
+
+    def open_plate(self, server, size, page='plates/QBRW/BRWILS27.html', dark=False):
+        """A plate page in a window of `size` (a phone's as a phone shows it), once its chart is placed."""
+        driver = self.open_browser(size='2600,1600')
+        width, height = size
+        driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {'width': width, 'height': height,
+                                                                      'deviceScaleFactor': 1, 'mobile': width < 700})
+        if dark:
+            driver.execute_cdp_cmd('Emulation.setEmulatedMedia', {'features': [{'name': 'prefers-color-scheme', 'value': 'dark'}]})
+        driver.get(server.base + page)
+        self.wait_until(driver, "return document.querySelector('.chart').dataset.zoom !== undefined;")
+        return driver
+
+    def plate_rect(self, driver):
+        return driver.execute_script("""
+            const i = [...document.querySelectorAll('.chart img')].find((i) => i.offsetWidth > 0);
+            const r = i.getBoundingClientRect();
+            return [r.left, r.top, r.width, r.height];""")
+
+    def box_rect(self, driver, selector='.chart'):
+        return driver.execute_script("const r = document.querySelector(arguments[0]).getBoundingClientRect();"
+                                     "return [r.left, r.top, r.width, r.height];", selector)
+
+    def plate_point(self, driver, x, y):
+        """The plate's pixel under a point of the window."""
+        left, top, width, height = self.plate_rect(driver)
+        return (x - left) * 640 / width, (y - top) * 751 / height
+
+    def assert_whole_plate_in(self, driver, box, what):
+        """The whole plate in `box` (left, top, width, height), at 90 % of the largest that fits at least."""
+        left, top, width, height = self.plate_rect(driver)
+        self.assertGreaterEqual(left, box[0] - 0.5, what)
+        self.assertGreaterEqual(top, box[1] - 0.5, what)
+        self.assertLessEqual(left + width, box[0] + box[2] + 0.5, what)
+        self.assertLessEqual(top + height, box[1] + box[3] + 0.5, what)
+        largest = min(box[2] / 640, box[3] / 751) * 640
+        self.assertGreaterEqual(width, 0.9 * largest, what)
+        self.assertAlmostEqual(height / width, 751 / 640, delta=0.01, msg=what)
+
+    def test_on_arrival_the_whole_plate_is_in_view_under_the_bar_at_six_sizes(self):
+        server = self.serve()
+        for size in SIZES:
+            with self.subTest(size=size):
+                driver = self.open_plate(server, size)
+                bar = driver.execute_script("return document.querySelector('header.bar').getBoundingClientRect().bottom;")
+                view = driver.execute_script('return [document.documentElement.clientWidth, innerHeight];')
+                self.assertLess(bar, view[1] / 3, 'a compact bar')
+                self.assert_whole_plate_in(driver, (0, bar, view[0], view[1] - bar), 'on arrival')
+                # The bar names the plate, its airport and the set's dates.
+                about = driver.find_element(By.CSS_SELECTOR, 'header.bar').text
+                for words in ('ILS OR LOC RWY 27', 'BRANWELL (QBRW)', 'effective 2027-01-28'):
+                    self.assertIn(words, about)
+                # On a phone the controls fold under the menu.
+                menu = driver.find_element(By.CSS_SELECTOR, 'header.bar .menu')
+                fit = driver.find_element(By.CSS_SELECTOR, 'button[data-zoom="fit"]')
+                if size[0] < 700:
+                    self.assertEqual((menu.is_displayed(), fit.is_displayed()), (True, False))
+                    menu.click()
+                    self.assertEqual(menu.get_attribute('aria-expanded'), 'true')
+                    self.assertTrue(fit.is_displayed())
+                    menu.click()
+                    self.assertFalse(fit.is_displayed())
+                elif size[0] >= 900:
+                    self.assertEqual((menu.is_displayed(), fit.is_displayed()), (False, True))
+                close(driver)
+                self.drivers.remove(driver)
+
+    def test_full_screen_shows_the_plate_alone_and_zero_fits_it_again(self):
+        server = self.serve()
+        for size in SIZES:
+            with self.subTest(size=size):
+                driver = self.open_plate(server, size)
+                arrived = self.plate_rect(driver)
+                driver.find_element(By.TAG_NAME, 'body').send_keys('f')
+                self.wait_until(driver, "return document.fullscreenElement === document.querySelector('.stage');")
+                self.wait_until(driver, "return document.querySelector('.stage .leave').offsetWidth > 0;")
+                self.assert_whole_plate_in(driver, self.box_rect(driver, '.stage'), 'in full screen')
+                driver.find_element(By.TAG_NAME, 'body').send_keys('f')
+                self.wait_until(driver, 'return document.fullscreenElement === null;')
+                self.wait_until(driver, 'const r = arguments[0], i = [...document.querySelectorAll(".chart img")].find((i) => i.offsetWidth > 0)'
+                                '.getBoundingClientRect(); return Math.abs(i.width - r[2]) < 0.5 && Math.abs(i.top - r[1]) < 0.5;',
+                                20, arrived)
+                # Zoomed in, then 0, or a double click, shows the whole plate again.
+                for _ in range(2):
+                    driver.find_element(By.TAG_NAME, 'body').send_keys('+')
+                self.assertGreater(self.plate_rect(driver)[2], arrived[2] * 1.2)
+                driver.find_element(By.TAG_NAME, 'body').send_keys('0')
+                self.assertEqual(self.plate_rect(driver), arrived)
+                driver.find_element(By.TAG_NAME, 'body').send_keys('+')
+                ActionChains(driver).double_click(driver.find_element(By.CLASS_NAME, 'chart')).perform()
+                self.assertEqual(self.plate_rect(driver), arrived)
+                close(driver)
+                self.drivers.remove(driver)
+
+    def test_a_drag_pans_by_the_distance_moved_and_a_pinch_and_ctrl_wheel_keep_the_point_under_the_pointer(self):
+        server = self.serve()
+        for size in SIZES:
+            with self.subTest(size=size):
+                driver = self.open_plate(server, size)
+                box = self.box_rect(driver)
+                before = self.plate_rect(driver)
+                # Fifteen moves of the mouse, its button held: the browser does not drag the picture away.
+                driver.execute_script("window.quorvanDragStarts = 0; document.addEventListener('dragstart', "
+                                      "() => ++window.quorvanDragStarts);")
+                chart = driver.find_element(By.CLASS_NAME, 'chart')
+                drag = ActionChains(driver, duration=10).move_to_element(chart).click_and_hold()
+                for _ in range(15):
+                    drag.move_by_offset(-10, -8)
+                drag.release().perform()
+                after = self.plate_rect(driver)
+                self.assertAlmostEqual(after[0] - before[0], -150, delta=2)
+                self.assertAlmostEqual(after[1] - before[1], -120, delta=2)
+                self.assertEqual(after[2:], before[2:])
+                self.assertEqual(driver.execute_script('return window.quorvanDragStarts'), 0)
+                driver.find_element(By.TAG_NAME, 'body').send_keys('0')
+                # Ctrl and the wheel about a point a third of the way into the plate.
+                fit = self.plate_rect(driver)
+                x, y = fit[0] + fit[2] / 3, fit[1] + fit[3] / 3
+                under = self.plate_point(driver, x, y)
+                driver.execute_cdp_cmd('Input.dispatchMouseEvent', {'type': 'mouseWheel', 'x': x, 'y': y, 'deltaX': 0,
+                                                                    'deltaY': -300, 'modifiers': 2})
+                self.wait_until(driver, 'return Number(document.querySelector(".chart").dataset.zoom) > arguments[0] * 2;', 10,
+                                fit[2] / 640)
+                for a, b in zip(self.plate_point(driver, x, y), under):
+                    self.assertAlmostEqual(a, b, delta=1, msg='Ctrl and the wheel zoom about the pointer')
+                driver.find_element(By.TAG_NAME, 'body').send_keys('0')
+                # Two fingers spread about a point two thirds of the way in: 80, then 200 pixels apart.
+                cx, cy = box[0] + box[2] * 2 / 3, box[1] + box[3] * 0.6
+                under = self.plate_point(driver, cx, cy)
+                self.touch(driver, 'touchStart', [(cx - 40, cy), (cx + 40, cy)])
+                for step in range(1, 11):
+                    self.touch(driver, 'touchMove', [(cx - 40 - 6 * step, cy), (cx + 40 + 6 * step, cy)])
+                self.touch(driver, 'touchEnd', [])
+                self.assertAlmostEqual(self.plate_rect(driver)[2] / fit[2], 2.5, delta=0.02)
+                for a, b in zip(self.plate_point(driver, cx, cy), under):
+                    self.assertAlmostEqual(a, b, delta=1, msg='a pinch zooms about the fingers')
+                # One finger pans; a double tap fits the plate again.
+                pinched = self.plate_rect(driver)
+                self.touch(driver, 'touchStart', [(cx, cy)])
+                for step in range(1, 6):
+                    self.touch(driver, 'touchMove', [(cx + 6 * step, cy + 4 * step)])
+                self.touch(driver, 'touchEnd', [])
+                moved = self.plate_rect(driver)
+                self.assertAlmostEqual(moved[0] - pinched[0], 30, delta=1)
+                self.assertAlmostEqual(moved[1] - pinched[1], 20, delta=1)
+                for _ in range(2):
+                    self.touch(driver, 'touchStart', [(cx, cy)])
+                    self.touch(driver, 'touchEnd', [])
+                self.assertEqual(self.plate_rect(driver), fit)
+                self.assertEqual(driver.execute_script('return scrollY'), 0, 'the page did not scroll')
+                close(driver)
+                self.drivers.remove(driver)
+
+    def touch(self, driver, kind, points):
+        driver.execute_cdp_cmd('Input.dispatchTouchEvent', {
+            'type': kind, 'touchPoints': [{'x': x, 'y': y, 'id': i} for i, (x, y) in enumerate(points)]})
+
+    def test_the_buttons_zoom_in_steps_and_the_arrow_keys_pan(self):
         server = self.serve()
         driver = self.open_browser()
         driver.get(server.base + 'plates/QBRW/BRWILS27.html')
-        chart = driver.find_element(By.CLASS_NAME, 'chart')
         img = driver.find_element(By.CSS_SELECTOR, '.chart img.screen')
-        self.wait_until(driver, "return document.querySelector('.chart').dataset.zoom === '1';")
+        driver.find_element(By.CSS_SELECTOR, 'button[data-zoom="1"]').click()
         self.assertEqual(img.size['width'], 640)
         for _ in range(3):
             driver.find_element(By.CSS_SELECTOR, 'button[data-zoom="in"]').click()
         self.assertEqual(img.size['width'], 1920)
         self.assertEqual(driver.find_element(By.CLASS_NAME, 'zoom-level').text, '300 %')
-        # A drag pans the plate.
-        before = driver.execute_script('const c = arguments[0]; return [c.scrollLeft, c.scrollTop];', chart)
-        ActionChains(driver).move_to_element(chart).click_and_hold().move_by_offset(-150, -120).release().perform()
-        after = driver.execute_script('const c = arguments[0]; return [c.scrollLeft, c.scrollTop];', chart)
-        self.assertEqual((after[0] - before[0], after[1] - before[1]), (150, 120))
-        # Ctrl and the wheel zoom about the pointer; the page does not scroll.
-        box = driver.execute_script('const r = arguments[0].getBoundingClientRect(); return [r.left, r.top];', chart)
-        page_y = driver.execute_script('return scrollY')
-        driver.execute_cdp_cmd('Input.dispatchMouseEvent', {'type': 'mouseWheel', 'x': box[0] + 200, 'y': box[1] + 200,
-                                                            'deltaX': 0, 'deltaY': -300, 'modifiers': 2})
-        self.wait_until(driver, "return Number(document.querySelector('.chart').dataset.zoom) > 5;")
-        self.assertEqual(driver.execute_script('return scrollY'), page_y)
-        driver.find_element(By.CSS_SELECTOR, 'button[data-zoom="1"]').click()
-        self.assertEqual(img.size['width'], 640)
+        before = self.plate_rect(driver)
+        driver.find_element(By.CLASS_NAME, 'chart').send_keys(Keys.ARROW_RIGHT, Keys.ARROW_DOWN)
+        after = self.plate_rect(driver)
+        self.assertEqual((after[0] - before[0], after[1] - before[1]), (-40, -40))
+        driver.find_element(By.CSS_SELECTOR, 'button[data-zoom="fit"]').click()
+        self.assertLess(img.size['width'], 1920)
 
-    def test_the_paper_switch_changes_the_colours_and_is_remembered(self):
+    def test_the_colours_switch_and_are_remembered_by_day_and_at_night(self):
         server = self.serve()
         driver = self.open_browser()
         driver.get(server.base + 'plates/QBRW/BRWAPT.html')
-        shown = "return [...document.querySelectorAll('.chart img')].filter(i => getComputedStyle(i).display !== 'none').map(i => i.className).join();"
+        shown = ("return [...document.querySelectorAll('.chart img')].filter(i => getComputedStyle(i).display !== 'none')"
+                 ".map(i => i.className).join();")
         self.assertEqual(driver.execute_script(shown), 'screen')
         driver.find_element(By.CSS_SELECTOR, 'input[name="palette"][value="paper"]').click()
         self.assertEqual(driver.execute_script(shown), 'paper')
@@ -338,30 +564,99 @@ class SiteTest(unittest.TestCase):
         self.assertEqual(driver.execute_script(shown), 'paper', 'the choice is kept')
         driver.find_element(By.CSS_SELECTOR, 'input[name="palette"][value="screen"]').click()
         self.assertEqual(driver.execute_script(shown), 'screen')
-        # Without the script the switch still works.
+        # At night the page is dark and the chart in the night's colours, until chosen otherwise.
+        driver.execute_cdp_cmd('Emulation.setEmulatedMedia', {'features': [{'name': 'prefers-color-scheme', 'value': 'dark'}]})
+        driver.get(server.base + 'plates/QBRW/BRWSID.html')
+        self.assertEqual(driver.execute_script(shown), 'night')
+        self.assertLess(self.background_luminance(driver), 0.05)
+        driver.find_element(By.CSS_SELECTOR, 'input[name="palette"][value="paper"]').click()
+        driver.get(server.base + 'plates/QBRW/BRWAPT.html')
+        self.assertEqual(driver.execute_script(shown), 'paper', 'the night\'s choice is kept')
+        # The switch makes the page light, and is kept; the day's choice of colours comes back.
+        theme = driver.find_element(By.CSS_SELECTOR, 'header.bar button.theme')
+        self.assertEqual(theme.get_attribute('aria-pressed'), 'true')
+        theme.click()
+        self.assertGreater(self.background_luminance(driver), 0.9)
+        self.assertEqual(driver.execute_script(shown), 'screen')
+        driver.get(server.base + 'index.html')
+        self.assertGreater(self.background_luminance(driver), 0.9, 'the switch is kept')
+        driver.find_element(By.CSS_SELECTOR, 'header.site button.theme').click()
+        self.assertLess(self.background_luminance(driver), 0.05)
+        # Without the script the switch of colours still works.
         plain = self.open_browser(javascript=False)
         plain.get(server.base + 'plates/QBRW/BRWAPT.html')
         plain.find_element(By.CSS_SELECTOR, 'input[name="palette"][value="paper"]').click()
         self.assertEqual(plain.execute_script(shown), 'paper')
+        # And it shows the whole plate in the box, as large as it fits.
+        self.assertEqual(self.plate_rect(plain), self.box_rect(plain))
+        self.assertEqual(plain.execute_script("return getComputedStyle(document.querySelector('.chart img.paper')).objectFit;"),
+                         'contain')
 
-    def test_printing_a_plate_page_prints_the_plate_alone_in_paper_on_one_page(self):
+    def background_luminance(self, driver):
+        colour = driver.execute_script('return getComputedStyle(document.documentElement).backgroundColor;')
+        return luminance(bytes(int(v) for v in re.findall(r'[\d.]+', colour)[:3]))
+
+    def test_at_night_every_page_is_dark(self):
+        server = self.serve(self.next_site)
+        driver = self.open_browser()
+        driver.execute_cdp_cmd('Emulation.setEmulatedMedia', {'features': [{'name': 'prefers-color-scheme', 'value': 'dark'}]})
+        for page in ('index.html', 'search.html?q=pelko', 'changes.html', 'plates/QBRW/BRWILS27.html'):
+            driver.get(server.base + page)
+            self.assertLess(self.background_luminance(driver), 0.05, page)
+            colour = driver.execute_script('return getComputedStyle(document.body).color;')
+            self.assertGreater(luminance(bytes(int(v) for v in re.findall(r'[\d.]+', colour)[:3])), 0.6, page)
+        # 86 % of a phone's screen was near-white around the dark chart; now none of it is.
+        phone = self.open_plate(server, (320, 568), dark=True)
+        png = phone.get_screenshot_as_png()
+        with tempfile.NamedTemporaryFile(suffix='.png') as f:
+            f.write(png)
+            f.flush()
+            (width, height), rgb = read_png_rgb(f.name)
+        white = sum(1 for i in range(0, len(rgb), 3) if min(rgb[i:i + 3]) > 200)
+        self.assertLess(white / (width * height), 0.02)
+
+    def test_printing_a_plate_page_prints_a_sheet_for_each_picture_with_its_names_dates_and_number(self):
         server = self.serve()
         driver = self.open_browser()
-        driver.get(server.base + 'plates/QBRW/BRWILS27.html')
-        self.image_rgb(driver, '.chart img.paper')
-        pdf = base64.b64decode(driver.execute_cdp_cmd('Page.printToPDF', {'printBackground': True})['data'])
-        with tempfile.TemporaryDirectory() as d:
-            with open(os.path.join(d, 'printed.pdf'), 'wb') as f:
-                f.write(pdf)
-            info = subprocess.run(['pdfinfo', 'printed.pdf'], cwd=d, capture_output=True, text=True).stdout
-            self.assertIn('Pages:           1', info)
-            text = subprocess.run(['pdftotext', 'printed.pdf', '-'], cwd=d, capture_output=True, text=True).stdout
-            self.assertEqual(text.strip(), '', 'nothing but the plate')
-            subprocess.run(['pdfimages', '-png', 'printed.pdf', 'img'], cwd=d, check=True)
-            images = sorted(n for n in os.listdir(d) if n.startswith('img'))
-            self.assertEqual(len(images), 1, images)
-            self.assertEqual(read_png_rgb(os.path.join(d, images[0])),
-                             render_rgb(os.path.join(SAMPLES, 'BRWILS27.KDR'), '--palette', 'paper'))
+        for name, pages in (('BRWILS27', [None]), ('BRWSID', [1, 2, 3, 4, 5])):
+            driver.get(server.base + 'plates/QBRW/%s.html' % name)
+            self.wait_until(driver, "return [...document.querySelectorAll('.sheet img')].every((i) => i.complete && i.naturalWidth);")
+            pdf = base64.b64decode(driver.execute_cdp_cmd('Page.printToPDF', {'printBackground': True})['data'])
+            with tempfile.TemporaryDirectory() as d:
+                with open(os.path.join(d, 'printed.pdf'), 'wb') as f:
+                    f.write(pdf)
+                self.check_sheets(d, 'printed.pdf', name, pages)
+
+    def test_each_plate_has_a_pdf_to_print_beside_its_page_linked_from_the_bar(self):
+        server = self.serve()
+        driver = self.open_browser()
+        driver.get(server.base + 'plates/QBRW/BRWSID.html')
+        self.assertEqual(driver.find_element(By.CSS_SELECTOR, 'header.bar a.pdf').get_attribute('href'),
+                         server.base + 'plates/QBRW/BRWSID.pdf')
+        for name, pages in (('BRWILS27', [None]), ('BRWSID', [1, 2, 3, 4, 5]), ('BRWAPT', [None])):
+            with tempfile.TemporaryDirectory() as d:
+                shutil.copy(os.path.join(self.site, 'plates', 'QBRW', name + '.pdf'), d)
+                self.check_sheets(d, name + '.pdf', name, pages)
+
+    def check_sheets(self, folder, pdf, name, pages):
+        """A sheet for each page given: its procedure, airport, file, dates and number, and its
+        picture the paper render of that text page (None: of the plate)."""
+        names = {'BRWILS27': ('ILS OR LOC RWY 27', 'BRWILS27.KDR'), 'BRWSID': ('TOVAK2 DEPARTURE', 'BRWSID.KDR'),
+                 'BRWAPT': ('AIRPORT DIAGRAM', 'BRWAPT.KDR')}[name]
+        info = subprocess.run(['pdfinfo', pdf], cwd=folder, capture_output=True, text=True).stdout
+        self.assertIn('Pages:           %d\n' % len(pages), info, (name, pdf))
+        for n, page in enumerate(pages, 1):
+            text = ' '.join(subprocess.run(['pdftotext', '-f', str(n), '-l', str(n), pdf, '-'], cwd=folder,
+                                           capture_output=True, text=True).stdout.split())
+            for words in names + ('BRANWELL (QBRW)', '2027-01-28', 'page %d of %d' % (n, len(pages))):
+                self.assertIn(words, text, (name, pdf, n))
+        subprocess.run(['pdfimages', '-png', pdf, 'img'], cwd=folder, check=True)
+        images = sorted(f for f in os.listdir(folder) if f.startswith('img'))
+        self.assertEqual(len(images), len(pages), images)
+        for image, page in zip(images, pages):
+            plate = os.path.join(SAMPLES, names[1])
+            want = render_rgb(plate, '--palette', 'paper', *(['--page', str(page)] if page else []))
+            self.assertEqual(read_png_rgb(os.path.join(folder, image)), want, (name, pdf, page))
 
     # ---- Offline ----
 
@@ -379,7 +674,7 @@ class SiteTest(unittest.TestCase):
         server.stop()
         self.servers.remove(server)
         driver.get(server.base + 'index.html')
-        self.assertEqual(driver.find_element(By.CSS_SELECTOR, '#a-QBRW h2').text, 'BRANWELL (QBRW)')
+        self.assertEqual(driver.find_element(By.CSS_SELECTOR, '#a-QBRW .name').text, 'BRANWELL')
         found = self.search(driver, 'PELKO')
         self.assertEqual([re.sub(r'.*/', '', h) for h in found], ['BRWILS27.html'])
         driver.get(server.base + 'plates/QBRW/BRWSID.html')
@@ -421,7 +716,7 @@ class SiteTest(unittest.TestCase):
         self.assertEqual(r.returncode, 0, r.stderr)
         set_clock(driver, '2027-03-01')
         driver.get(server.base + 'plates/QBRW/BRWAPT.html')
-        self.assertIn('effective 2027-02-25', driver.find_element(By.CSS_SELECTOR, 'header .set').text)
+        self.assertIn('effective 2027-02-25', driver.find_element(By.CSS_SELECTOR, 'header.bar .dates').text)
         self.assertIn('ATIS 127.40', driver.find_element(By.CSS_SELECTOR, 'details.records').get_attribute('textContent'))
         self.wait_until(driver, "return document.getElementById('offline').textContent === "
                                 "'This browser keeps the set effective 2027-02-25 for offline use.';")
@@ -433,6 +728,8 @@ class SiteTest(unittest.TestCase):
         server = self.serve(self.next_site)
         driver = self.open_browser()
         driver.get(server.base + 'index.html')
+        self.assertIn('Changes', driver.find_element(By.ID, 'a-QBRW').text)
+        driver.get(server.base + 'airports/QBRW.html')
         marks = {a.find_element(By.CLASS_NAME, 'file').text: a.find_element(By.XPATH, '..').text
                  for a in driver.find_elements(By.CSS_SELECTOR, 'ul.plates a')}
         self.assertIn('Changed', marks['BRWAPT.KDR'])
@@ -458,6 +755,130 @@ class SiteTest(unittest.TestCase):
             index = json.load(f)
         self.assertEqual({p['file']: p['change'] for p in index['plates']},
                          {'BRWAPT.KDR': 'changed', 'BRWSID.KDR': 'unchanged', 'BRWILS27.KDR': 'unchanged'})
+
+    def test_show_changes_lays_the_diff_pictures_pixels_over_the_plate_and_is_kept_for_the_session(self):
+        server = self.serve(self.next_site)
+        driver = self.open_browser()
+        driver.get(server.base + 'plates/QBRW/BRWSID.html')
+        self.assertEqual(driver.find_elements(By.ID, 'show-changes'), [], 'nothing changed on it')
+        driver.get(server.base + 'plates/QBRW/BRWAPT.html')
+        switch = driver.find_element(By.ID, 'show-changes')
+        layer = driver.find_element(By.CSS_SELECTOR, '.chart img.changes')
+        self.assertEqual((switch.is_selected(), layer.is_displayed()), (False, False), 'off at first')
+        switch.click()
+        self.assertTrue(layer.is_displayed())
+        # Its pixels: where the diff picture shows a change, its colour; elsewhere nothing.
+        with tempfile.TemporaryDirectory() as d:
+            with open(os.path.join(d, 'NEW.KDR'), 'wb') as f:
+                f.write(revised_brwapt())
+            run([PLATE_TOOL, 'diff', os.path.join(SAMPLES, 'BRWAPT.KDR'), os.path.join(d, 'NEW.KDR'), '-o',
+                 os.path.join(d, 'diff.png')])
+            (width, height), diff = read_png_rgb(os.path.join(d, 'diff.png'))
+        (size, rgba) = self.image_rgba(driver, '.chart img.changes')
+        self.assertEqual(size, (width, height))
+        changed, wrong = 0, 0
+        for i in range(width * height):
+            colour, alpha = diff[3 * i:3 * i + 3], rgba[4 * i + 3]
+            background = colour in (b'\0\0\0', bytes.fromhex('555555'))  # colour 0, and ink the same in both
+            changed += not background and i < width * 751
+            wrong += alpha != (0 if background else 255) or (alpha and rgba[4 * i:4 * i + 3] != colour)
+        self.assertEqual(wrong, 0)
+        self.assertGreater(changed, 20, 'the frequency typed again')
+        # It lines up with the plate at every zoom, its legend under the plate's edge.
+        for zoom in ('1', 'in', 'in', 'fit'):
+            driver.find_element(By.CSS_SELECTOR, 'button[data-zoom="%s"]' % zoom).click()
+            plate, over, shown = driver.execute_script("""
+                const r = (e) => { const b = e.getBoundingClientRect(); return [b.left, b.top, b.width, b.height]; };
+                return [r(document.querySelector('.chart img.screen')), r(document.querySelector('.chart img.changes')),
+                        r(document.querySelector('.plate-layer'))];""")
+            self.assertEqual(over[:3], plate[:3], zoom)
+            self.assertAlmostEqual(over[3], plate[3] * 765 / 751, delta=0.5, msg=zoom)
+            self.assertEqual(shown, plate, 'the layer clips it to the plate')
+        # Kept while the tab lives, not in a new one.
+        driver.get(server.base + 'plates/QBRW/BRWAPT.html')
+        self.assertTrue(driver.find_element(By.ID, 'show-changes').is_selected())
+        self.assertTrue(driver.find_element(By.CSS_SELECTOR, '.chart img.changes').is_displayed())
+        other = self.open_browser()
+        other.get(server.base + 'plates/QBRW/BRWAPT.html')
+        self.assertFalse(other.find_element(By.ID, 'show-changes').is_selected())
+
+    def image_rgba(self, driver, selector):
+        self.wait_until(driver, "const i = document.querySelector(arguments[0]); return i && i.complete && i.naturalWidth > 0;",
+                        20, selector)
+        data = driver.execute_script("""
+            const img = document.querySelector(arguments[0]);
+            const c = document.createElement('canvas');
+            c.width = img.naturalWidth; c.height = img.naturalHeight;
+            const g = c.getContext('2d');
+            g.drawImage(img, 0, 0);
+            const d = g.getImageData(0, 0, c.width, c.height).data;
+            let s = '';
+            for (let i = 0; i < d.length; i += 8192) s += String.fromCharCode.apply(null, d.subarray(i, i + 8192));
+            return [c.width, c.height, btoa(s)];""", selector)
+        return (data[0], data[1]), base64.b64decode(data[2])
+
+    # ---- For every reader ----
+
+    def axe_findings(self, driver):
+        with open(AXE, encoding='utf-8') as f:
+            driver.execute_script(f.read())
+        found = driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            axe.run(document, { resultTypes: ['violations'] }).then((r) => done(r.violations.map(
+              (v) => ({ id: v.id, impact: v.impact, help: v.help, nodes: v.nodes.map((n) => n.target.join(' ')) }))));""")
+        return found
+
+    def test_axe_finds_no_violation_on_the_pages_by_day_and_at_night(self):
+        if not os.path.exists(AXE):
+            self.skipTest('axe-core is missing: run npm ci in tests/web')
+        server = self.serve(self.next_site)
+        for dark in (False, True):
+            for size in ((1366, 768), (320, 568)):
+                driver = self.open_plate(server, size, dark=dark)
+                for page in ('index.html', 'plates/QBRW/BRWAPT.html', 'plates/QBRW/BRWSID.html#hit=10,547,210,7,1',
+                             'search.html?q=pelko', 'changes.html'):
+                    driver.get(server.base + page)
+                    if page.startswith('search'):
+                        self.wait_until(driver, "return window.quorvanLastSearch !== undefined;")
+                    self.assertEqual(self.axe_findings(driver), [], (page, size, 'dark' if dark else 'light'))
+                close(driver)
+                self.drivers.remove(driver)
+
+    def test_the_pages_speak_to_the_reader(self):
+        """A damaged plate says it is shown as far as it goes, where it stops is for the publisher;
+        a plate that names no airport is among the other plates by its file's name."""
+        work = tempfile.mkdtemp(prefix='quorvan-words-')
+        try:
+            plates = os.path.join(work, 'plates')
+            os.mkdir(plates)
+            with open(os.path.join(SAMPLES, 'BRWILS27.KDR'), 'rb') as f:
+                whole = f.read()
+            with open(os.path.join(plates, 'CUT.KDR'), 'wb') as f:
+                f.write(whole[:2000])
+            with open(os.path.join(plates, 'NONAME.KDR'), 'wb') as f:
+                f.write(plate_with_texts(2, [(40, 300, 0, b'A NOTE')]))
+            site = os.path.join(work, 'site')
+            status, errors = publish(plates, site)
+            self.assertEqual(status, 1)
+            self.assertIn('damaged at stream position 1994', errors, 'publish tells the publisher')
+            for top, _, names in os.walk(site):
+                for name in names:
+                    if name.endswith('.html') and os.path.relpath(top, site) != 'viewer':
+                        with open(os.path.join(top, name), encoding='utf-8') as f:
+                            page = f.read()
+                        for publisher in ('stream position', 'offset', 'docs/guide', 'header strip'):
+                            self.assertNotIn(publisher, page, name)
+            with open(os.path.join(site, 'plates', 'damaged', 'CUT.html'), encoding='utf-8') as f:
+                self.assertIn('This plate could not be drawn whole; it is shown as far as it goes.', f.read())
+            server = self.serve(site)
+            driver = self.open_browser()
+            driver.get(server.base + 'airports/other-plates.html')
+            self.assertEqual([a.find_element(By.CLASS_NAME, 'file').text for a in driver.find_elements(By.CSS_SELECTOR, 'ul.plates a')],
+                             ['NONAME.KDR'])
+            driver.get(server.base + 'index.html')
+            self.assertIn('CUT.KDR: could not be drawn whole', driver.find_element(By.ID, 'unread').text)
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
 
     # ---- The web edition ----
 
@@ -553,13 +974,13 @@ class SiteTest(unittest.TestCase):
                 driver.get(viewer + urllib.parse.quote(value, safe=''))
                 self.wait_until(driver, "return typeof Module !== 'undefined' && Module.quorvanWaitingForKey && "
                                         "Module.quorvanWaitingForKey();", 60)
+                # The site's viewer is the set's: a plate of another host is none of its plates.
                 self.assertTrue(driver.find_element(By.ID, 'status').get_attribute('textContent').endswith(
-                    ' is not on this site, and plate-viewer opens plates of this site only: it starts at its file select.'),
-                    value)
+                    ' is no plate of this chart set: plate-viewer starts at its file select.'), value)
                 self.assertEqual(driver.title, 'plate-viewer – Quorvan', value)
                 # A bidirectional override in the address is shown, not obeyed.
                 self.assertIsNone(BIDI_CONTROLS.search(driver.find_element(By.ID, 'status').get_attribute('textContent')))
-            self.assertIn('/\\u202ERDK.X is not on this site', driver.find_element(By.ID, 'status').text)
+            self.assertIn('/\\u202ERDK.X is no plate of this chart set', driver.find_element(By.ID, 'status').text)
             self.assertEqual(asked, [], 'the viewer asked another host')
             # This site's own plate, by a path from the top or from the viewer's folder.
             for mine in ('/plates/QBRW/BRWILS27.KDR', '../plates/QBRW/BRWILS27.KDR'):
@@ -576,9 +997,10 @@ class SiteTest(unittest.TestCase):
         driver = self.open_browser()
         driver.execute_cdp_cmd('Network.enable', {})
         driver.get(server.base)
-        self.assertEqual(driver.find_element(By.CSS_SELECTOR, '#a-QBRW h2').text, 'BRANWELL (QBRW)')
+        self.assertEqual(driver.find_element(By.CSS_SELECTOR, '#a-QBRW .name').text, 'BRANWELL')
         self.assertEqual(len(self.search(driver, 'ZANDO')), 2)
-        driver.find_element(By.CSS_SELECTOR, '#a-QBRW ul.plates a').click()
+        driver.find_element(By.CSS_SELECTOR, '#a-QBRW a').click()
+        driver.find_element(By.CSS_SELECTOR, 'ul.plates a').click()
         self.image_rgb(driver, '.chart img.screen')
         driver.find_element(By.CSS_SELECTOR, 'a[rel="next"]').click()
         self.image_rgb(driver, '.chart img.screen')
@@ -631,11 +1053,13 @@ BIDI_CONTROLS = re.compile('[\u202a-\u202e\u2066-\u2069]')
 # The elements and attributes the site's pages are made of; anything else was injected.
 ELEMENTS = {'html', 'head', 'meta', 'title', 'link', 'script', 'body', 'header', 'p', 'a', 'span', 'form', 'label',
             'input', 'button', 'div', 'main', 'footer', 'h1', 'h2', 'h3', 'nav', 'ul', 'li', 'img', 'strong',
-            'section', 'details', 'summary', 'pre', 'fieldset', 'legend', 'output', 'article', 'figure', 'figcaption'}
+            'section', 'details', 'summary', 'pre', 'fieldset', 'legend', 'output', 'article', 'figure', 'figcaption', 'ol'}
 ATTRIBUTES = {'lang', 'charset', 'http-equiv', 'name', 'content', 'rel', 'href', 'src', 'defer', 'class', 'id', 'action', 'method',
               'role', 'for', 'type', 'autocomplete', 'spellcheck', 'placeholder', 'aria-live', 'aria-label', 'hidden',
               'width', 'height', 'alt', 'loading', 'value', 'checked', 'tabindex', 'data-zoom', 'download', 'title',
-              'data-root', 'data-set', 'data-palette', 'data-effective', 'data-until', 'data-sha256'}
+              'data-root', 'data-set', 'data-palette', 'data-effective', 'data-until', 'data-sha256',
+              'aria-labelledby', 'aria-describedby', 'data-page', 'data-title', 'data-airport', 'data-file', 'data-ident',
+              'data-label', 'aria-pressed', 'aria-expanded', 'aria-controls', 'draggable', 'data-view'}
 
 
 def check_feed(test, path):
@@ -716,7 +1140,9 @@ class InjectionTest(unittest.TestCase):
                 self.check_page(site, page)
             with open(os.path.join(site, 'index.html'), encoding='utf-8') as f:
                 index_page = f.read()
-            self.assertIn('\\u202ERDK.EXE \\u2066\\u2069.KDR', index_page)
+            with open(os.path.join(site, 'airports', 'QZZZ.html'), encoding='utf-8') as f:
+                airport_page = f.read()
+            self.assertIn('\\u202ERDK.EXE \\u2066\\u2069.KDR', airport_page)
             self.assertIn('<title>&lt;b&gt;Charts&lt;/b&gt; &amp; &quot;co&quot; &#39; ]]&gt; \\u2067</title>', index_page)
             with open(os.path.join(site, 'index.json'), encoding='utf-8') as f:
                 index = json.load(f)
@@ -761,7 +1187,7 @@ class InjectionTest(unittest.TestCase):
             for attribute in e.attrib:
                 self.assertIn(attribute, ATTRIBUTES, '%s: <%s %s> was injected' % (where, e.tag, attribute))
             if e.tag == 'script':
-                self.assertTrue(e.get('src', '').endswith('site.js') and not (e.text or '').strip(), where)
+                self.assertTrue(e.get('src', '').endswith(('site.js', 'lists.js', 'chart.js')) and not (e.text or '').strip(), where)
             for attribute in ('href', 'src', 'action'):
                 link = e.get(attribute)
                 if link is None:

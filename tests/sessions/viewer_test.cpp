@@ -72,7 +72,8 @@ protected:
     // Cases of one test that need a directory of their own.
     void freshDirectory() { dir = std::make_unique<TemporaryDirectory>(); }
 
-    ViewerRun run(const std::string& keys, uint8_t startMode = kTextMode, std::function<void(int)> beforeKey = {}) {
+    ViewerRun run(const std::string& keys, uint8_t startMode = kTextMode, std::function<void(int)> beforeKey = {},
+                  const uint8_t* helpText = viewerHelpText) {
         const ScriptParse parsed = parseKeyScript(keys);
         EXPECT_EQ(parsed.error, "");
         ViewerRun r;
@@ -81,7 +82,7 @@ protected:
         if (r.machine->videoMode() != startMode) r.machine->setVideoMode(startMode);
         r.state = std::make_unique<State>(*r.machine, Program::Viewer);
         try {
-            viewerEntry(*r.state);
+            viewerEntry(*r.state, nullptr, nullptr, helpText);
             r.endedByItself = true;
         } catch (const ScriptEnded&) {
         }
@@ -229,6 +230,53 @@ TEST_F(Viewer, AnyKeyButEscAndEnterShowsTheNextNameAndTheFourthTheFirstAgain) {
             expectRedBox(r.at(i), names[i], 14);
         }
     }
+}
+
+// The help lines of the file select: five lines of 48 characters from (170, 140), nine rows
+// apart, in colour 10.
+void expectHelpLines(const PixelAt& at, const std::vector<std::string>& lines) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE("help line " + std::to_string(i + 1));
+        ASSERT_EQ(lines[i].size(), 48u);
+        expectTextCells(at, 170, 140 + 9 * static_cast<int>(i), lines[i], 10);
+    }
+}
+
+TEST_F(Viewer, TheFileSelectsHelpSaysWhereEscGoes) {
+    put("ALPHA.KDR", simplePlate(0));
+    const std::vector<std::string> first = {
+        "   Press the SPACEBAR to view the names of all  ",
+        " available image files in the red box. Press the",
+        " ENTER key to display the image file whose name ",
+    };
+    const struct {
+        const char* rule;
+        const uint8_t* helpText;
+        const char *fourth, *fifth;
+    } cases[] = {
+        {"the viewer: back to DOS", viewerHelpText, " is in the box. To exit the display module and  ",
+         " return to DOS or to clear an error press ESC.  "},
+        {"a published chart set's viewer: back to its pages", chartSetHelpText,
+         " is in the box. To go back to the pages of the  ", " chart set or to clear an error press ESC.      "},
+    };
+    std::vector<ViewerRun> runs;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        runs.push_back(run("Esc", kTextMode, {}, c.helpText));
+        const ViewerRun& r = runs.back();
+        EXPECT_TRUE(r.endedByItself) << "Esc at the file select ends either";
+        ASSERT_EQ(r.waitCount(), 1u);
+        std::vector<std::string> lines = first;
+        lines.push_back(c.fourth);
+        lines.push_back(c.fifth);
+        expectHelpLines(r.at(0), lines);
+    }
+    // Everything else of the two is the same.
+    int differ = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            if (y < 140 + 27 || y >= 140 + 45) differ += runs[0].at(0)(x, y) != runs[1].at(0)(x, y);
+    EXPECT_EQ(differ, 0);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,7 +1,9 @@
 // The paper palette: white paper, and fifteen inks that read on it (WCAG contrast of 3:1 at
-// least against white) and that a reader tells apart (CIEDE2000 distance between any two).
+// least against white) and that a reader tells apart (CIEDE2000 distance between any two). The
+// night palette: a black background, and fifteen inks of the screen's hues that read on it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -20,12 +22,15 @@ double linear(uint8_t c8) {
     return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
 }
 
-// WCAG 2's relative luminance and contrast ratio against white.
-double contrastOnWhite(const Rgb6& c) {
-    const double y = 0.2126 * linear(scale6to8(c.red)) + 0.7152 * linear(scale6to8(c.green)) +
-                     0.0722 * linear(scale6to8(c.blue));
-    return 1.05 / (y + 0.05);
+// WCAG 2's relative luminance, and the contrast ratio of two colours.
+double luminance(const Rgb6& c) {
+    return 0.2126 * linear(scale6to8(c.red)) + 0.7152 * linear(scale6to8(c.green)) + 0.0722 * linear(scale6to8(c.blue));
 }
+double contrast(const Rgb6& one, const Rgb6& two) {
+    const double a = luminance(one), b = luminance(two);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+double contrastOnWhite(const Rgb6& c) { return contrast(c, {63, 63, 63}); }
 
 // sRGB to CIELAB under D65.
 Lab labOf(const Rgb6& c) {
@@ -36,6 +41,13 @@ Lab labOf(const Rgb6& c) {
     auto f = [](double t) { return t > 216.0 / 24389 ? std::cbrt(t) : (24389.0 / 27 * t + 16) / 116; };
     return {116 * f(y) - 16, 500 * (f(x) - f(y)), 200 * (f(y) - f(z))};
 }
+
+// The hue angle of CIELAB's a and b, 0 to 360 degrees, and the chroma.
+double hueOf(const Lab& c) {
+    const double h = std::atan2(c.b, c.a) * 180 / std::numbers::pi;
+    return h < 0 ? h + 360 : h;
+}
+double chromaOf(const Lab& c) { return std::hypot(c.a, c.b); }
 
 double degrees(double radians) { return radians * 180 / std::numbers::pi; }
 double radians(double degrees) { return degrees * std::numbers::pi / 180; }
@@ -141,6 +153,84 @@ TEST(PaperPalette, ItsNamesAreScreenAndPaper) {
     EXPECT_TRUE(paletteNamed("paper", p));
     EXPECT_EQ(p, Palette::Paper);
     for (const char* wrong : {"", "Paper", "white", "screen "}) EXPECT_FALSE(paletteNamed(wrong, p)) << wrong;
+}
+
+// The colours the programs show, by colour index: the mode's default palette through the
+// attribute mapping, with the plate palette's five registers (5, 1, 13, 14 and 11) set.
+constexpr Rgb6 kScreenColours[16] = {
+    {0, 0, 0},   {0, 0, 38},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {10, 13, 0},  {42, 21, 0}, {42, 42, 42},
+    {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {8, 24, 42}, {63, 21, 21}, {12, 9, 9}, {48, 48, 8}, {63, 63, 63},
+};
+
+TEST(NightPalette, ColourZeroIsTheScreensBlack) {
+    EXPECT_EQ(kNightColours[0].red, 0);
+    EXPECT_EQ(kNightColours[0].green, 0);
+    EXPECT_EQ(kNightColours[0].blue, 0);
+}
+
+// On the screen, 1, 5 and 13 are below 1.6:1 on black, 4 and 8 below 3:1.
+TEST(NightPalette, EveryInkHasAContrastOfThreeToOneOnItsBackground) {
+    for (int ink : {1, 4, 5, 8, 13}) EXPECT_LT(contrast(kScreenColours[ink], kScreenColours[0]), 3.0) << "colour " << ink;
+    for (int ink = 1; ink < 16; ++ink)
+        EXPECT_GE(contrast(kNightColours[ink], kNightColours[0]), 3.0) << "colour " << ink;
+}
+
+// A chart reads the same at night: each coloured ink within 5 degrees of its screen hue, and
+// the greys grey; the inks are the screen's but those too dark on its black and 9, lifted with 1
+// to stay apart from it.
+TEST(NightPalette, EachInkKeepsItsScreenHue) {
+    for (int ink = 1; ink < 16; ++ink) {
+        SCOPED_TRACE("colour " + std::to_string(ink));
+        const Lab screen = labOf(kScreenColours[ink]), night = labOf(kNightColours[ink]);
+        if (chromaOf(screen) < 1) {
+            EXPECT_LT(chromaOf(night), 1);
+        } else {
+            double turn = std::abs(hueOf(night) - hueOf(screen));
+            EXPECT_LE(std::min(turn, 360 - turn), 5.0);
+        }
+        const bool lifted = ink == 1 || ink == 4 || ink == 5 || ink == 8 || ink == 9 || ink == 13;
+        const bool same = kNightColours[ink].red == kScreenColours[ink].red &&
+                          kNightColours[ink].green == kScreenColours[ink].green &&
+                          kNightColours[ink].blue == kScreenColours[ink].blue;
+        EXPECT_NE(same, lifted);
+        if (lifted) {
+            EXPECT_GT(luminance(kNightColours[ink]), luminance(kScreenColours[ink]));
+        }
+    }
+}
+
+// The smallest distance between two inks, 16.7, between colours 4 and 12 (red and light red):
+// more than the screen's own smallest, 15.0 between 9 and 11.
+TEST(NightPalette, NoTwoInksAreAlike) {
+    auto least = [](const auto& colours, int& first, int& second) {
+        double d = 1e9;
+        for (int i = 1; i < 16; ++i)
+            for (int j = i + 1; j < 16; ++j)
+                if (const double e = ciede2000(labOf(colours[i]), labOf(colours[j])); e < d) d = e, first = i, second = j;
+        return d;
+    };
+    int first = 0, second = 0;
+    EXPECT_NEAR(least(kScreenColours, first, second), 15.01, 0.01);
+    EXPECT_EQ(first, 9);
+    EXPECT_EQ(second, 11);
+    EXPECT_NEAR(least(kNightColours, first, second), 16.74, 0.01);
+    EXPECT_EQ(first, 4);
+    EXPECT_EQ(second, 12);
+}
+
+TEST(NightPalette, ThePictureShowsTheNightColoursAndKeepsItsPixels) {
+    VideoMemory video;
+    resetForMode(video, kGraphicsMode);
+    for (uint8_t i = 0; i < 16; ++i) storePixel(video, i, 0, i);
+    const auto pixels = video.pixels;
+    showAtNight(video);
+    EXPECT_EQ(video.pixels, pixels);
+    for (uint8_t i = 0; i < 16; ++i) {
+        const Rgb6& c = kNightColours[i];
+        EXPECT_EQ(shownArgb(video, i), 0xFF000000u | uint32_t{scale6to8(c.red)} << 16 |
+                                           uint32_t{scale6to8(c.green)} << 8 | scale6to8(c.blue))
+            << "colour " << int(i);
+    }
 }
 
 } // namespace

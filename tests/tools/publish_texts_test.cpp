@@ -142,7 +142,7 @@ TEST(PlateTexts, TheHeaderStripNamesTheAirportAndTheProcedure) {
     const struct {
         const char* rule;
         std::vector<PlateText> texts;
-        const char *airport, *ident, *procedure;
+        const char *airport, *ident, *procedure, *city = "";
     } cases[] = {
         {"the samples' form", {text(532, 1, "ILS OR LOC RWY 27"), text(532, 10, "BRANWELL (QBRW)")}, "BRANWELL", "QBRW",
          "ILS OR LOC RWY 27"},
@@ -166,6 +166,11 @@ TEST(PlateTexts, TheHeaderStripNamesTheAirportAndTheProcedure) {
          {text(532, 19, "BELOW (QBLW)"), text(10, 21, "PANEL"), text(532, 18, "ROW 18")}, "", "", "ROW 18"},
         {"spaces are no text", {text(532, 1, "   "), text(532, 10, "  A   B  (QBRW)  ")}, "A B", "QBRW", ""},
         {"no header text", {text(10, 300, "PELKO")}, "", "", ""},
+        {"a city before a slash", {text(532, 1, "ILS RWY 9"), text(484, 10, "HARTWICK/BRANWELL (QBRW)")}, "BRANWELL", "QBRW",
+         "ILS RWY 9", "HARTWICK"},
+        {"the first slash parts the city from the name", {text(532, 10, "A / B/C (QABC)")}, "B/C", "QABC", "", "A"},
+        {"no city without a name after it", {text(532, 10, "HARTWICK/ (QBRW)")}, "HARTWICK/", "QBRW", ""},
+        {"nor without one before it", {text(532, 10, " /BRANWELL (QBRW)")}, "/BRANWELL", "QBRW", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rule);
@@ -173,6 +178,7 @@ TEST(PlateTexts, TheHeaderStripNamesTheAirportAndTheProcedure) {
         EXPECT_EQ(names.airport, c.airport);
         EXPECT_EQ(names.ident, c.ident);
         EXPECT_EQ(names.procedure, c.procedure);
+        EXPECT_EQ(names.city, c.city);
     }
 }
 

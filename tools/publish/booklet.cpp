@@ -87,7 +87,7 @@ struct BookletPlan {
     int rowsOnFirst = 0, rowsOnOthers = 0, contentsPages = 1;
 };
 
-BookletPlan planBooklet(const Layout& l, const std::vector<BookletAirport>& airports) {
+BookletPlan planBooklet(const Layout& l, const std::vector<BookletAirport>& airports, bool contents) {
     BookletPlan plan;
     for (const BookletAirport& a : airports) {
         plan.rows.push_back({true, a.name, plan.platePages + 1});
@@ -95,6 +95,11 @@ BookletPlan planBooklet(const Layout& l, const std::vector<BookletAirport>& airp
             plan.rows.push_back({false, std::string(p.procedure) + " (" + std::string(p.file) + ")", plan.platePages + 1});
             plan.platePages += static_cast<int>(p.pictures());
         }
+    }
+    if (!contents) {
+        plan.rows.clear();
+        plan.contentsPages = 0;
+        return plan;
     }
     plan.firstRowOnFirst = l.areaTop() - 3 * l.line;
     plan.rowsOnFirst = std::max(1, static_cast<int>((plan.firstRowOnFirst - l.areaBottom()) / l.line));
@@ -117,10 +122,11 @@ struct BookletPdf {
 
     int plateId(int platePage) const { return pageIds[static_cast<size_t>(plan.contentsPages + platePage - 1)]; }
     std::string fonts() const { return "/Font <</F1 " + pdfRef(courier) + " /F2 " + pdfRef(courierBold) + ">>"; }
-    // The set's title and its date, on every page.
+    // The set's title and its dates, on every page.
     std::string header() const {
         return "0 g 0 G\n" + lineOfTwo(l, l.headerTop() - l.size, false, l.size, description.setTitle,
-                                        "Effective " + description.effective);
+                                        "Effective " + description.effective +
+                                            (description.until.empty() ? "" : " until " + description.until));
     }
 };
 
@@ -177,7 +183,8 @@ std::string writePlatePage(BookletPdf& b, const BookletAirport& a, const Booklet
     std::string content = b.header() + lineOfTwo(l, l.headerTop() - l.size - l.line, true, l.size, a.name, std::string(p.procedure)) +
                           ruleAt(l, l.areaTop() + l.line / 2);
     content += "q " + pdfNumber(w) + " 0 0 " + pdfNumber(h) + " " + pdfNumber(x) + " " + pdfNumber(y) + " cm /P Do Q\n";
-    const std::string file = p.textPage(k) == 0 ? std::string(p.file) : std::string(p.file) + ", text page " + std::to_string(p.textPage(k));
+    const std::string file = (p.textPage(k) == 0 ? std::string(p.file) : std::string(p.file) + ", text page " + std::to_string(p.textPage(k))) +
+                             (b.description.cycle.empty() ? "" : ", cycle " + b.description.cycle);
     content += ruleAt(l, l.areaBottom() - l.line / 2);
     content += lineOfTwo(l, l.footerBase(), false, l.size, file,
                          "page " + std::to_string(number) + " of " + std::to_string(b.plan.platePages));
@@ -185,10 +192,11 @@ std::string writePlatePage(BookletPdf& b, const BookletAirport& a, const Booklet
     return "";
 }
 
-std::string makeBooklet(OutputStream& out, const SiteFolder& site, const BookletDescription& description,
+std::string makeBooklet(PdfOutput out, const SiteFolder& site, const BookletDescription& description,
                         const std::vector<BookletAirport>& airports, const BookletPlateReady& ready) {
     const Layout l = layoutFor(description.paper);
-    BookletPdf b{PdfWriter(out, description.paper), site, description, l, planBooklet(l, airports), 0, 0, {}};
+    BookletPdf b{PdfWriter(std::move(out), description.paper), site, description, l,
+                 planBooklet(l, airports, description.contents), 0, 0, {}};
     b.courier = b.pdf.reserve();
     b.courierBold = b.pdf.reserve();
     for (int i = 0; i < b.plan.contentsPages + b.plan.platePages; ++i) b.pageIds.push_back(b.pdf.reserve());
@@ -198,7 +206,8 @@ std::string makeBooklet(OutputStream& out, const SiteFolder& site, const Booklet
     size_t next = 0;
     for (int c = 0; c < b.plan.contentsPages; ++c) writeContentsPage(b, c, next);
 
-    std::vector<PdfOutlineItem> outline{{"Contents", b.pageIds[0], {}}};
+    std::vector<PdfOutlineItem> outline;
+    if (b.plan.contentsPages > 0) outline.push_back({"Contents", b.pageIds[0], {}});
     int number = 0;
     size_t plate = 0;
     for (const BookletAirport& a : airports) {
@@ -216,8 +225,17 @@ std::string makeBooklet(OutputStream& out, const SiteFolder& site, const Booklet
         }
     }
     // The contents pages are numbered i, ii ...; the plate pages 1, 2 ... as the contents name them.
-    b.pdf.finish(outline, {{0, "r", ""}, {b.plan.contentsPages, "D", ""}},
-                 {description.title, description.subject, description.created});
+    std::vector<PdfPageLabels> labels;
+    if (b.plan.contentsPages > 0) labels.push_back({0, "r", ""});
+    labels.push_back({b.plan.contentsPages, "D", ""});
+    b.pdf.finish(outline, labels, {description.title, description.subject, description.created});
+    return "";
+}
+
+std::string pictureMissing(const std::vector<BookletAirport>& airports) {
+    for (const BookletAirport& a : airports)
+        for (const BookletPlate& p : a.plates)
+            if (p.pictures() == 0) return "no picture of " + quotedName(std::string(p.file));
     return "";
 }
 
@@ -225,10 +243,17 @@ std::string makeBooklet(OutputStream& out, const SiteFolder& site, const Booklet
 
 std::string writeBooklet(const SiteFolder& site, const std::string& path, const BookletDescription& description,
                          const std::vector<BookletAirport>& airports, const BookletPlateReady& ready) {
-    for (const BookletAirport& a : airports)
-        for (const BookletPlate& p : a.plates)
-            if (p.pictures() == 0) return "no picture of " + quotedName(std::string(p.file));
-    return site.write(path, [&](OutputStream& out) { return makeBooklet(out, site, description, airports, ready); });
+    if (std::string missing = pictureMissing(airports); !missing.empty()) return missing;
+    return site.write(path, [&](OutputStream& out) {
+        return makeBooklet([&out](std::string_view bytes) { out.write(bytes); }, site, description, airports, ready);
+    });
+}
+
+std::string makeBookletBytes(const SiteFolder& site, const BookletDescription& description,
+                             const std::vector<BookletAirport>& airports, std::string& pdf) {
+    if (std::string missing = pictureMissing(airports); !missing.empty()) return missing;
+    pdf.clear();
+    return makeBooklet([&pdf](std::string_view bytes) { pdf.append(bytes); }, site, description, airports, {});
 }
 
 } // namespace quorvan

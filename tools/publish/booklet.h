@@ -1,6 +1,6 @@
 #pragma once
-// The booklets of a published set, to print: one PDF of plates with a contents page, a header
-// and a footer on every page, each picture as large as the paper allows within its margins, an
+// The booklets of a published set, to print: one PDF of plates with a contents page (but for a
+// plate's own PDF), a header and a footer on every page, each picture as large as the paper allows within its margins, an
 // outline by airport then plate, page labels, and the document's title and subject.
 //
 // Each picture is taken from the palette PNG the site already holds, its compressed rows
@@ -47,10 +47,13 @@ struct BookletDescription {
     std::string subject;   // and its subject
     std::string setTitle;  // in every page's header
     std::string effective; // YYYY-MM-DD, in every page's header
+    std::string until;     // YYYY-MM-DD, beside it, when the set has one
+    std::string cycle;     // in every plate page's footer, when the set has one
     std::string created;   // the PDF date it was made, "D:20270128000000Z"
     PaperSize paper = kDefaultPaper;
     // The colours to show the pictures in (paper, say); none: each PNG's own palette.
     std::optional<std::array<std::array<uint8_t, 3>, 16>> colours;
+    bool contents = true; // a contents page first; a plate's own PDF has none
 };
 
 // Called with each plate's place in a booklet (counted across its airports, from 0) before its
@@ -62,5 +65,9 @@ using BookletPlateReady = std::function<void(size_t plate)>;
 // naming the picture or the file.
 std::string writeBooklet(const SiteFolder& site, const std::string& path, const BookletDescription& description,
                          const std::vector<BookletAirport>& airports, const BookletPlateReady& ready = {});
+// The booklet's bytes into `pdf`, for a file the caller writes (a plate's own, into the site
+// being made). "" or the reason it could not be made, as a line naming the picture.
+std::string makeBookletBytes(const SiteFolder& site, const BookletDescription& description,
+                             const std::vector<BookletAirport>& airports, std::string& pdf);
 
 } // namespace quorvan

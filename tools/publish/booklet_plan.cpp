@@ -28,7 +28,7 @@ std::string pdfDate(const std::string& effective) {
 std::string bookletKey(const BookletDescription& d, const std::vector<BookletAirport>& airports,
                        const std::vector<const SetPlate*>& plates) {
     std::string key = std::string(kGeneratorPrefix) + QUORVAN_VERSION + "\n" + d.title + "\n" + d.subject + "\n" +
-                      d.setTitle + "\n" + d.effective + "\n" + d.created + "\n" + d.paper.name + "\n" +
+                      d.setTitle + "\n" + d.effective + "\n" + d.until + "\n" + d.cycle + "\n" + d.created + "\n" + d.paper.name + "\n" +
                       (d.colours ? "paper" : "screen") + "\n";
     for (const BookletAirport& a : airports) {
         key += "airport " + a.name + "\n";
@@ -59,6 +59,16 @@ Booklet booklet(std::string path, std::string title, std::string subject) {
     return b;
 }
 
+// What every booklet of the set says of it, on the paper asked for.
+void describeSet(BookletDescription& d, const SetModel& set, const PublishOptions& options) {
+    d.setTitle = set.title;
+    d.effective = set.effective;
+    d.until = set.until;
+    d.cycle = set.cycle;
+    d.created = pdfDate(set.effective);
+    d.paper = options.paper;
+}
+
 } // namespace
 
 std::vector<Booklet> planBooklets(const SetModel& set, const PublishOptions& options) {
@@ -80,20 +90,24 @@ std::vector<Booklet> planBooklets(const SetModel& set, const PublishOptions& opt
     }
     // Paper colours unless --palette says otherwise.
     std::optional<std::array<std::array<uint8_t, 3>, 16>> colours;
-    if (options.palette.value_or(Palette::Paper) == Palette::Paper) {
-        colours.emplace();
-        for (size_t i = 0; i < 16; ++i)
-            (*colours)[i] = {scale6to8(kPaperColours[i].red), scale6to8(kPaperColours[i].green), scale6to8(kPaperColours[i].blue)};
-    }
+    if (options.palette.value_or(Palette::Paper) == Palette::Paper) colours = eightBitColours(kPaperColours);
     for (Booklet& b : booklets) {
-        b.description.setTitle = set.title;
-        b.description.effective = set.effective;
-        b.description.created = pdfDate(set.effective);
-        b.description.paper = options.paper;
+        describeSet(b.description, set, options);
         b.description.colours = colours;
         b.key = {b.path, bookletKey(b.description, b.airports, b.plates)};
     }
     return booklets;
+}
+
+Booklet plateBooklet(const SetModel& set, size_t index, const PublishOptions& options) {
+    const SetPlate& p = set.plates[index];
+    Booklet b = booklet(platePdfPath(p), set.titleOf(p) + ", " + set.airportOf(p),
+                        "A plate of " + set.title + ", effective " + set.effective);
+    b.airports.push_back(bookletAirport(set, set.airportOf(p), {index}, b.plates));
+    describeSet(b.description, set, options);
+    b.description.colours = eightBitColours(kPaperColours);
+    b.description.contents = false;
+    return b;
 }
 
 std::string makeBooklet(const Booklet& b, const SetModel& set, const SiteBefore& before, const SiteFolder& site,

@@ -14,6 +14,7 @@
 #include "tools/plate_dump.h"
 #include "tools/plate_render.h"
 #include "tools/progress.h"
+#include "tools/publish/booklet_plan.h"
 #include "tools/publish/plate_texts.h"
 #include "tools/publish/set_reading.h"
 #include "tools/publish/sha256.h"
@@ -26,24 +27,18 @@ namespace quorvan {
 namespace {
 
 // A picture's PNG, made in memory and written as it is (the site goes in place whole): rows
-// compressed once under one of their palettes, or an RGBA picture. False when it cannot be made
-// or written.
+// compressed once under one of their palettes (a layer when `alpha` says how opaque each colour
+// is), or an RGBA picture. False when it cannot be made or written.
 bool writePicture(const SiteFolder& site, const std::string& path, const CompressedPicture* picture,
-                  const PngPalette& palette, const RgbaPicture* rgba = nullptr) {
+                  const PngPalette& palette, const RgbaPicture* rgba = nullptr, const PngAlpha* alpha = nullptr) {
     std::string png;
     const PngSink sink = [&png](const uint8_t* data, size_t size) {
         png.append(reinterpret_cast<const char*>(data), size);
         return true;
     };
-    const std::string failed = picture != nullptr ? encodePalettePng(*picture, palette, sink)
+    const std::string failed = picture != nullptr ? encodePalettePng(*picture, palette, sink, alpha)
                                                   : encodeRgbaPng(rgba->rgba.data(), rgba->width, rgba->height, sink);
     return failed.empty() && site.write(path, png);
-}
-
-// Rows of video memory in the palette it shows.
-bool writePicture(const SiteFolder& site, const std::string& path, const VideoMemory& video, int rows) {
-    CompressedPicture picture;
-    return compressSnapshot(video, 0, rows, 1, picture).empty() && writePicture(site, path, &picture, shownPalette(video));
 }
 
 bool writeThumbnail(const SiteFolder& site, const std::string& path, const RgbaPicture& thumb) {
@@ -54,41 +49,47 @@ std::string_view textOf(const std::vector<uint8_t>& bytes) {
     return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
-// The plate's copy and its pictures (plateFilesOf), into the new site. "" or why not.
+// The plate's copy and its pictures (plateFilesOf), into the new site: each text page's picture
+// in the screen's and the paper's colours (printing takes a sheet of each), the plate's in the
+// night's too, and its thumbnail in the site's palette. "" or why not.
 std::string renderPlateFiles(const SetPlate& p, const std::vector<uint8_t>& bytes, const SiteFolder& site,
                              Palette palette) {
     if (!site.write(plateFilePath(p), textOf(bytes))) return "cannot write " + plateFilePath(p);
     const std::vector<uint8_t> drawn = drawnBytes(bytes);
+    const PngPalette paper = eightBitColours(kPaperColours), night = eightBitColours(kNightColours);
     auto video = std::make_unique<VideoMemory>();
     for (int page : p.pictured) {
         RenderOptions options;
         options.page = page;
         std::string error;
         if (!renderPlateBytes(quotedName(p.file), drawn, nullptr, options, *video, error)) return error;
-        // The screen's and the paper's pictures differ only in their palettes: one compression.
+        // The pictures of a page differ only in their palettes: one compression.
         CompressedPicture picture;
-        if (!compressSnapshot(*video, 0, kPlateRows, 1, picture).empty() ||
-            !writePicture(site, picturePath(p, page), &picture, shownPalette(*video)))
-            return "cannot write " + picturePath(p, page);
+        if (!compressSnapshot(*video, 0, kPlateRows, 1, picture).empty()) return "cannot write " + picturePath(p, page);
+        for (const auto& [path, colours] : {std::pair{picturePath(p, page), shownPalette(*video)},
+                                            std::pair{paperPicturePath(p, page), paper}})
+            if (!writePicture(site, path, &picture, colours)) return "cannot write " + path;
         if (page != 1) continue;
-        auto small = std::make_unique<VideoMemory>(*video);
-        showIn(*small, palette);
-        const RgbaPicture thumb = scalePlateRows(*small, kThumbnailWidth, kThumbnailHeight);
+        if (!writePicture(site, nightPicturePath(p), &picture, night)) return "cannot write " + nightPicturePath(p);
+        showIn(*video, palette);
+        const RgbaPicture thumb = scalePlateRows(*video, kThumbnailWidth, kThumbnailHeight);
         if (!writeThumbnail(site, thumbnailPath(p), thumb)) return "cannot write " + thumbnailPath(p);
-        showOnPaper(*video);
-        if (!writePicture(site, paperPicturePath(p), &picture, shownPalette(*video)))
-            return "cannot write " + paperPicturePath(p);
     }
     return "";
 }
 
-// The pictures of what changed on a plate, and its texts that changed.
+// The pictures of what changed on a plate (each also as a layer over the plate's picture, where
+// only the pixels that changed show), and its texts that changed.
 std::string renderChange(const SetPlate& p, const std::vector<uint8_t>& before, const std::vector<uint8_t>& after,
                          const SiteFolder& site, Palette palette, PlateChange& change) {
     const std::vector<uint8_t> o = drawnBytes(before), n = drawnBytes(after);
     const bool paged = hasTextPages(o) || hasTextPages(n);
     auto oldPicture = std::make_unique<VideoMemory>(), newPicture = std::make_unique<VideoMemory>(),
          diff = std::make_unique<VideoMemory>();
+    // Over the plate, the ink both have the same and the paper between show through.
+    PngAlpha layer;
+    layer.fill(255);
+    layer[0] = layer[kDiffSame] = 0;
     for (int page = 1; page <= (paged ? kTextPages : 1); ++page) {
         RenderOptions options;
         options.page = page;
@@ -99,8 +100,12 @@ std::string renderChange(const SetPlate& p, const std::vector<uint8_t>& before, 
         if (!platePicturesDiffer(*oldPicture, *newPicture)) continue;
         composeDiffPicture(*oldPicture, *newPicture, paged ? page : 0, *diff);
         showIn(*diff, palette);
-        if (!writePicture(site, diffPicturePath(p, page), *diff, kDiffPictureRows))
+        CompressedPicture picture;
+        if (!compressSnapshot(*diff, 0, kDiffPictureRows, 1, picture).empty() ||
+            !writePicture(site, diffPicturePath(p, page), &picture, shownPalette(*diff)))
             return "cannot write " + diffPicturePath(p, page);
+        if (!writePicture(site, changesLayerPath(p, page), &picture, shownPalette(*diff), nullptr, &layer))
+            return "cannot write " + changesLayerPath(p, page);
         change.diffPages.push_back(page);
     }
     auto reading = [](const std::string& chars) {
@@ -133,16 +138,28 @@ bool takeFiles(const SiteBefore& before, const SetPlate& p, const SiteFolder& si
     return true;
 }
 
-// The plate's page; when its files were taken, the page as it was where it is the same to the
-// byte: no new file to write and sync.
+// The plate's page and its PDF; when its files were taken, the page as it was where it is the
+// same to the byte, and with it the PDF taken with them (the page names all the PDF shows: the
+// set, its dates, the plate, the paper): no new file to write and sync.
 std::string writePlatePage(const SetModel& set, size_t i, const std::vector<uint8_t>& bytes, bool taken,
-                           const SiteBefore& before, const SiteFolder& site) {
+                           const PlateChange* change, const PublishOptions& options, const SiteBefore& before,
+                           const SiteFolder& site) {
     const SetPlate& p = set.plates[i];
     std::string records;
     dumpPlate(bytes, DumpOptions{}, records);
-    const std::string page = platePage(set, i, records);
-    if (taken) return takeOrWrite(before, site, platePagePath(p), page) ? "" : "cannot write " + platePagePath(p);
-    return site.write(platePagePath(p), page) ? "" : "cannot write " + platePagePath(p);
+    const std::string page = platePage(set, i, records, options.paper.name, change);
+    const std::string path = platePagePath(p);
+    if (taken && before.holds(path, page) && before.take(path, site.file(path))) return "";
+    if (!site.write(path, page)) return "cannot write " + path;
+    if (!hasPlatePdf(p)) return "";
+    // Written as the site's other files are: the site goes in place whole, each file of it
+    // synced once.
+    const Booklet booklet = plateBooklet(set, i, options);
+    std::string pdf;
+    if (std::string failed = makeBookletBytes(site, booklet.description, booklet.airports, pdf); !failed.empty())
+        return failed;
+    if (taken) ::unlink(site.file(booklet.path).c_str()); // the one taken with the pictures is of another page
+    return site.write(booklet.path, pdf) ? "" : "cannot write " + booklet.path;
 }
 
 // What changed on a changed plate since the previous set.
@@ -205,9 +222,12 @@ std::string makePlateFiles(const PublishOptions& options, SetModel& set, const S
             failures[i] = readAgain(options, p, bytes);
             const bool taken = failures[i].empty() && takeFiles(before, p, site);
             if (failures[i].empty() && !taken) failures[i] = renderPlateFiles(p, bytes, site, set.palette);
-            if (failures[i].empty()) failures[i] = writePlatePage(set, i, bytes, taken, before, site);
-            if (failures[i].empty() && p.change == Change::Changed)
+            // What changed first: the page lays it over the plate.
+            const bool changed = p.change == Change::Changed;
+            if (failures[i].empty() && changed)
                 failures[i] = writeChange(p, i, bytes, *previous, site, set.palette, changes[i]);
+            if (failures[i].empty())
+                failures[i] = writePlatePage(set, i, bytes, taken, changed ? &changes[i] : nullptr, options, before, site);
             // The texts as drawn, for the search, without holding them for the whole set.
             if (failures[i].empty() && !watchers.texts(i, textsOf(drawnBytes(bytes))))
                 failures[i] = "cannot write the search's files";

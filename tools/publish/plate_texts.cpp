@@ -94,6 +94,12 @@ PlateNames namesOf(const std::vector<PlateText>& texts) {
             const size_t at = identAt(t->reading);
             names.ident = t->reading.substr(at + 1, 4);
             names.airport = collapsedSpaces(t->reading.substr(0, at));
+            // "HARTWICK/BRANWELL": the city, then the airport's name.
+            if (const size_t slash = names.airport.find('/'); slash != std::string::npos) {
+                const std::string city = collapsedSpaces(names.airport.substr(0, slash)),
+                                  name = collapsedSpaces(names.airport.substr(slash + 1));
+                if (!city.empty() && !name.empty()) names.city = city, names.airport = name;
+            }
             if (names.airport.empty()) names.airport = names.ident;
         } else {
             procedure += " " + t->reading;

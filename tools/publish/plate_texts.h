@@ -35,14 +35,16 @@ constexpr uint16_t kHeaderStripLastRow = 18;
 struct PlateNames {
     std::string airport;   // "BRANWELL"; empty when no text names an airport
     std::string ident;     // "QBRW", in capitals; empty likewise
+    std::string city;      // "HARTWICK" of "HARTWICK/BRANWELL (QBRW)"; empty when the text names none
     std::string procedure; // the other header texts, in reading order, one space between
     bool headerText = false; // the header strip holds any text at all
 };
 
 // The names the header strip gives: of the texts that begin in rows 0 to 18, in reading order
 // (top to bottom, then left to right), the last that ends in four letters or digits in
-// parentheses names the airport (the four its identifier, the rest of the text its name); the
-// others name the procedure.
+// parentheses names the airport (the four its identifier, the rest of the text its name, and
+// where that holds a '/', the city before it and the name after it); the others name the
+// procedure.
 PlateNames namesOf(const std::vector<PlateText>& texts);
 
 // The first and last rows of the text page area of a SID/STAR plate.

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "tools/publish/natural_order.h"
 #include "tools/publish/plate_texts.h"
 
 namespace quorvan {
@@ -41,11 +42,6 @@ struct SearchPlace {
     std::string_view title, file;
 };
 
-// The order of the plates in the search: the order they are given in (the index's: by airport,
-// then kind), with the titles of one airport's plates of one kind in natural order, numbers by
-// their value ("RWY 2" before "RWY 10"). A query's results of one rank come in this order.
-bool naturalLess(std::string_view a, std::string_view b);
-
 // Writes one of the index's files, by its name under search/; false when it cannot.
 using SearchFileWriter = std::function<bool(const std::string& name, std::string_view bytes)>;
 
@@ -61,7 +57,8 @@ constexpr uint32_t kPlatesPerFile = 4;
 class SearchIndex {
 public:
     // The plates the search holds, in the index's order, each numbered in the search's order at
-    // once; `write` writes the files.
+    // once: as given (by airport, then kind), the titles of one airport's plates of one kind in
+    // natural order; a query's results of one rank come in this order. `write` writes the files.
     SearchIndex(const std::vector<SearchPlace>& plates, SearchFileWriter write);
 
     // Plate `i` of those given: found by the words of its names (its file's, its airport's, its

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "platform/version.h"
+#include "tools/publish/natural_order.h"
 #include "tools/publish/published_index.h"
 #include "tools/publish/sha256.h"
 
@@ -40,25 +41,36 @@ void assignSlugs(std::vector<SetPlate>& plates) {
     }
 }
 
-// The airports of the sound plates by identifier, each named as most of its plates name it,
-// in the order of their names.
+// The airports of the sound plates by identifier, each named as most of its plates name it
+// (and placed in the city most of them give), in the natural order of their names.
 void nameAirports(SetModel& set, const std::vector<SetPlate>& sound) {
-    std::map<std::string, std::map<std::string, int>> namings;
-    for (const SetPlate& p : sound)
-        if (!p.names.ident.empty()) ++namings[p.names.ident][p.names.airport];
+    std::map<std::string, std::map<std::string, int>> namings, cities;
+    for (const SetPlate& p : sound) {
+        if (p.names.ident.empty()) continue;
+        ++namings[p.names.ident][p.names.airport];
+        if (!p.names.city.empty()) ++cities[p.names.ident][p.names.city];
+    }
+    auto most = [](const std::map<std::string, int>& counts) {
+        std::string chosen;
+        int times = 0;
+        for (const auto& [name, count] : counts)
+            if (count > times) times = count, chosen = name;
+        return chosen;
+    };
     for (const auto& [ident, counts] : namings) {
         SetAirport a;
         a.ident = ident;
-        int most = 0;
-        for (const auto& [name, count] : counts)
-            if (count > most) most = count, a.name = name;
+        a.name = most(counts);
+        if (const auto c = cities.find(ident); c != cities.end()) a.city = most(c->second);
         set.airports.push_back(a);
     }
-    std::sort(set.airports.begin(), set.airports.end(),
-              [](const SetAirport& a, const SetAirport& b) { return a.name != b.name ? a.name < b.name : a.ident < b.ident; });
+    std::sort(set.airports.begin(), set.airports.end(), [](const SetAirport& a, const SetAirport& b) {
+        return a.name != b.name ? naturalLess(a.name, b.name) : naturalLess(a.ident, b.ident);
+    });
 }
 
-// The sound plates by airport (the other plates last), kind, title and file name.
+// The sound plates by airport (the other plates last), kind, title and file name, the names in
+// natural order ("RNAV RWY 2" before "RNAV RWY 10").
 void orderPlates(const SetModel& set, std::vector<SetPlate>& sound) {
     std::map<std::string, int> airportOf;
     for (size_t i = 0; i < set.airports.size(); ++i) airportOf[set.airports[i].ident] = static_cast<int>(i);
@@ -67,8 +79,8 @@ void orderPlates(const SetModel& set, std::vector<SetPlate>& sound) {
         const int aa = a.airport < 0 ? INT32_MAX : a.airport, ba = b.airport < 0 ? INT32_MAX : b.airport;
         if (aa != ba) return aa < ba;
         if (kindOrder(a.kind) != kindOrder(b.kind)) return kindOrder(a.kind) < kindOrder(b.kind);
-        if (set.titleOf(a) != set.titleOf(b)) return set.titleOf(a) < set.titleOf(b);
-        return a.file < b.file;
+        if (set.titleOf(a) != set.titleOf(b)) return naturalLess(set.titleOf(a), set.titleOf(b));
+        return naturalLess(a.file, b.file);
     });
 }
 

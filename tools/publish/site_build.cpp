@@ -21,6 +21,7 @@
 #include "tools/publish/published_index.h"
 #include "tools/publish/search_index.h"
 #include "tools/publish/sha256.h"
+#include "tools/publish/set_viewer.h"
 #include "tools/publish/site_assets.h"
 #include "tools/publish/site_files.h"
 #include "tools/publish/site_folder.h"
@@ -35,10 +36,12 @@ namespace {
 
 // The search's files are kept offline from the first visit while they are no larger than this.
 constexpr size_t kSearchKeptAtOnce = 2 * 1024 * 1024;
+// And the airports' pages, while all of them are no larger than this.
+constexpr size_t kAirportPagesKeptAtOnce = 2 * 1024 * 1024;
 
 // The top folders and each plate folder. "" or the line.
 std::string makeFolders(const SetModel& set, const SiteFolder& site) {
-    std::set<std::string> folders = {kPlatesFolder, kSearchFolder, kBookletsFolder, kChangesFolder, kViewerFolder};
+    std::set<std::string> folders = {kPlatesFolder, kSearchFolder, kBookletsFolder, kChangesFolder, kViewerFolder, kAirportsFolder};
     for (const SetPlate& p : set.plates) folders.insert(plateFolderPath(p));
     for (const std::string& folder : folders)
         if (::mkdir(site.file(folder).c_str(), 0777) != 0) return "cannot make " + quotedName(site.file(folder));
@@ -63,7 +66,7 @@ public:
         if (slot_[i] < 0) return true;
         const SetPlate& p = set_.plates[i];
         return index_.add(static_cast<size_t>(slot_[i]), {platePagePath(p), set_.titleOf(p), set_.airportOf(p), p.file, p.kind},
-                          {p.file, p.names.airport, p.names.ident, p.names.procedure}, texts);
+                          {p.file, p.names.airport, p.names.ident, p.names.procedure, p.names.city}, texts);
     }
     bool finish() { return index_.finish(); }
     // The files written, by their paths in the site, and their sizes.
@@ -88,6 +91,9 @@ private:
     SearchIndex index_;
 };
 
+// The web edition's files a set's viewer takes: (the file there, its name in viewer/).
+using ViewerFiles = std::vector<std::pair<std::string, std::string>>;
+
 // The pages of the set and its static files: their paths and bytes.
 std::vector<std::pair<std::string, std::string>> setPages(const SetModel& set) {
     std::vector<std::pair<std::string, std::string>> pages = {
@@ -99,6 +105,10 @@ std::vector<std::pair<std::string, std::string>> setPages(const SetModel& set) {
         pages.emplace_back(kChangesPage, changesPage(set));
         pages.emplace_back(kChangesFeed, changesFeed(set));
     }
+    pages.emplace_back(kTripPage, tripPage(set));
+    for (size_t i = 0; i < set.airports.size(); ++i) pages.emplace_back(airportPagePath(set.airports[i]), airportPage(set, i));
+    if (!set.others.empty()) pages.emplace_back(kOtherPlatesPage, otherPlatesPage(set));
+    if (set.viewer) pages.emplace_back(viewerPlatesPath(), viewerPlatesJson(set));
     for (const SiteAsset& asset : siteAssets())
         pages.emplace_back(asset.name, std::string(reinterpret_cast<const char*>(asset.bytes), asset.size));
     return pages;
@@ -106,12 +116,23 @@ std::vector<std::pair<std::string, std::string>> setPages(const SetModel& set) {
 
 // offline.json: what a first visit keeps for offline use (the pages and what they need, the
 // search's files while they are small), and what the button keeps (every file but the worker).
-std::string writeOfflineList(const SetModel& set, const std::vector<std::string>& written, const SiteSearch& search,
-                             const std::vector<std::string>& viewerFiles, const SiteFolder& site, size_t& bytes,
-                             Sha256& sha256) {
-    std::vector<std::string> shell = {"./", kIndexPage, kSearchPage, kStyleSheet, kScript, kWebManifest,
-                                      kSmallIcon, kLargeIcon, kIndexJson, searchFilePath(kSearchDirectory)};
+std::string writeOfflineList(const SetModel& set, const std::vector<std::pair<std::string, size_t>>& written,
+                             const SiteSearch& search, const ViewerFiles& viewerFiles, const SiteFolder& site,
+                             size_t& bytes, Sha256& sha256) {
+    // The trip page and its script too: a trip's plates are kept on their own (lists.js).
+    std::vector<std::string> shell = {"./", kIndexPage, kSearchPage, kStyleSheet, kScript, kChartScript, kWebManifest,
+                                      kSmallIcon, kLargeIcon, kIndexJson, searchFilePath(kSearchDirectory),
+                                      kTripPage, kListsScript};
     if (set.previous) shell.push_back(kChangesPage);
+    // The airports' pages list the plates, as the index did before it listed airports: kept
+    // from the first visit too while they are small.
+    const std::string airports = std::string(kAirportsFolder) + "/";
+    size_t airportBytes = 0;
+    for (const auto& [name, size] : written)
+        if (name.starts_with(airports)) airportBytes += size;
+    if (airportBytes <= kAirportPagesKeptAtOnce)
+        for (const auto& [name, size] : written)
+            if (name.starts_with(airports)) shell.push_back(name);
     size_t searchBytes = 0;
     std::vector<std::string> searchFiles;
     for (const auto& [path, size] : search.files()) {
@@ -121,12 +142,15 @@ std::string writeOfflineList(const SetModel& set, const std::vector<std::string>
     std::sort(searchFiles.begin(), searchFiles.end());
     if (searchBytes <= kSearchKeptAtOnce) shell.insert(shell.end(), searchFiles.begin(), searchFiles.end());
     std::vector<std::string> files(shell.begin() + 1, shell.end());
-    for (const std::string& name : written)
+    for (const auto& [name, size] : written)
         if (name != kServiceWorker) files.push_back(name);
     files.insert(files.end(), searchFiles.begin(), searchFiles.end());
     for (const PlateChange& c : set.changes)
-        for (int page : c.diffPages) files.push_back(diffPicturePath(set.plates[c.plate], page));
-    for (const std::string& name : viewerFiles) files.push_back(viewerFilePath(name));
+        for (int page : c.diffPages) {
+            files.push_back(diffPicturePath(set.plates[c.plate], page));
+            files.push_back(changesLayerPath(set.plates[c.plate], page));
+        }
+    for (const auto& [from, name] : viewerFiles) files.push_back(viewerFilePath(name));
     // Its size and SHA-256 for set.json, as it is written.
     Sha256Stream digest;
     bytes = 0;
@@ -216,7 +240,7 @@ private:
 // set is made meanwhile). "" or the line of the first that failed.
 std::string makeTheRest(const PublishOptions& options, const SetModel& set, const SiteBefore& before,
                         const SiteFolder& site, const std::vector<Booklet>& booklets, SiteSearch& search,
-                        const std::vector<std::string>& viewerFiles, std::vector<std::string>& written,
+                        const ViewerFiles& viewerFiles, std::vector<std::pair<std::string, size_t>>& written,
                         Progress* progress) {
     std::vector<BookletKey> keys;
     for (const Booklet& b : booklets) keys.push_back(b.key);
@@ -238,24 +262,24 @@ std::string makeTheRest(const PublishOptions& options, const SetModel& set, cons
     });
     work.push_back([&] { return search.finish() ? "" : "cannot write the search's files: no site made"; });
     const auto pages = setPages(set);
-    for (const auto& [name, bytes] : pages) written.push_back(name);
-    written.push_back(kIndexJson);
+    for (const auto& [name, bytes] : pages) written.emplace_back(name, bytes.size());
+    written.emplace_back(kIndexJson, 0);
     work.push_back([&] {
         for (const auto& [name, bytes] : pages)
             if (!takeOrWrite(before, site, name, bytes)) return "cannot write " + quotedName(site.file(name)) + ": no site made";
         return std::string();
     });
     work.push_back([&] {
-        for (const std::string& name : viewerFiles) {
+        for (const auto& [from, name] : viewerFiles) {
             std::error_code ignored;
             fs::create_directories(fs::path(site.file(viewerFilePath(name))).parent_path(), ignored);
-            if (!site.linkOrCopy(options.webEdition + "/" + name, viewerFilePath(name)))
-                return "cannot copy the web edition's " + quotedName(name) + ": no site made";
+            if (!site.linkOrCopy(options.webEdition + "/" + from, viewerFilePath(name)))
+                return "cannot copy the web edition's " + quotedName(from) + ": no site made";
         }
         return std::string();
     });
     for (size_t k = 1; k < booklets.size(); ++k) work.push_back(booklet(k));
-    for (const Booklet& b : booklets) written.push_back(b.path);
+    for (const Booklet& b : booklets) written.emplace_back(b.path, 0);
     std::vector<std::string> failures(work.size());
     if (progress != nullptr) progress->start("booklets and pages made", work.size());
     forEach(work.size(), options.jobs, [&](size_t k) {
@@ -286,8 +310,8 @@ std::string buildSite(const PublishOptions& options, SetModel& set, const SiteBe
     const std::string drawn = makePlateFiles(options, set, before, previous, site, watchers);
     made.over();
     if (!drawn.empty()) return drawn + ": no site made";
-    const std::vector<std::string> viewerFiles = set.viewer ? webEditionFiles(options.webEdition) : std::vector<std::string>{};
-    std::vector<std::string> written;
+    const ViewerFiles viewerFiles = set.viewer ? setViewerFiles(options.webEdition) : ViewerFiles{};
+    std::vector<std::pair<std::string, size_t>> written;
     if (const std::string failed = makeTheRest(options, set, before, site, booklets, search, viewerFiles, written, progress);
         !failed.empty())
         return failed;

@@ -29,6 +29,7 @@ struct SetPlate {
 
 struct SetAirport {
     std::string ident, name;
+    std::string city; // as most of its plates give it; "" when none does
     std::vector<size_t> plates; // in the index's order
     std::string label() const { return name + " (" + ident + ")"; }
     bool anyChange = false;
@@ -59,6 +60,7 @@ struct SetModel {
     std::string title;
     std::string effective;  // YYYY-MM-DD
     std::string until;      // YYYY-MM-DD: the day the set stops being in force (a set that follows takes over)
+    std::string cycle;      // the cycle the set is published for, or "" (shown as given)
     std::string setId;      // names this publication of the set (see publish.cpp), in offline.json
     Palette palette = Palette::Screen; // of the site's pictures, as first shown
     std::vector<SetPlate> plates;      // sound and damaged, in the index's order
@@ -84,6 +86,7 @@ struct SetModel {
 inline constexpr const char* kIndexPage = "index.html";
 inline constexpr const char* kSearchPage = "search.html";
 inline constexpr const char* kChangesPage = "changes.html";
+inline constexpr const char* kTripPage = "trip.html";
 inline constexpr const char* kChangesFeed = "changes.atom";
 inline constexpr const char* kIndexJson = "index.json";
 inline constexpr const char* kOfflineList = "offline.json";
@@ -92,6 +95,8 @@ inline constexpr const char* kWebManifest = "manifest.webmanifest";
 // The static files (tools/publish/assets and the icons, as tools/publish/CMakeLists.txt names them).
 inline constexpr const char* kStyleSheet = "style.css";
 inline constexpr const char* kScript = "site.js";
+inline constexpr const char* kListsScript = "lists.js"; // the airports' list, my airports, recent plates, the trip
+inline constexpr const char* kChartScript = "chart.js"; // a plate page's chart
 inline constexpr const char* kServiceWorker = "sw.js";
 inline constexpr const char* kSmallIcon = "icon-192.png";
 inline constexpr const char* kLargeIcon = "icon-512.png";
@@ -100,6 +105,7 @@ inline constexpr const char* kSearchFolder = "search";
 inline constexpr const char* kBookletsFolder = "booklets";
 inline constexpr const char* kChangesFolder = "changes";
 inline constexpr const char* kViewerFolder = "viewer";
+inline constexpr const char* kAirportsFolder = "airports";
 
 // The files of a plate in the site, from the site's top: a folder for each airport's (a few
 // hundred files each, where one folder of a whole set's would be worked on by every thread at
@@ -111,20 +117,32 @@ inline bool isPlateFilePath(const std::string& path) { return path.ends_with(".K
 inline std::string picturePath(const SetPlate& p, int page = 1) {
     return plateFolderPath(p) + "/" + p.slug + (page == 1 ? "" : "-p" + std::to_string(page)) + ".png";
 }
-inline std::string paperPicturePath(const SetPlate& p) { return plateFolderPath(p) + "/" + p.slug + "-paper.png"; }
+inline std::string paperPicturePath(const SetPlate& p, int page = 1) {
+    return plateFolderPath(p) + "/" + p.slug + (page == 1 ? "" : "-p" + std::to_string(page)) + "-paper.png";
+}
+inline std::string nightPicturePath(const SetPlate& p) { return plateFolderPath(p) + "/" + p.slug + "-night.png"; }
+// The plate to print: its pictures in the paper colours, a sheet each. A damaged plate has none,
+// as it is in no booklet: what goes to paper is drawn whole.
+inline std::string platePdfPath(const SetPlate& p) { return plateFolderPath(p) + "/" + p.slug + ".pdf"; }
+inline bool hasPlatePdf(const SetPlate& p) { return p.damage.empty(); }
 inline std::string thumbnailPath(const SetPlate& p) { return plateFolderPath(p) + "/" + p.slug + "-thumb.png"; }
-// The files made of a plate, in the order they are made: its copy, its first picture with its
-// thumbnail and its paper picture, then the pictures of its other text pages.
+// The files made of a plate, in the order they are made: its copy; each text page's picture and
+// its paper picture, the first's night picture and thumbnail after them; its PDF.
 inline std::vector<std::string> plateFilesOf(const SetPlate& p) {
     std::vector<std::string> files = {plateFilePath(p)};
     for (int page : p.pictured) {
-        files.push_back(picturePath(p, page));
-        if (page == 1) files.insert(files.end(), {thumbnailPath(p), paperPicturePath(p)});
+        files.insert(files.end(), {picturePath(p, page), paperPicturePath(p, page)});
+        if (page == 1) files.insert(files.end(), {nightPicturePath(p), thumbnailPath(p)});
     }
+    if (hasPlatePdf(p)) files.push_back(platePdfPath(p));
     return files;
 }
 inline std::string diffPicturePath(const SetPlate& p, int page = 1) {
     return std::string(kChangesFolder) + "/" + p.slug + (page == 1 ? "" : "-p" + std::to_string(page)) + ".png";
+}
+// The same picture as a layer over the plate's: only the pixels that changed are opaque.
+inline std::string changesLayerPath(const SetPlate& p, int page = 1) {
+    return std::string(kChangesFolder) + "/" + p.slug + (page == 1 ? "" : "-p" + std::to_string(page)) + "-layer.png";
 }
 inline std::string bookletPath(const SetAirport& a) { return std::string(kBookletsFolder) + "/" + a.ident + ".pdf"; }
 inline constexpr const char* kOtherPlatesBooklet = "booklets/other-plates.pdf";
@@ -134,6 +152,15 @@ inline constexpr const char* kSearchDirectory = "index.json";
 inline std::string searchFilePath(const std::string& name) { return std::string(kSearchFolder) + "/" + name; }
 inline std::string viewerFilePath(const std::string& name) { return std::string(kViewerFolder) + "/" + name; }
 inline std::string viewerPagePath() { return viewerFilePath("index.html"); }
+// The set's plates as the viewer's folder lists them (see set_viewer.h).
+inline std::string viewerPlatesPath() { return viewerFilePath("plates.json"); }
+
+// An airport's page, with its plates; the other plates' page likewise. No identifier (four
+// capitals or digits) is the other plates' name.
+inline std::string airportPagePath(const SetAirport& a) { return std::string(kAirportsFolder) + "/" + a.ident + ".html"; }
+inline constexpr const char* kOtherPlatesPage = "airports/other-plates.html";
+// From an airport's page to the site's top.
+inline constexpr const char* kAirportPageRoot = "../";
 
 // From a plate's page to the site's top.
 inline constexpr const char* kPlatePageRoot = "../../";
@@ -146,7 +173,7 @@ inline std::string fromPlatePage(const SetPlate& p, const std::string& path) {
 // A path of the site as the web edition's page, in its folder, opens it.
 inline std::string fromViewerPage(const std::string& path) { return "../" + path; }
 
-// The places in the pages that links lead to: an airport's section of the index, the other
+// The places in the pages that links lead to: an airport's row of the index, the other
 // plates' section, a changed plate's part of the changes page.
 inline std::string airportAnchor(const SetAirport& a) { return "a-" + a.ident; }
 inline constexpr const char* kOtherPlatesAnchor = "other-plates";

@@ -27,11 +27,35 @@ std::string plural(size_t n, const char* one, const char* many) {
 // page says it.
 constexpr const char* kContentSecurityPolicy = "default-src 'self'; object-src 'none'; base-uri 'none'";
 
-// Every page's head, header (the notice of a set superseded or expired, the set, the search box)
-// and footer. Each page names its set's dates, and every page but a plate's the publication, so
-// that site.js can tell a reader whether the copy shown is still in force.
+// The search box of every page: its results show under it as they come.
+std::string searchForm(const std::string& root) {
+    return "<form class=\"search\" action=\"" + link(root, kSearchPage) + "\" method=\"get\" role=\"search\">\n"
+           "<label for=\"q\">Search</label>\n"
+           "<input id=\"q\" name=\"q\" type=\"search\" autocomplete=\"off\" spellcheck=\"false\" "
+           "placeholder=\"Airport, procedure, fix, frequency\">\n"
+           "<button type=\"submit\">Search</button>\n"
+           "<div id=\"search-results\" class=\"results\" aria-live=\"polite\"></div>\n</form>\n";
+}
+
+// The switch between the page's light and dark colours, which otherwise follow the reader's
+// system; the script shows it.
+constexpr const char* kThemeSwitch = "<button type=\"button\" class=\"theme\" aria-pressed=\"false\" hidden>Dark page</button>\n";
+
+// What a reader is told of a damaged plate; where it stops and why is for the publisher, whom
+// publish tells.
+constexpr const char* kDrawnInPart = "could not be drawn whole; it is shown as far as it goes";
+
+// The header of every page but a plate's: the set, the search box, the switch of colours.
+std::string siteHeader(const SetModel& set, const std::string& root) {
+    return "<header class=\"site\">\n<p class=\"set\"><a href=\"" + link(root, kIndexPage) + "\">" + h(set.title) +
+           "</a> <span>effective " + h(set.effective) + "</span></p>\n" + searchForm(root) + kThemeSwitch + "</header>\n";
+}
+
+// Every page's head, the notice of a set superseded or expired, its header (`header`, or the
+// site's) and footer. Each page names its set's dates, and every page but a plate's the
+// publication, so that site.js can tell a reader whether the copy shown is still in force.
 std::string frame(const SetModel& set, const std::string& root, const std::string& title, const std::string& kind,
-                  const std::string& main) {
+                  const std::string& main, const std::string& header = "", const std::string& skip = "") {
     // Nothing of the publication itself (its name, its other plates) goes into a plate's
     // page: a page whose plate did not change is the page as it was, taken from the site before.
     std::string page = "<!doctype html>\n<html lang=\"en\" data-root=\"" + h(root) + "\" data-palette=\"" +
@@ -48,16 +72,11 @@ std::string frame(const SetModel& set, const std::string& root, const std::strin
     if (set.previous)
         page += "<link rel=\"alternate\" type=\"application/atom+xml\" title=\"Changes\" href=\"" +
                 link(root, kChangesFeed) + "\">\n";
-    page += "<script src=\"" + link(root, kScript) + "\" defer></script>\n</head>\n<body class=\"" + kind + "\">\n"
-            "<div id=\"set-notice\" class=\"notice\" role=\"alert\" hidden></div>\n"
-            "<header class=\"site\">\n<p class=\"set\"><a href=\"" + link(root, kIndexPage) + "\">" + h(set.title) +
-            "</a> <span>effective " + h(set.effective) + "</span></p>\n"
-            "<form class=\"search\" action=\"" + link(root, kSearchPage) + "\" method=\"get\" role=\"search\">\n"
-            "<label for=\"q\">Search</label>\n"
-            "<input id=\"q\" name=\"q\" type=\"search\" autocomplete=\"off\" spellcheck=\"false\" "
-            "placeholder=\"Airport, procedure, fix, frequency\">\n"
-            "<button type=\"submit\">Search</button>\n"
-            "<div id=\"search-results\" class=\"results\" aria-live=\"polite\"></div>\n</form>\n</header>\n<main>\n" +
+    page += "<script src=\"" + link(root, kScript) + "\" defer></script>\n"
+            "<script src=\"" + link(root, kListsScript) + "\" defer></script>\n";
+    if (kind == "plate") page += "<script src=\"" + link(root, kChartScript) + "\" defer></script>\n";
+    page += "</head>\n<body class=\"" + kind + "\">\n" + skip + "<div id=\"set-notice\" class=\"notice\" role=\"alert\" hidden></div>\n" +
+            (header.empty() ? siteHeader(set, root) : header) + "<main>\n" +
             main + "</main>\n<footer class=\"site\">\n<p>" + h(set.title) + ", effective " + h(set.effective) +
             ". <a href=\"" + link(root, kIndexJson) + "\">The index as JSON</a>";
     if (set.booklets) page += " · <a href=\"" + link(root, kSetBooklet) + "\">The whole set to print (PDF)</a>";
@@ -72,29 +91,37 @@ std::string mark(const SetPlate& p) {
     return "";
 }
 
-// A plate in a list: thumbnail, procedure, file name and its mark.
-std::string plateItem(const SetModel& set, const SetPlate& p) {
-    return "<li><a href=\"" + link("", platePagePath(p)) + "\"><img src=\"" + link("", thumbnailPath(p)) +
+// "Add to trip" for a plate, shown by lists.js, which keeps what it needs to know the plate
+// again in a later set: its page, its bytes' SHA-256, and what the trip page shows of it.
+std::string tripButton(const SetModel& set, const SetPlate& p) {
+    return "<button type=\"button\" class=\"add-trip\" hidden data-page=\"" + h(platePagePath(p)) + "\" data-sha256=\"" +
+           h(p.sha256) + "\" data-title=\"" + h(set.titleOf(p)) + "\" data-airport=\"" + h(set.airportOf(p)) +
+           "\" data-file=\"" + h(p.file) + "\">Add to trip</button>";
+}
+
+// A plate in a list of a page `root` away from the site's top: thumbnail, procedure, file name,
+// its mark and "Add to trip".
+std::string plateItem(const SetModel& set, const SetPlate& p, const std::string& root) {
+    return "<li><a href=\"" + link(root, platePagePath(p)) + "\"><img src=\"" + link(root, thumbnailPath(p)) +
            "\" width=\"" + std::to_string(kThumbnailWidth) + "\" height=\"" + std::to_string(kThumbnailHeight) +
            "\" alt=\"\" loading=\"lazy\"><span class=\"procedure\">" + h(set.titleOf(p)) +
-           "</span> <span class=\"file\">" + h(p.file) + "</span></a>" + mark(p) + "</li>\n";
+           "</span> <span class=\"file\">" + h(p.file) + "</span></a>" + mark(p) + tripButton(set, p) + "</li>\n";
 }
 
 // Plates by kind, each kind under its heading, the kinds side by side where there is room.
-std::string platesByKind(const SetModel& set, const std::vector<size_t>& plates, const char* heading) {
+std::string platesByKind(const SetModel& set, const std::vector<size_t>& plates, const std::string& root) {
     std::string out = "<div class=\"kinds\">\n";
     int kind = -1;
     for (size_t i : plates) {
         const SetPlate& p = set.plates[i];
         if (kindOrder(p.kind) != kind) {
-            if (kind >= 0) out += "</ul></div>\n";
+            if (kind >= 0) out += "</ul></section>\n";
             kind = kindOrder(p.kind);
-            out += std::string("<div class=\"kind\"><") + heading + ">" + kindHeading(p.kind) + "</" + heading +
-                   ">\n<ul class=\"plates\">\n";
+            out += std::string("<section class=\"kind\"><h2>") + kindHeading(p.kind) + "</h2>\n<ul class=\"plates\">\n";
         }
-        out += plateItem(set, p);
+        out += plateItem(set, p, root);
     }
-    if (kind >= 0) out += "</ul></div>\n";
+    if (kind >= 0) out += "</ul></section>\n";
     return out + "</div>\n";
 }
 
@@ -147,6 +174,9 @@ const char* kindName(uint16_t kind) {
     return k == nullptr ? "unknown" : k->name;
 }
 
+// The index: the set in a line, the reader's own airports and recent plates (lists.js fills
+// them), and every airport in a row a filter narrows, each leading to its page; the other
+// plates' page and the plates that could not be read after them.
 std::string indexPage(const SetModel& set) {
     std::string main = "<h1>" + h(set.title) + "</h1>\n<p>Effective " + h(set.effective) + ": " +
                        plural(set.plates.size() - set.damaged.size(), "plate", "plates") + " of " +
@@ -155,39 +185,81 @@ std::string indexPage(const SetModel& set) {
         main += " Since the previous set" + (set.previousEffective.empty() ? "" : " (effective " + h(set.previousEffective) + ")") +
                 ": " + changeCounts(set) + "; <a href=\"" + link("", kChangesPage) + "\">what changed</a>.";
     if (set.booklets) main += " To print: <a href=\"" + link("", kSetBooklet) + "\">the whole set</a> (PDF).";
-    main += "</p>\n";
-    if (set.airports.size() > 1) {
-        main += "<nav class=\"airports\" aria-label=\"Airports\"><ul>\n";
-        for (const SetAirport& a : set.airports)
-            main += "<li><a href=\"#" + h(airportAnchor(a)) + "\">" + h(a.label()) + "</a></li>\n";
-        if (!set.others.empty()) main += std::string("<li><a href=\"#") + kOtherPlatesAnchor + "\">Other plates</a></li>\n";
-        main += "</ul></nav>\n";
+    main += "</p>\n"
+            "<section id=\"mine\" class=\"mine\" aria-labelledby=\"mine-title\" hidden>\n<h2 id=\"mine-title\">My airports</h2>\n"
+            "<ul class=\"airport-list\"></ul>\n</section>\n"
+            "<section id=\"recent\" class=\"recent\" aria-labelledby=\"recent-title\" hidden>\n"
+            "<h2 id=\"recent-title\">Recent plates</h2>\n<ol></ol>\n</section>\n";
+    if (!set.airports.empty()) {
+        main += "<section id=\"airports\" class=\"airports\" aria-labelledby=\"airports-title\" tabindex=\"-1\">\n"
+                "<h2 id=\"airports-title\">Airports</h2>\n"
+                "<p class=\"filter\" hidden><label for=\"airport-filter\">Find an airport</label> "
+                "<input id=\"airport-filter\" type=\"search\" autocomplete=\"off\" spellcheck=\"false\" "
+                "placeholder=\"Identifier, name or city\" aria-describedby=\"airport-count\"> "
+                "<span id=\"airport-count\" role=\"status\"></span></p>\n<ul class=\"airport-list\">\n";
+        for (const SetAirport& a : set.airports) {
+            main += "<li id=\"" + h(airportAnchor(a)) + "\"><a href=\"" + link("", airportPagePath(a)) + "\"><span class=\"ident\">" +
+                    h(a.ident) + "</span> <span class=\"name\">" + h(a.name) + "</span>";
+            if (!a.city.empty()) main += " <span class=\"city\">" + h(a.city) + "</span>";
+            main += " <span class=\"count\">" + plural(a.plates.size(), "plate", "plates") + "</span></a>" +
+                    (a.anyChange ? std::string(" <strong class=\"mark changed\">Changes</strong>") : std::string()) + "</li>\n";
+        }
+        main += "</ul>\n</section>\n";
     }
-    for (const SetAirport& a : set.airports) {
-        main += "<section class=\"airport\" id=\"" + h(airportAnchor(a)) + "\">\n<h2>" + h(a.label()) + "</h2>\n";
-        if (set.booklets)
-            main += "<p class=\"booklet\"><a href=\"" + link("", bookletPath(a)) + "\">" + h(a.label()) + " to print</a> (PDF, " +
-                    plural(a.plates.size(), "plate", "plates") + ")</p>\n";
-        main += platesByKind(set, a.plates, "h3") + "</section>\n";
-    }
-    if (!set.others.empty()) {
-        main += std::string("<section class=\"airport\" id=\"") + kOtherPlatesAnchor + "\">\n<h2>Other plates</h2>\n"
-                "<p>Their header strip names no airport (docs/guide.md, \"Naming a plate\").</p>\n";
-        if (set.booklets) main += "<p class=\"booklet\"><a href=\"" + link("", kOtherPlatesBooklet) + "\">Other plates to print</a> (PDF)</p>\n";
-        main += platesByKind(set, set.others, "h3") + "</section>\n";
-    }
+    if (!set.others.empty())
+        main += std::string("<section id=\"") + kOtherPlatesAnchor + "\">\n<h2>Other plates</h2>\n<p><a href=\"" +
+                link("", kOtherPlatesPage) + "\">" + plural(set.others.size(), "plate", "plates") +
+                " whose header names no airport</a></p>\n</section>\n";
     if (!set.damaged.empty() || !set.unread.empty()) {
         main += "<section id=\"unread\">\n<h2>Plates that could not be read</h2>\n<ul class=\"unread\">\n";
         for (size_t i : set.damaged) {
             const SetPlate& p = set.plates[i];
-            main += "<li><a href=\"" + link("", platePagePath(p)) + "\">" + h(p.file) + "</a>: " + h(p.damage) + "</li>\n";
+            main += "<li><a href=\"" + link("", platePagePath(p)) + "\">" + h(p.file) + "</a>: " + kDrawnInPart + "</li>\n";
         }
-        for (const UnreadFile& u : set.unread) main += "<li>" + h(u.file) + ": " + h(u.reason) + "</li>\n";
+        for (const UnreadFile& u : set.unread) main += "<li>" + h(u.file) + ": could not be read</li>\n";
         main += "</ul>\n</section>\n";
     }
     main += "<p class=\"keep\" hidden><button type=\"button\" id=\"keep-offline\">Keep the whole set for offline use</button> "
             "<span id=\"keep-status\" role=\"status\"></span></p>\n";
-    return frame(set, "", set.title, "index", main);
+    const std::string skip = set.airports.empty() ? "" : "<a class=\"skip\" href=\"#airports\">Skip to the airports</a>\n";
+    return frame(set, "", set.title, "index", main, "", skip);
+}
+
+// An airport's page: its plates by kind, each with "Add to trip"; its booklet; a star that
+// puts it among the reader's own airports on the index.
+std::string airportPage(const SetModel& set, size_t airport) {
+    const SetAirport& a = set.airports[airport];
+    const std::string root = kAirportPageRoot;
+    std::string main = "<nav class=\"crumbs\" aria-label=\"Where\"><a href=\"" + link(root, kIndexPage) + "\">" + h(set.title) +
+                       "</a> › " + h(a.label()) + "</nav>\n<h1>" + h(a.label()) + "</h1>\n<p class=\"about\">";
+    if (!a.city.empty()) main += "<span class=\"city\">" + h(a.city) + "</span> · ";
+    main += plural(a.plates.size(), "plate", "plates") + ", effective " + h(set.effective);
+    if (set.booklets) main += " · <a href=\"" + link(root, bookletPath(a)) + "\">All of them to print</a> (PDF)";
+    main += " <button type=\"button\" class=\"star\" hidden data-ident=\"" + h(a.ident) + "\" data-label=\"" + h(a.label()) +
+            "\">My airport</button></p>\n" + platesByKind(set, a.plates, root);
+    return frame(set, root, a.label() + " – " + set.title, "airport", main);
+}
+
+// The plates whose header names no airport, on a page of their own like an airport's.
+std::string otherPlatesPage(const SetModel& set) {
+    const std::string root = kAirportPageRoot;
+    const std::string main = "<nav class=\"crumbs\" aria-label=\"Where\"><a href=\"" + link(root, kIndexPage) + "\">" +
+                             h(set.title) + "</a> › Other plates</nav>\n<h1>Other plates</h1>\n<p class=\"about\">" +
+                             plural(set.others.size(), "plate", "plates") + " whose header names no airport" +
+                             (set.booklets ? " · <a href=\"" + link(root, kOtherPlatesBooklet) + "\">All of them to print</a> (PDF)"
+                                           : std::string()) +
+                             "</p>\n" + platesByKind(set, set.others, root);
+    return frame(set, root, "Other plates – " + set.title, "airport", main);
+}
+
+// The trip: the plates a reader chose for a flight, in their order, kept in the browser
+// (lists.js makes all of it), printed as one document of a sheet a plate.
+std::string tripPage(const SetModel& set) {
+    const std::string main = "<h1>Trip</h1>\n"
+                             "<p class=\"nojs\">The trip needs JavaScript; <a href=\"" + link("", kIndexPage) + "\">the index</a> "
+                             "lists every plate without it.</p>\n<div id=\"trip\" hidden></div>\n"
+                             "<div id=\"trip-sheets\" class=\"sheets\"></div>\n";
+    return frame(set, "", "Trip – " + set.title, "trip", main);
 }
 
 std::string searchPage(const SetModel& set) {
@@ -206,42 +278,111 @@ std::string searchPage(const SetModel& set) {
 
 namespace {
 
-// The airport of a plate, or the other plates, as the index's section.
+// The page of a plate's airport, or of the other plates; the index's list of those that could not
+// be read for a damaged one.
 std::string indexSectionOf(const SetModel& set, const SetPlate& p) {
-    return std::string(kIndexPage) + "#" +
-           (p.airport < 0 ? std::string(kOtherPlatesAnchor) : airportAnchor(set.airports[static_cast<size_t>(p.airport)]));
+    if (!p.damage.empty()) return std::string(kIndexPage) + "#unread";
+    return p.airport < 0 ? std::string(kOtherPlatesPage) : airportPagePath(set.airports[static_cast<size_t>(p.airport)]);
 }
 
-// Where the plate is in the set, its title, what it is, and a warning when it is not sound.
-std::string plateHeading(const SetModel& set, const SetPlate& p) {
+// The set's dates as every sheet and the bar give them: "effective 2027-01-28 until 2027-02-25,
+// cycle 2701", each part the set has.
+std::string setDates(const SetModel& set) {
+    return "effective " + set.effective + (set.until.empty() ? "" : " until " + set.until) +
+           (set.cycle.empty() ? "" : ", cycle " + set.cycle);
+}
+
+std::string pictureSize() {
+    return "width=\"" + std::to_string(kScreenWidth) + "\" height=\"" + std::to_string(kPlateRows) + "\"";
+}
+
+// The controls of the chart: zoom, colours, what changed, full screen, print, and the search.
+// The script shows those that need it; on a phone they fold under the menu button.
+std::string plateControls(const SetModel& set, const SetPlate& p, const PlateChange* change) {
+    auto radio = [&](const char* value, const char* text, bool checked) {
+        return std::string("<label><input type=\"radio\" name=\"palette\" value=\"") + value + "\"" +
+               (checked ? " checked" : "") + "> " + text + "</label>";
+    };
+    std::string out = "<button type=\"button\" class=\"menu\" aria-expanded=\"false\" aria-controls=\"plate-controls\" hidden>"
+                      "Menu</button>\n<div class=\"controls\" id=\"plate-controls\">\n"
+                      "<div class=\"zoom\" role=\"group\" aria-label=\"Zoom\" hidden>"
+                      "<button type=\"button\" data-zoom=\"out\" aria-label=\"Zoom out\">−</button>"
+                      "<button type=\"button\" data-zoom=\"in\" aria-label=\"Zoom in\">+</button>"
+                      "<button type=\"button\" data-zoom=\"fit\">Fit</button>"
+                      "<button type=\"button\" data-zoom=\"1\" aria-label=\"1:1, pixel for pixel\">1:1</button>"
+                      "<output class=\"zoom-level\"></output></div>\n"
+                      "<fieldset class=\"palette\"><legend>Colours</legend>" +
+                      radio("screen", "Screen", set.palette == Palette::Screen) + radio("paper", "Paper", set.palette == Palette::Paper) +
+                      radio("night", "Night", false) + "</fieldset>\n";
+    if (change != nullptr && !change->diffPages.empty())
+        out += "<label class=\"changes\" hidden><input type=\"checkbox\" id=\"show-changes\"> Show changes</label>\n";
+    out += "<div class=\"actions\"><button type=\"button\" data-view=\"fullscreen\" hidden>Full screen</button>"
+           "<button type=\"button\" data-view=\"print\" hidden>Print</button>";
+    if (hasPlatePdf(p)) out += "<a class=\"pdf\" href=\"" + link("", fromPlatePage(p, platePdfPath(p))) + "\">PDF</a>";
+    out += "<span class=\"trip\" id=\"trip\">" + tripButton(set, p) + "</span></div>\n";
+    return out + kThemeSwitch + searchForm(kPlatePageRoot) + "</div>\n";
+}
+
+// The bar above the chart: where the plate is in the set, its title, what it is, the set's
+// dates, a warning when it is not sound, the controls.
+std::string plateBar(const SetModel& set, const SetPlate& p, const PlateChange* change) {
     const std::string airport = set.airportOf(p);
-    return "<nav class=\"crumbs\" aria-label=\"Where\"><a href=\"" + link("", fromPlatePage(p, kIndexPage)) + "\">" +
-           h(set.title) + "</a> › <a href=\"" + link("", fromPlatePage(p, indexSectionOf(set, p))) + "\">" +
-           (p.airport < 0 ? std::string("Other plates") : h(airport)) + "</a></nav>\n<h1>" + h(set.titleOf(p)) + mark(p) +
-           "</h1>\n<p class=\"about\">" + h(airport) + " · " + kindName(p.kind) + " · <span class=\"file\">" + h(p.file) +
-           "</span> · effective " + h(set.effective) + "</p>\n" +
-           (p.damage.empty() ? "" : "<p class=\"warning\">This plate file is not sound: " + h(p.damage) + ", as the viewer shows it.</p>\n");
+    std::string out = "<header class=\"bar\">\n<div class=\"plate-title\">\n<nav class=\"crumbs\" aria-label=\"Where\"><a href=\"" +
+                      link("", fromPlatePage(p, kIndexPage)) + "\">" + h(set.title) + "</a> › <a href=\"" +
+                      link("", fromPlatePage(p, indexSectionOf(set, p))) + "\">" +
+                      (p.airport < 0 ? std::string("Other plates") : h(airport)) + "</a></nav>\n<h1>" + h(set.titleOf(p)) +
+                      mark(p) + "</h1>\n<p class=\"about\"><span class=\"airport\">" + h(airport) + "</span> <span class=\"kind\">· " +
+                      kindName(p.kind) + " · <span class=\"file\">" + h(p.file) + "</span></span> · <span class=\"dates\">" +
+                      h(setDates(set)) + "</span></p>\n</div>\n" + plateControls(set, p, change);
+    if (!p.damage.empty()) out += std::string("<p class=\"warning\">This plate ") + kDrawnInPart + ".</p>\n";
+    return out + "</header>\n";
 }
 
-// The picture, with its palette and zoom; both pictures load, so that printing, which takes the
-// paper one, works without a script and offline. The script takes the plate's size from them.
-std::string plateView(const SetModel& set, const SetPlate& p) {
+// The chart: the plate's picture in each palette, one shown at a time, and what changed as a
+// layer over it. The screen's and the night's load when shown; the paper's at once, so that
+// printing, which takes it, works without a script and offline. The script takes the plate's
+// size from them, zooms and pans them together, and shows the chart in full screen.
+std::string plateChart(const SetModel& set, const SetPlate& p, const PlateChange* change) {
     const std::string alt = "The plate " + set.titleOf(p) + ", " + set.airportOf(p);
-    const std::string size = "width=\"" + std::to_string(kScreenWidth) + "\" height=\"" + std::to_string(kPlateRows) + "\"";
-    return "<div class=\"view\">\n<fieldset class=\"palette\"><legend>Colours</legend>"
-           "<label><input type=\"radio\" name=\"palette\" value=\"screen\"" +
-           std::string(set.palette == Palette::Screen ? " checked" : "") + "> Screen</label> "
-           "<label><input type=\"radio\" name=\"palette\" value=\"paper\"" +
-           (set.palette == Palette::Paper ? " checked" : "") + "> Paper</label></fieldset>\n"
-           "<div class=\"zoom\" hidden><button type=\"button\" data-zoom=\"out\">Zoom out</button>"
-           "<button type=\"button\" data-zoom=\"in\">Zoom in</button>"
-           "<button type=\"button\" data-zoom=\"fit\">Fit</button>"
-           "<button type=\"button\" data-zoom=\"1\">Pixel for pixel</button> <output class=\"zoom-level\"></output></div>\n"
-           "<div class=\"chart\" tabindex=\"0\" aria-label=\"The plate: drag or use the arrow keys to move, Ctrl and "
-           "the wheel or a pinch to zoom\">"
-           "<img class=\"screen\" src=\"" + link("", fromPlatePage(p, picturePath(p))) + "\" " + size + " alt=\"" + h(alt) + "\">"
-           "<img class=\"paper\" src=\"" + link("", fromPlatePage(p, paperPicturePath(p))) + "\" " + size + " alt=\"" + h(alt) +
-           " (paper colours)\"></div>\n</div>\n";
+    auto picture = [&](const char* kind, const std::string& path, const std::string& more, bool lazy) {
+        return std::string("<img class=\"") + kind + "\" src=\"" + link("", fromPlatePage(p, path)) + "\" " + pictureSize() +
+               " alt=\"" + h(alt + more) + "\" draggable=\"false\"" + (lazy ? " loading=\"lazy\"" : "") + ">";
+    };
+    std::string out = "<div class=\"stage\">\n<div class=\"chart\" tabindex=\"0\" aria-label=\"The plate: drag or use the "
+                      "arrow keys to move; a pinch, Ctrl and the wheel, or + and − to zoom; 0 or a double click to fit; f for "
+                      "full screen\">\n<div class=\"plate-layer\">" +
+                      picture("screen", picturePath(p), "", true) + picture("paper", paperPicturePath(p), " (paper colours)", false) +
+                      picture("night", nightPicturePath(p), " (night colours)", true);
+    if (change != nullptr)
+        for (int page : change->diffPages)
+            out += "<img class=\"changes\" src=\"" + link("", fromPlatePage(p, changesLayerPath(p, page))) + "\" width=\"" +
+                   std::to_string(kScreenWidth) + "\" height=\"" + std::to_string(kDiffPictureRows) + "\" alt=\"What changed" +
+                   (hasTextPages(p.kind) ? " on text page " + std::to_string(page) : std::string()) +
+                   " since the previous set: red only in the previous set, green only in this one, yellow ink of another "
+                   "colour\" data-page=\"" + std::to_string(page) + "\" draggable=\"false\" loading=\"lazy\" hidden>";
+    return out + "</div>\n</div>\n<button type=\"button\" class=\"leave\" hidden>Leave full screen</button>\n</div>\n";
+}
+
+// The sheets a browser prints: one for each picture (a SID/STAR plate's text pages that hold
+// text), each with the plate's names, the set's dates and its number, in the paper colours. A
+// printed page holds what was loaded when printing began.
+std::string plateSheets(const SetModel& set, const SetPlate& p) {
+    std::string out = "<div class=\"sheets\">\n";
+    const std::string total = std::to_string(p.pictured.size());
+    for (size_t k = 0; k < p.pictured.size(); ++k) {
+        const int page = p.pictured[k];
+        const std::string textPage = hasTextPages(p.kind) ? ", text page " + std::to_string(page) : "";
+        out += "<section class=\"sheet\">\n<p class=\"sheet-head\"><strong>" + h(set.titleOf(p)) + "</strong> · " +
+               h(set.airportOf(p)) + " · " + kindName(p.kind) + "</p>\n<p class=\"sheet-head\">" + h(p.file + textPage) + " · " +
+               h(setDates(set)) + " · " + h(set.title) + "</p>\n";
+        if (!p.damage.empty()) out += std::string("<p class=\"sheet-head\">This plate ") + kDrawnInPart + ".</p>\n";
+        // The first is the chart's own paper picture; the text pages' the script fetches once the
+        // page is shown.
+        out += "<img src=\"" + link("", fromPlatePage(p, paperPicturePath(p, page))) + "\" " + pictureSize() + " alt=\"" +
+               h("The plate " + set.titleOf(p) + textPage + ", to print") + "\"" + (k == 0 ? "" : " loading=\"lazy\"") + ">\n"
+               "<p class=\"sheet-foot\">page " + std::to_string(k + 1) + " of " + total + "</p>\n</section>\n";
+    }
+    return out + "</div>\n";
 }
 
 // The previous and the next plate of the airport (or of the other plates).
@@ -271,7 +412,8 @@ std::string plateTextPages(const SetPlate& p) {
         if (lines.empty()) {
             out += "<p>This page holds no text.</p>\n";
         } else {
-            out += "<pre class=\"text-page\">";
+            // Its lines are as wide as the plate's: on a phone the reader scrolls them, by keyboard too.
+            out += "<pre class=\"text-page\" tabindex=\"0\">";
             for (const std::string& line : lines) out += h(line) + "\n";
             out += "</pre>\n";
         }
@@ -283,13 +425,17 @@ std::string plateTextPages(const SetPlate& p) {
     return out + "</section>\n";
 }
 
-// The plate's files to fetch, its booklet, the viewer and what changed.
-std::string plateDownloads(const SetModel& set, const SetPlate& p) {
+// The plate's files to fetch, its PDF and booklet, the viewer and what changed.
+std::string plateDownloads(const SetModel& set, const SetPlate& p, const std::string& paper) {
     std::string out = "<section class=\"downloads\">\n<h2>Files</h2>\n<ul>\n<li><a href=\"" +
                       link("", fromPlatePage(p, plateFilePath(p))) + "\" download=\"" + h(p.file) + "\">The plate file, " +
                       h(p.file) + "</a></li>\n<li><a href=\"" + link("", fromPlatePage(p, picturePath(p))) +
                       "\">The picture (PNG)</a>, <a href=\"" + link("", fromPlatePage(p, paperPicturePath(p))) +
-                      "\">in paper colours</a></li>\n";
+                      "\">in paper colours</a>, <a href=\"" + link("", fromPlatePage(p, nightPicturePath(p))) +
+                      "\">in night colours</a></li>\n";
+    if (hasPlatePdf(p))
+        out += "<li><a href=\"" + link("", fromPlatePage(p, platePdfPath(p))) + "\">The plate to print (PDF)</a>, " +
+               plural(p.pictured.size(), "sheet", "sheets") + " of " + h(paper) + " paper in paper colours</li>\n";
     if (p.airport >= 0 && set.booklets && p.damage.empty())
         out += "<li><a href=\"" + link("", fromPlatePage(p, bookletPath(set.airports[static_cast<size_t>(p.airport)])))  + "\">" +
                h(set.airportOf(p)) + " to print (PDF)</a></li>\n";
@@ -305,7 +451,7 @@ std::string plateDownloads(const SetModel& set, const SetPlate& p) {
 
 // What plate-tool dump lists of the plate file, line by line.
 std::string plateRecords(const std::string& records) {
-    std::string out = "<details class=\"records\">\n<summary>The records of the plate file</summary>\n<pre>";
+    std::string out = "<details class=\"records\">\n<summary>The records of the plate file</summary>\n<pre tabindex=\"0\">";
     for (size_t from = 0; from < records.size();) {
         const size_t end = std::min(records.find('\n', from), records.size());
         out += h(records.substr(from, end - from)) + "\n";
@@ -316,11 +462,14 @@ std::string plateRecords(const std::string& records) {
 
 } // namespace
 
-std::string platePage(const SetModel& set, size_t index, const std::string& records) {
+std::string platePage(const SetModel& set, size_t index, const std::string& records, const std::string& paper,
+                      const PlateChange* change) {
     const SetPlate& p = set.plates[index];
-    const std::string main = plateHeading(set, p) + plateView(set, p) + plateSteps(set, index) +
-                             (hasTextPages(p.kind) ? plateTextPages(p) : std::string()) + plateDownloads(set, p) + plateRecords(records);
-    return frame(set, kPlatePageRoot, set.titleOf(p) + " – " + set.airportOf(p) + " – " + set.title, "plate", main);
+    const std::string main = plateChart(set, p, change) + plateSteps(set, index) +
+                             (hasTextPages(p.kind) ? plateTextPages(p) : std::string()) + plateDownloads(set, p, paper) +
+                             plateRecords(records) + plateSheets(set, p);
+    return frame(set, kPlatePageRoot, set.titleOf(p) + " – " + set.airportOf(p) + " – " + set.title, "plate", main,
+                 plateBar(set, p, change));
 }
 
 std::string changesPage(const SetModel& set) {

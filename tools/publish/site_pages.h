@@ -1,6 +1,7 @@
 #pragma once
 // The pages of a published set: plain HTML that works with JavaScript off (site.js adds the
-// search, the zoom and offline use), every name and text from a plate through htmlText.
+// search, the zoom and pan, full screen, the night colours and offline use), every name and
+// text from a plate through htmlText.
 #include <string>
 #include <vector>
 
@@ -13,13 +14,19 @@ namespace quorvan {
 constexpr int kThumbnailWidth = 109, kThumbnailHeight = 128;
 
 std::string indexPage(const SetModel& set);
+std::string airportPage(const SetModel& set, size_t airport); // airportPagePath
+std::string otherPlatesPage(const SetModel& set);             // kOtherPlatesPage
+std::string tripPage(const SetModel& set);
 std::string searchPage(const SetModel& set);
 std::string changesPage(const SetModel& set);
 
 // What changed since the previous set, in numbers: "30 added, 2 changed, 1 removed".
 std::string changeCounts(const SetModel& set);
 
-// The page of plate `index`; `records` is what plate-tool dump lists of it.
-std::string platePage(const SetModel& set, size_t index, const std::string& records);
+// The page of plate `index`; `records` is what plate-tool dump lists of it, `paper` the paper its
+// PDF is made for (as --paper names it), `change` what changed on it since the previous set
+// (null when it did not change, or there is none).
+std::string platePage(const SetModel& set, size_t index, const std::string& records, const std::string& paper,
+                      const PlateChange* change);
 
 } // namespace quorvan

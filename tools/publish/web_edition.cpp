@@ -17,7 +17,7 @@ std::string findWebEdition() {
     const fs::path beside = program.parent_path();
     for (const fs::path& folder : {beside / "web", beside.parent_path() / "share" / "quorvan" / "web"}) {
         bool whole = true;
-        for (const char* name : {"index.html", "quorvan.js", "quorvan.wasm"})
+        for (const char* name : {"index.html", "chart-set.html", "quorvan.js", "quorvan.wasm"})
             whole = whole && fs::is_regular_file(folder / name, failed);
         if (whole) return folder.string();
     }

@@ -7,7 +7,8 @@
 
 namespace quorvan {
 
-// The folder of the built page (its index.html, quorvan.js and quorvan.wasm there), or "".
+// The folder of the built page (its index.html, chart-set.html, quorvan.js and quorvan.wasm
+// there), or "".
 std::string findWebEdition();
 
 // Every file of the web edition in `folder` but its service worker, by its path there, in

@@ -73,6 +73,7 @@ const quorvanFolder = (function () {
   }
 
   function show() {
+    if (list.closest('[hidden]')) return; // the page shows no folder of its own: a chart set's viewer
     const all = names();
     const wanted = filter.value.trim().toUpperCase();
     filter.hidden = all.length < kFilterFrom && !wanted;

@@ -5,7 +5,8 @@
 'use strict';
 (function () {
   const params = new URLSearchParams(location.search);
-  const program = params.get('program') === 'editor' ? 'editor' : 'viewer';
+  // A published chart set's viewer has no editor (chart_set.js).
+  const program = !quorvanChartSet && params.get('program') === 'editor' ? 'editor' : 'viewer';
   const programName = 'plate-' + program;
   const start = window.quorvanStart; // index.html's early fetches of the module and the plates
   // The keyboard's own repeat, as a PC keyboard starts up: after half a second, 10.9 keys a second.
@@ -207,11 +208,33 @@
   }
   $('full-screen').addEventListener('click', toggleFullScreen);
 
+  // ---- A chart set's viewer ----
+
+  // The set's plates are its folder: no other program, no files of the reader's, and Esc at
+  // the file select goes back to the set's pages.
+  let firstSetPlate = null;
+  if (quorvanChartSet) {
+    $('other-program').remove();
+    $('select-esc').textContent = 'back to the pages of the chart set';
+    const files = $('files');
+    const back = document.createElement('p');
+    back.id = 'set-back';
+    back.className = 'hint';
+    const link = document.createElement('a');
+    link.href = '../index.html';
+    link.textContent = 'the chart set';
+    back.append('The file select lists the plates of ', link, ' in the order of its index; Esc there goes back to its pages.');
+    files.hidden = true;
+    files.after(back);
+  }
+  Module.quorvanFetchSetPlate = (name, wakeUp) => (quorvanChartSet ? quorvanChartSet.fetchPlate(name, wakeUp, say) : wakeUp(1));
+
   // ---- Files ----
 
   const isShortName = (name) => Module._quorvan_is_short_name(cString(name, 0)) === 1;
   quorvanFolder.use({ say, isShortName });
   async function addFiles(files) {
+    if (quorvanChartSet) return; // read-only
     const result = await quorvanFolder.add(files), added = result.added, refused = result.refused;
     const parts = [];
     if (added.length) {
@@ -237,6 +260,8 @@
   // ---- The address follows the plate ----
 
   function showInAddress(plate) {
+    // A chart set's plate by its address in the site, as its page links it.
+    if (plate && quorvanChartSet) plate = quorvanChartSet.addressOf(plate) || plate;
     const query = '?program=' + program + (plate ? '&plate=' + encodeURIComponent(plate) : '');
     if (location.search !== query) history.replaceState(null, '', query);
   }
@@ -277,12 +302,21 @@
   // run, the file system is there, and the runtime waits for the folder.
   Promise.resolve().then(() => {
     addRunDependency('plates');
-    quorvanFolder.mountFolder(start, () => removeRunDependency('plates'));
+    if (quorvanChartSet) quorvanChartSet.mount(() => removeRunDependency('plates'), say);
+    else quorvanFolder.mountFolder(start, () => removeRunDependency('plates'));
   });
   Module.onRuntimeInitialized = async () => {
     FS.chdir('/plates');
     quorvanFolder.show();
     focusChart();
+    if (quorvanChartSet) {
+      // The plate the address names, when it is one of the set's.
+      const asked = params.get('plate');
+      firstSetPlate = quorvanChartSet.nameOf(asked);
+      run(firstSetPlate);
+      if (asked && !firstSetPlate) say(plain(asked) + ' is no plate of this chart set: ' + programName + ' starts at its file select.', true);
+      return;
+    }
     // The plate the address names: from the folder, or published with the page. An address with
     // a '/' or a '\\' in it (a chart set plate-tool published links its plates so:
     // ../plates/QBRW/X.KDR) is fetched from this site, never another, and opened as plate-viewer
@@ -342,7 +376,7 @@
     say(programName + ' is running.');
     givenName = firstPlate && firstPlate.startsWith('/given/') ? firstPlate.slice('/given/'.length) : null;
     if (!firstPlate) showInAddress(null);
-    Module.callMain(firstPlate ? [program, firstPlate] : [program]);
+    Module.callMain([program].concat(quorvanChartSet ? ['--chart-set'] : [], firstPlate ? [firstPlate] : []));
   }
   // Why the program ended, in a line.
   function endReason(status) {
@@ -366,6 +400,8 @@
     say('');
     quorvanFolder.show();
     if (!leaving) $('restart').focus({ preventScroll: true });
+    // Esc at a chart set's file select: back to its pages.
+    if (quorvanChartSet && status === 0 && !leaving && !(opened && !opened.plate)) quorvanChartSet.leave(firstSetPlate);
   };
   // Again in place, with the folder as it is now.
   $('restart').addEventListener('click', () => {
@@ -401,7 +437,8 @@
 
   // After the first picture, so that nothing it needs waits for the worker's copies.
   function startWorker() {
-    if (!navigator.serviceWorker || !window.isSecureContext) return;
+    // In a chart set, the set's worker keeps the viewer's files with the set's.
+    if (!navigator.serviceWorker || !window.isSecureContext || quorvanChartSet) return;
     let reloadAsked = false;
     // In a chart set plate-tool published (this page in its viewer/ folder), the set's worker
     // keeps this page's files with the set's: the page has none of its own there.

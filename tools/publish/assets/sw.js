@@ -299,3 +299,30 @@ self.addEventListener('message', (e) => {
     })());
   }
 });
+
+// A trip's plates, kept without the rest of the set: the files the trip's page names, each
+// fetched unless it is kept already (those in `renew`, of a plate that changed, fetched again).
+// Only files of this set. They go with the kept set, so that keeping a newer set carries over
+// those it still holds.
+self.addEventListener('message', (e) => {
+  const port = e.ports[0];
+  if (!e.data || e.data.take !== 'files' || !Array.isArray(e.data.files) || !port) return;
+  const ours = (f) => typeof f === 'string' && new URL(f, scope).href.startsWith(scope);
+  const files = [...new Set(e.data.files.filter(ours).map(addressOf))];
+  const renew = new Set((Array.isArray(e.data.renew) ? e.data.renew : []).filter(ours).map(addressOf));
+  e.waitUntil((async () => {
+    if (!(await kept())) await keepCurrent(lastCheck || check());
+    const k = await kept();
+    if (!k) return port.postMessage({ done: true, of: files.length, failed: files.length });
+    let failed = 0;
+    await Promise.all(files.map(async (address) => {
+      try {
+        if (!renew.has(address) && (await k.cache.match(address))) return;
+        const r = await fetch(address, fresh);
+        if (!r.ok) throw new Error(String(r.status));
+        await k.cache.put(address, r);
+      } catch (err) { ++failed; }
+    }));
+    port.postMessage({ done: true, of: files.length, failed });
+  })());
+});
