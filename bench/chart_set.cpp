@@ -69,12 +69,14 @@ std::vector<uint8_t> chartSetPlate(int number, int revision) {
     static constexpr char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
     const char ident[] = {'K', kDigits[airport / 1296 % 36], kDigits[airport / 36 % 36], kDigits[airport % 36], '\0'};
     std::mt19937 random(static_cast<uint32_t>(number) * 104729u + 17);
-    // Per airport: its diagram, a departure, approaches.
+    // Per airport: its diagram, a departure, approaches of three kinds (so that no two plates of
+    // an airport have one procedure: each is a plate of its own).
     const uint16_t kind = index == 0 ? 1 : index == 1 ? 0 : 2;
     PlateFile p(kind);
     const std::string procedure = kind == 1 ? "AIRPORT DIAGRAM"
                                   : kind == 0 ? syllables(random, 2) + std::to_string(1 + number % 9) + " DEPARTURE"
-                                              : (index % 2 ? "ILS RWY " : "RNAV RWY ") + std::to_string(1 + random() % 36);
+                                              : std::string(index == 2 ? "RNAV RWY " : index == 3 ? "ILS RWY " : "VOR RWY ") +
+                                                    std::to_string(1 + random() % 36);
     p.text(532, 1, 0, 14, procedure.substr(0, 17));
     p.text(532, 10, 0, 14, airportName.substr(0, airportName.find(" FIELD")) + " (" + ident + ")");
     p.text(10, 21, 0, 14, airportName + " (" + ident + ")");

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -60,6 +61,8 @@ struct OpenTemporaries {
     std::vector<std::pair<int, std::string>> open;
     std::vector<std::string> folders;
     unsigned long made = 0;
+    std::string interruptedLine; // what the signal says it interrupted
+    std::atomic<bool> interrupted{false};
 };
 
 OpenTemporaries& openTemporaries() {
@@ -253,7 +256,12 @@ void removeTemporariesOnInterrupt() {
             while (sigwait(&caught, &interruption) != 0) {
             }
             OpenTemporaries& t = openTemporaries();
+            t.interrupted = true;
             t.lock.lock();
+            if (!t.interruptedLine.empty()) {
+                const std::string line = t.interruptedLine + "\n";
+                [[maybe_unused]] const ssize_t said = ::write(STDERR_FILENO, line.data(), line.size());
+            }
             for (const auto& [folder, name] : t.open) unlinkat(folder, name.c_str(), 0);
             // Renamed first, so that the threads still at work make nothing more in it.
             for (const std::string& folder : t.folders) {
@@ -284,6 +292,14 @@ void forgetFolderOnInterrupt(const std::string& path) {
     OpenTemporaries& t = openTemporaries();
     const std::lock_guard<std::mutex> hold(t.lock);
     std::erase(t.folders, path);
+}
+
+bool interrupted() { return openTemporaries().interrupted; }
+
+void sayWhenInterrupted(const std::string& line) {
+    OpenTemporaries& t = openTemporaries();
+    const std::lock_guard<std::mutex> hold(t.lock);
+    t.interruptedLine = line;
 }
 
 } // namespace quorvan

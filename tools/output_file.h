@@ -94,4 +94,11 @@ void removeTemporariesOnInterrupt();
 void removeFolderOnInterrupt(const std::string& path);
 void forgetFolderOnInterrupt(const std::string& path);
 
+// Whether such a signal is ending the program: what fails from then on fails because its
+// temporaries are going, and is not worth a word.
+bool interrupted();
+// The line such a signal has said on standard error (with its newline) before it ends the
+// program, in place of whatever it made fail: what it interrupted. "" for none.
+void sayWhenInterrupted(const std::string& line);
+
 } // namespace quorvan

@@ -36,6 +36,7 @@
 #include "tools/progress.h"
 #include "tools/plate_thumbnail.h"
 #include "tools/publish/publish.h"
+#include "tools/publish/set_dates.h"
 #include "tools/publish/web_edition.h"
 #include "tools/render_paper.h"
 #include "tools/text_pages.h"
@@ -563,9 +564,22 @@ std::vector<Option> publishOptions(PublishArgs& a) {
         {"--effective", "YYYY-MM-DD", kText, "a date, YYYY-MM-DD",
          [&a](const Given& value) {
              a.options.effective = value.text;
-             return quorvan::isCalendarDate(value.text);
+             return quorvan::dayNamed(value.text).has_value();
          },
          "the day the set takes effect (default: the day of SOURCE_DATE_EPOCH, else today)"},
+        {"--until", "YYYY-MM-DD", kText, "a date, YYYY-MM-DD",
+         [&a](const Given& value) {
+             a.options.until = value.text;
+             return quorvan::dayNamed(value.text).has_value();
+         },
+         "the day the set stops being in force, after the effective date (default: 28 days after it)"},
+        {"--cycle", "YYNN", kText, "a cycle, YYNN (2701: the first of 2027)",
+         [&a](const Given& value) {
+             a.options.cycle = value.text;
+             return quorvan::cycleNamed(value.text).has_value();
+         },
+         "the aeronautical cycle the set is for, which gives its effective and until dates: the NNth of the "
+         "28-day cycles that begin in 20YY (cycle 2001 took effect on 2020-01-02)"},
         {"--palette", "screen|paper", kWord, "screen or paper",
          [&a](const Given& value) {
              quorvan::Palette palette;
@@ -584,19 +598,30 @@ std::vector<Option> publishOptions(PublishArgs& a) {
          "the booklets' pages (default 5.5x8.5)"},
         {"-j", "N", number(1, 1024), "a number of plates at a time, 1 to 1024", keep(a.options.jobs),
          "draw N plates at a time (default: the number of cores)"},
+        {"--dry-run", nullptr, kFlag, nullptr, keep(a.options.dryRun),
+         "say what the publish would do (the plates it adds, changes and removes, what it refuses) and write "
+         "nothing"},
+        {"--allow-removals", nullptr, kFlag, nullptr, keep(a.options.allowRemovals),
+         "publish a set that leaves out more than a tenth of the plates of the site it replaces"},
+        {"--no-wait", nullptr, kFlag, nullptr, keep(a.options.noWait),
+         "refuse at once, rather than wait, while another publish into SITE_DIR works"},
     };
 }
 
 int publish(const PublishArgs& a) {
     quorvan::PublishOptions options = a.options;
     options.plates = a.operands[0];
+    if (const std::string refused = quorvan::checkDates(options); !refused.empty()) return usageError("publish", refused);
     options.webEdition = quorvan::findWebEdition();
     if (options.webEdition.empty())
         std::fprintf(stderr, "plate-tool: publish: the web edition is not installed: the plate pages go without "
                              "\"Open in the viewer\"\n");
-    // What is said goes on a line of its own, the progress line cleared first.
+    // What is said goes on a line of its own, the progress line cleared first. Once a signal is
+    // ending it, what fails is what the signal's removing the new site made fail: the signal says
+    // what it interrupted instead.
     quorvan::Progress progress("publish");
     const int status = quorvan::publishSet(options, [&progress](const std::string& line) {
+        if (quorvan::interrupted()) return;
         progress.pause();
         std::fprintf(stderr, "plate-tool: %s\n", line.c_str());
     }, &progress);
@@ -668,8 +693,14 @@ constexpr Command kCommands[] = {
      "publish makes a chart set's static site of the plate files (*.kdr, any case) of PLATES_DIR\n"
      "in SITE_DIR, which it makes or replaces whole: the index by airport and kind, a page for each\n"
      "plate, a search, booklets to print, index.json. Plates whose bytes did not change since the\n"
-     "set in SITE_DIR are not drawn again. Exit status: 0; 1 when a plate file could not be read\n"
-     "(it is listed) or was skipped (no plate file); 2 when no site was made.\n",
+     "set in SITE_DIR are not drawn again. A plate is known from one set to the next by the airport\n"
+     "and procedure its header strip names (else by its file's name): a revision saved under a new\n"
+     "name is a change, and its page keeps its address. Refused before anything is written: no\n"
+     "plate to publish, two plates of one airport and procedure, a set that leaves out more than a\n"
+     "tenth of the plates of the site it replaces (unless --allow-removals). One publish into a\n"
+     "SITE_DIR at a time: another waits for it (or with --no-wait refuses). Exit status: 0; 1 when a\n"
+     "plate file could not be read (it is listed) or was skipped (no plate file); 2 when no site was\n"
+     "made.\n",
      describedOptions<PublishArgs, publishOptions>, parsedThen<PublishArgs, publishOptions, publish>},
 };
 

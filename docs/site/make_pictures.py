@@ -47,8 +47,8 @@ def main():
         server = site_test.Server(site)
         try:
             photograph(server, 'index.html', 'index.png', (1000, 820))
-            photograph(server, 'plates/QBRW/BRWILS27.html', 'plate.png', (1366, 768))
-            photograph(server, 'plates/QBRW/BRWILS27.html', 'plate-phone.png', (360, 640), mobile=True, dark=True)
+            photograph(server, 'plates/QBRW/ils-or-loc-rwy-27.html', 'plate.png', (1366, 768))
+            photograph(server, 'plates/QBRW/ils-or-loc-rwy-27.html', 'plate-phone.png', (360, 640), mobile=True, dark=True)
         finally:
             server.stop()
 

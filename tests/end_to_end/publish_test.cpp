@@ -24,6 +24,7 @@
 #endif
 
 #include "support/plate_bytes.h"
+#include "end_to_end/publish_support.h"
 #include "support/plate_tool_run.h"
 #include "support/program_run.h"
 #include "support/png_read.h"
@@ -33,49 +34,24 @@ namespace quorvan {
 namespace {
 
 namespace fs = std::filesystem;
+using test::filesOf;
+using test::haveProgram;
+using test::kSamples;
+using test::messages;
+using test::nameBeginningWith;
 using test::PalettePicture;
 using test::PlateBytes;
-using test::haveProgram;
 using test::plateTool;
+using test::publish;
 using test::quoted;
 using test::readFile;
 using test::RgbaPicture;
+using test::samplesIn;
 using test::shellOutput;
+using test::statesOf;
 using test::TemporaryDirectory;
 using test::ToolRun;
 using test::writeFile;
-
-const std::string kSamples = QUORVAN_SAMPLES_DIR;
-const char* const kSampleNames[] = {"BRWAPT.KDR", "BRWILS27.KDR", "BRWSID.KDR"};
-constexpr const char* kEpoch = "SOURCE_DATE_EPOCH=1801353600 "; // 2027-01-31 00:00 UTC
-
-ToolRun publish(const TemporaryDirectory& dir, const std::string& arguments) {
-    return test::runPlateTool(dir, kEpoch, "publish " + arguments);
-}
-
-// A folder `name` in `dir` holding the samples.
-std::string samplesIn(const TemporaryDirectory& dir, const std::string& name) {
-    fs::create_directories(dir.path() / name);
-    for (const char* sample : kSampleNames) fs::copy_file(kSamples + "/" + sample, dir.path() / name / sample);
-    return dir.file(name);
-}
-
-// What the lines of standard error say, the web edition's note left out (it depends on the build).
-std::vector<std::string> messages(const std::string& errors) {
-    std::vector<std::string> lines;
-    std::istringstream in(errors);
-    for (std::string line; std::getline(in, line);)
-        if (line.find("web edition") == std::string::npos) lines.push_back(line);
-    return lines;
-}
-
-// Every file of a folder, by its path inside it: its bytes.
-std::map<std::string, std::string> filesOf(const fs::path& folder) {
-    std::map<std::string, std::string> files;
-    for (const auto& e : fs::recursive_directory_iterator(folder))
-        if (e.is_regular_file()) files[fs::relative(e.path(), folder).string()] = readFile(e.path().string());
-    return files;
-}
 
 ino_t inodeOf(const fs::path& path) {
     struct stat s {};
@@ -102,6 +78,17 @@ TEST(Publish, WrongArgumentsAreRefusedInOneLineWithTheUsageAndNoSite) {
         {"plates -o site --effective 28.01.2027", "--effective takes a date, YYYY-MM-DD, not '28.01.2027'", true},
         {"plates -o site --palette ink", "--palette takes screen or paper, not 'ink'", true},
         {"plates -o site --paper a3", "--paper takes 5.5x8.5, a5, a4 or letter, not 'a3'", true},
+        {"plates -o site --until 2027-13-01", "--until takes a date, YYYY-MM-DD, not '2027-13-01'", true},
+        {"plates -o site --cycle 2715", "--cycle takes a cycle, YYNN (2701: the first of 2027), not '2715'", true},
+        {"plates -o site --cycle 27", "--cycle takes a cycle, YYNN (2701: the first of 2027), not '27'", true},
+        {"plates -o site --cycle 2701 --effective 2027-01-21",
+         "publish: --cycle gives the effective and until dates: give it without --effective and --until", true},
+        {"plates -o site --until 2027-02-18 --cycle 2701",
+         "publish: --cycle gives the effective and until dates: give it without --effective and --until", true},
+        {"plates -o site --effective 2027-02-01 --until 2027-02-01",
+         "publish: --until 2027-02-01 is not after the effective date 2027-02-01", true},
+        {"plates -o site --effective 2027-02-01 --until 2027-01-31",
+         "publish: --until 2027-01-31 is not after the effective date 2027-02-01", true},
         {"plates -o site -j 0", "-j takes a number of plates at a time, 1 to 1024, not '0'", true},
         {"plates -o site --title ''", "publish: --title takes a title, not ''", true},
         {"plates -o site --fast", "publish: unknown option '--fast'", true},
@@ -126,7 +113,7 @@ TEST(Publish, WrongArgumentsAreRefusedInOneLineWithTheUsageAndNoSite) {
         }
         EXPECT_FALSE(fs::exists(dir.path() / "site"));
     }
-    EXPECT_TRUE(fs::exists(dir.path() / "site0/plates/QBRW/BRWAPT.KDR"));
+    EXPECT_TRUE(fs::exists(dir.path() / "site0/plates/QBRW/airport-diagram.KDR"));
     EXPECT_EQ(readFile(dir.file("busy/notes.txt")), "the chart maker's notes");
     EXPECT_EQ(readFile(dir.file("a-file")), "not a folder");
     EXPECT_TRUE(fs::exists(dir.path() / "plates" / "BRWAPT.KDR"));
@@ -153,9 +140,9 @@ TEST(Publish, PlatesThatCannotBeReadAreListedAndFilesThatAreNoPlatesSkipped) {
         "plate-tool: cannot read the plate file 'plates/FOLDER.KDR': is a folder",
         "plate-tool: 'HEADER.Kdr': a header without records, nothing to draw",
         "plate-tool: 'NOTES.KDR': not a plate file: it does not begin with \"KDR\": skipped",
-        "plate-tool: 'long.kdr': longer than the 12006 bytes a plate file holds: drawn from its first 12006",
-        // Last, what was published: the samples and the two damaged plates, of the samples' airport.
-        "plate-tool: published 5 plates of 1 airport into 'site'",
+        "plate-tool: 'long.kdr': not a plate file: longer than the 12006 bytes a plate file holds",
+        // Last, what was published: the samples and the damaged plate, of the samples' airport.
+        "plate-tool: published 4 plates of 1 airport into 'site'",
     };
     EXPECT_EQ(lines, expected) << r.errors;
     const std::string index = readFile(dir.file("site/index.html"));
@@ -163,21 +150,25 @@ TEST(Publish, PlatesThatCannotBeReadAreListedAndFilesThatAreNoPlatesSkipped) {
     ASSERT_NE(unread, std::string::npos);
     // In words for the reader: where a plate stops and why is the publisher's, who was told above.
     for (const char* listed : {"CUT.KDR</a>: could not be drawn whole; it is shown as far as it goes",
-                               "long.kdr</a>: could not be drawn whole; it is shown as far as it goes",
-                               "FOLDER.KDR: could not be read", "HEADER.Kdr: could not be read"})
+                               "long.kdr: could not be read", "FOLDER.KDR: could not be read",
+                               "HEADER.Kdr: could not be read"})
         EXPECT_NE(index.find(listed, unread), std::string::npos) << listed;
     for (const char* publishers : {"NOTES.KDR", "README", "stream position", "12006", "is a folder", "a header without"})
         EXPECT_EQ(index.find(publishers), std::string::npos) << publishers;
-    // The damaged plate's page shows what the viewer draws of it, and says so; it has no PDF to print.
-    const std::string page = readFile(dir.file("site/plates/damaged/CUT.html"));
+    // The damaged plate's page shows what the viewer draws of it, and says so; it has no PDF to
+    // print. A damaged plate, whose header may be cut, is known by its file's name.
+    const std::string page = readFile(dir.file("site/plates/damaged/cut.html"));
     EXPECT_NE(page.find("This plate could not be drawn whole; it is shown as far as it goes."), std::string::npos);
     EXPECT_EQ(page.find("stream position"), std::string::npos);
-    EXPECT_FALSE(fs::exists(dir.path() / "site/plates/damaged/CUT.pdf"));
+    EXPECT_FALSE(fs::exists(dir.path() / "site/plates/damaged/cut.pdf"));
     const ToolRun render = plateTool(dir, "render plates/CUT.KDR -o cut.png");
-    EXPECT_EQ(readFile(dir.file("site/plates/damaged/CUT.png")), readFile(dir.file("cut.png")));
-    // The sound plates are all there.
-    for (const char* page : {"BRWAPT.html", "BRWILS27.html", "BRWSID.html"})
+    EXPECT_EQ(readFile(dir.file("site/plates/damaged/cut.png")), readFile(dir.file("cut.png")));
+    // The sound plates are all there, by what their header strips name them.
+    for (const char* page : {"airport-diagram.html", "ils-or-loc-rwy-27.html", "tovak2-departure.html"})
         EXPECT_TRUE(fs::exists(dir.path() / "site/plates/QBRW" / page));
+    // The file longer than a plate file is not copied into the site.
+    const std::string longer = readFile(plates + "/long.kdr");
+    for (const auto& [path, bytes] : filesOf(dir.path() / "site")) EXPECT_NE(bytes, longer) << path;
 }
 
 TEST(Publish, TheSamePlatesGiveTheSameSiteToTheByte) {
@@ -216,25 +207,27 @@ TEST(Publish, PublishingAgainDrawsOnlyTheChangedPlatesAndLeavesOutWhatNoLongerBe
     fs::remove(plates + "/OTHER.KDR");
     writeFile(plates + "/NEW.KDR",
               PlateBytes(1).text(532, 1, 0, 14, "NEW ONE").text(532, 10, 0, 14, "ELSEWHERE (QELS)").withEnd());
-    const ToolRun r = publish(dir, "plates -o site");
+    // OTHER is one of the four plates: more than a tenth, which a publish leaves out only when told.
+    const ToolRun r = publish(dir, "plates -o site --allow-removals");
     ASSERT_EQ(r.status, 0) << r.errors;
     const auto after = filesOf(site);
     for (const char* unchanged :
-         {"plates/QBRW/BRWILS27.png", "plates/QBRW/BRWILS27-paper.png", "plates/QBRW/BRWILS27-thumb.png",
-          "plates/QBRW/BRWILS27-night.png", "plates/QBRW/BRWILS27.pdf", "plates/QBRW/BRWSID.png",
-          "plates/QBRW/BRWSID-p3.png", "plates/QBRW/BRWSID-p3-paper.png", "plates/QBRW/BRWSID.KDR",
-          "plates/QBRW/BRWSID.html", "plates/QBRW/BRWSID.pdf"})
+         {"plates/QBRW/ils-or-loc-rwy-27.png", "plates/QBRW/ils-or-loc-rwy-27_paper.png", "plates/QBRW/ils-or-loc-rwy-27_thumb.png",
+          "plates/QBRW/ils-or-loc-rwy-27_night.png", "plates/QBRW/ils-or-loc-rwy-27.pdf", "plates/QBRW/tovak2-departure.png",
+          "plates/QBRW/tovak2-departure_p3.png", "plates/QBRW/tovak2-departure_p3_paper.png", "plates/QBRW/tovak2-departure.KDR",
+          "plates/QBRW/tovak2-departure.html", "plates/QBRW/tovak2-departure.pdf"})
         EXPECT_EQ(inodeOf(site / unchanged), before.at(unchanged)) << unchanged << ": taken as it was, not drawn again";
-    for (const char* changed : {"plates/QBRW/BRWAPT.png", "plates/QBRW/BRWAPT-thumb.png", "plates/QBRW/BRWAPT.KDR",
-                                "plates/QBRW/BRWAPT.pdf", "booklets/QBRW.pdf", "booklets/whole-set.pdf"})
+    for (const char* changed : {"plates/QBRW/airport-diagram.png", "plates/QBRW/airport-diagram_thumb.png",
+                                "plates/QBRW/airport-diagram.KDR", "plates/QBRW/airport-diagram.pdf", "booklets/QBRW.pdf",
+                                "booklets/whole-set.pdf"})
         EXPECT_NE(inodeOf(site / changed), before.at(changed)) << changed << ": made again";
-    EXPECT_EQ(readFile((site / "plates/QBRW/BRWAPT.KDR").string()), apt);
-    for (const char* gone : {"plates/other/OTHER.html", "plates/other/OTHER.png", "plates/other/OTHER.KDR",
+    EXPECT_EQ(readFile((site / "plates/QBRW/airport-diagram.KDR").string()), apt);
+    for (const char* gone : {"plates/other/other.html", "plates/other/other.png", "plates/other/other.KDR",
                              "booklets/other-plates.pdf",
                              "stray.txt"})
         EXPECT_FALSE(after.count(gone)) << gone;
-    EXPECT_TRUE(after.count("plates/QELS/NEW.html"));
-    EXPECT_TRUE(after.count("plates/QELS/NEW.png"));
+    EXPECT_TRUE(after.count("plates/QELS/new-one.html"));
+    EXPECT_TRUE(after.count("plates/QELS/new-one.png"));
     EXPECT_FALSE(fs::exists(site / "plates/other")) << "no other plates now";
     // What it gives is what a publish into a new folder gives.
     ASSERT_EQ(publish(dir, "plates -o fresh").status, 0);
@@ -244,14 +237,6 @@ TEST(Publish, PublishingAgainDrawsOnlyTheChangedPlatesAndLeavesOutWhatNoLongerBe
         EXPECT_EQ(e.path().filename().string().find(".site.publish-"), std::string::npos) << e.path();
 }
 
-// The first name in `folder` that begins with `prefix`, or "".
-std::string nameBeginningWith(const fs::path& folder, const std::string& prefix) {
-    std::error_code error;
-    for (const auto& e : fs::directory_iterator(folder, error))
-        if (e.path().filename().string().rfind(prefix, 0) == 0) return e.path().filename().string();
-    return "";
-}
-
 TEST(Publish, ASignalInTheMiddleLeavesTheSiteAsItWasAndNothingBesideIt) {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(strsignal(signal));
@@ -259,8 +244,10 @@ TEST(Publish, ASignalInTheMiddleLeavesTheSiteAsItWasAndNothingBesideIt) {
         const std::string plates = samplesIn(dir, "plates");
         ASSERT_EQ(publish(dir, "plates -o site").status, 0);
         const auto before = filesOf(dir.path() / "site");
-        // Enough new plates that the signal comes while the new site is being made.
-        for (int k = 1; k <= 150; ++k) fs::copy_file(kSamples + "/BRWAPT.KDR", plates + "/P" + std::to_string(k) + ".KDR");
+        // Enough new plates (each its own, named by its file) that the signal comes while the new
+        // site is being made.
+        for (int k = 1; k <= 150; ++k)
+            writeFile(plates + "/P" + std::to_string(k) + ".KDR", PlateBytes(2).line(10, 100, 600, 100 + k, k % 15).withEnd());
 
         test::ProgramStart start;
         start.arguments = {QUORVAN_PLATE_TOOL, "publish", "plates", "-o", "site", "-j", "2"};
@@ -269,41 +256,24 @@ TEST(Publish, ASignalInTheMiddleLeavesTheSiteAsItWasAndNothingBesideIt) {
         bool sent = false;
         start.whileRunning = [&](pid_t pid) {
             const std::string making = nameBeginningWith(dir.path(), ".site.publish-");
-            if (making.empty() || nameBeginningWith(dir.path() / making / "plates/QBRW", "P").empty()) return false;
+            if (making.empty() || nameBeginningWith(dir.path() / making / "plates/other", "p").empty()) return false;
             kill(pid, signal);
             return sent = true;
         };
         const test::ProgramRun run = test::runProgram(start);
         ASSERT_TRUE(sent) << "the publish ended before the new site was begun: " << run.errors;
         EXPECT_EQ(run.signal, signal) << "status " << run.status << ": " << run.errors;
+        // What it interrupted, and nothing of what failed because the new site went.
+        EXPECT_EQ(messages(run.errors),
+                  std::vector<std::string>{"plate-tool: publish interrupted: no site made, 'site' is as it was"});
         EXPECT_EQ(filesOf(dir.path() / "site"), before);
-        EXPECT_EQ(nameBeginningWith(dir.path(), ".site"), "") << "left beside the site";
+        EXPECT_EQ(nameBeginningWith(dir.path(), ".site.publish-"), "") << "left beside the site";
     }
 }
 
 // ---------------------------------------------------------------------------------------------
 // A site before and a previous set are outside input: damaged or tampered with, they neither
 // reach outside their folders nor give a wrong account of what changed.
-
-// What a file is: its bytes, when it was last written, how many names it has.
-struct FileState {
-    std::string bytes;
-    int64_t modified = 0;
-    nlink_t links = 0;
-    bool operator==(const FileState&) const = default;
-};
-
-// Every file below `folder` (links not followed), by its path there.
-std::map<std::string, FileState> statesOf(const fs::path& folder) {
-    std::map<std::string, FileState> states;
-    for (const auto& e : fs::recursive_directory_iterator(folder)) {
-        struct stat s {};
-        if (::lstat(e.path().c_str(), &s) != 0 || S_ISDIR(s.st_mode)) continue;
-        states[fs::relative(e.path(), folder).string()] = {S_ISREG(s.st_mode) ? readFile(e.path().string()) : "",
-                                                           s.st_mtim.tv_sec * 1000000000LL + s.st_mtim.tv_nsec, s.st_nlink};
-    }
-    return states;
-}
 
 // The index.json of `site` with its first `from` replaced by `to`.
 void changeIndex(const fs::path& site, const std::string& from, const std::string& to) {
@@ -348,13 +318,13 @@ TEST(Publish, ADamagedOrTamperedSiteOrPreviousSetStaysInsideItsFolder) {
          },
          0, {"plate-tool: 'site/index.json': damaged (is a symbolic link): every plate is drawn again"}},
         {"a file up and out", false,
-         [](const fs::path& site, const fs::path&) { changeIndex(site, "plates/QBRW/BRWAPT.png", "../../outside/canary.txt"); },
+         [](const fs::path& site, const fs::path&) { changeIndex(site, "plates/QBRW/airport-diagram.png", "../../outside/canary.txt"); },
          0,
          {"plate-tool: 'site/index.json': damaged (a plate's 'files': '../../outside/canary.txt' is not a path inside "
           "the site): every plate is drawn again"}},
         {"an absolute file", false,
          [](const fs::path& site, const fs::path& outside) {
-             changeIndex(site, "plates/QBRW/BRWAPT.png", (outside / "canary.txt").string());
+             changeIndex(site, "plates/QBRW/airport-diagram.png", (outside / "canary.txt").string());
          },
          0, {"plate-tool: 'site/index.json': damaged (a plate's 'files': '/*"}},
         {"a booklet through a linked folder", false,
@@ -368,25 +338,25 @@ TEST(Publish, ADamagedOrTamperedSiteOrPreviousSetStaysInsideItsFolder) {
         // An index as written whose files are not what it says: each is drawn again, quietly.
         {"a picture planted as a link", false,
          [](const fs::path& site, const fs::path& outside) {
-             replaceWithLink(site / "plates/QBRW/BRWAPT.png", outside / "canary.txt");
+             replaceWithLink(site / "plates/QBRW/airport-diagram.png", outside / "canary.txt");
          },
          0, {}},
         {"a folder linked in", false,
          [](const fs::path& site, const fs::path& outside) { replaceWithLink(site / "plates/QBRW", outside / "deep"); }, 0, {}},
         {"a FIFO named in files", false,
-         [](const fs::path& site, const fs::path&) { replaceWithFifo(site / "plates/QBRW/BRWAPT-thumb.png"); }, 0, {}},
+         [](const fs::path& site, const fs::path&) { replaceWithFifo(site / "plates/QBRW/airport-diagram_thumb.png"); }, 0, {}},
         {"a device named in files", false,
          [](const fs::path& site, const fs::path&) {
-             fs::remove(site / "plates/QBRW/BRWSID.png");
-             if (::mknod((site / "plates/QBRW/BRWSID.png").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
-                 ASSERT_EQ(::mkfifo((site / "plates/QBRW/BRWSID.png").c_str(), 0644), 0); // no devices to be made here
+             fs::remove(site / "plates/QBRW/tovak2-departure.png");
+             if (::mknod((site / "plates/QBRW/tovak2-departure.png").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+                 ASSERT_EQ(::mkfifo((site / "plates/QBRW/tovak2-departure.png").c_str(), 0644), 0); // no devices to be made here
              }
          },
          0, {}},
         {"a folder named in files", false,
          [](const fs::path& site, const fs::path&) {
-             fs::remove(site / "plates/QBRW/BRWAPT-paper.png");
-             fs::create_directory(site / "plates/QBRW/BRWAPT-paper.png");
+             fs::remove(site / "plates/QBRW/airport-diagram_paper.png");
+             fs::create_directory(site / "plates/QBRW/airport-diagram_paper.png");
          },
          0, {}},
         // What changed cannot be known without the previous set: refused.
@@ -400,13 +370,13 @@ TEST(Publish, ADamagedOrTamperedSiteOrPreviousSetStaysInsideItsFolder) {
          [](const fs::path& site, const fs::path&) { changeIndex(site, "plate-tool (Quorvan) ", "site maker "); }, 2,
          {"plate-tool: --previous: 'site/index.json': not the index of a published set: what changed cannot be known"}},
         {"a previous plate file up and out", true,
-         [](const fs::path& site, const fs::path&) { changeIndex(site, "plates/QBRW/BRWAPT.KDR", "../../outside/canary.KDR"); },
+         [](const fs::path& site, const fs::path&) { changeIndex(site, "plates/QBRW/airport-diagram.KDR", "../../outside/canary.KDR"); },
          2,
          {"plate-tool: --previous: 'site/index.json': damaged (a plate's 'files': '../../outside/canary.KDR' is not a "
           "path inside the site): what changed cannot be known"}},
         {"an absolute previous plate file", true,
          [](const fs::path& site, const fs::path& outside) {
-             changeIndex(site, "plates/QBRW/BRWAPT.KDR", (outside / "canary.KDR").string());
+             changeIndex(site, "plates/QBRW/airport-diagram.KDR", (outside / "canary.KDR").string());
          },
          2, {"plate-tool: --previous: 'site/index.json': damaged (a plate's 'files': '/*"}},
         {"a previous booklet through a linked folder", true,
@@ -418,17 +388,17 @@ TEST(Publish, ADamagedOrTamperedSiteOrPreviousSetStaysInsideItsFolder) {
          {"plate-tool: --previous: 'site/index.json': damaged (a booklet's 'file': 'booklets/../../plates/BRWAPT.KDR' is "
           "not a path inside the site): what changed cannot be known"}},
         {"a previous plate without its file", true,
-         [](const fs::path& site, const fs::path&) { changeIndex(site, "\"plates/QBRW/BRWAPT.KDR\",", ""); }, 2,
+         [](const fs::path& site, const fs::path&) { changeIndex(site, "\"plates/QBRW/airport-diagram.KDR\",", ""); }, 2,
          {"plate-tool: --previous: 'site/index.json': damaged (the plate 'BRWAPT.KDR' lists no plate file): what changed "
           "cannot be known"}},
         {"a previous plate file planted as a link", true,
          [](const fs::path& site, const fs::path& outside) {
-             replaceWithLink(site / "plates/QBRW/BRWAPT.KDR", outside / "canary.KDR");
+             replaceWithLink(site / "plates/QBRW/airport-diagram.KDR", outside / "canary.KDR");
          },
-         2, {"plate-tool: --previous: cannot read 'site/plates/QBRW/BRWAPT.KDR': is a symbolic link: no site made"}},
+         2, {"plate-tool: --previous: cannot read 'site/plates/QBRW/airport-diagram.KDR': is a symbolic link: no site made"}},
         {"a previous plate file that is a FIFO", true,
-         [](const fs::path& site, const fs::path&) { replaceWithFifo(site / "plates/QBRW/BRWAPT.KDR"); }, 2,
-         {"plate-tool: --previous: cannot read 'site/plates/QBRW/BRWAPT.KDR': is a FIFO (named pipe): no site made"}},
+         [](const fs::path& site, const fs::path&) { replaceWithFifo(site / "plates/QBRW/airport-diagram.KDR"); }, 2,
+         {"plate-tool: --previous: cannot read 'site/plates/QBRW/airport-diagram.KDR': is a FIFO (named pipe): no site made"}},
     };
     // Each row on its own: a failed assertion ends its row only.
     auto check = [](const auto& c) {
@@ -472,8 +442,8 @@ TEST(Publish, ADamagedOrTamperedSiteOrPreviousSetStaysInsideItsFolder) {
 
         // Nothing outside was written, linked or taken into the site.
         EXPECT_EQ(statesOf(outside), outsideBefore);
-        EXPECT_EQ(nameBeginningWith(dir.path(), ".site"), "") << "left beside the site";
-        EXPECT_EQ(nameBeginningWith(dir.path(), ".new"), "") << "left beside the new site";
+        EXPECT_EQ(nameBeginningWith(dir.path(), ".site.publish-"), "") << "left beside the site";
+        EXPECT_EQ(nameBeginningWith(dir.path(), ".new.publish-"), "") << "left beside the new site";
         if (c.previous) {
             EXPECT_FALSE(fs::exists(dir.path() / "new")) << "no site made";
             return;
@@ -486,7 +456,7 @@ TEST(Publish, ADamagedOrTamperedSiteOrPreviousSetStaysInsideItsFolder) {
         EXPECT_EQ(filesOf(site).size(), made.size());
         // The pictures are the plates' own.
         ASSERT_EQ(plateTool(dir, "render plates/BRWAPT.KDR -o apt.png").status, 0);
-        EXPECT_EQ(readFile((site / "plates/QBRW/BRWAPT.png").string()), readFile(dir.file("apt.png")));
+        EXPECT_EQ(readFile((site / "plates/QBRW/airport-diagram.png").string()), readFile(dir.file("apt.png")));
         // A damaged index: every plate drawn again, no booklet taken from the site before.
         if (!c.lines.empty())
             for (const auto& [path, state] : made) {
@@ -505,7 +475,8 @@ TEST(Publish, ADamagedOrTamperedSiteOrPreviousSetStaysInsideItsFolder) {
 TEST(Publish, APreviousFolderOfPlatesIsReadWhole) {
     TemporaryDirectory dir;
     const std::string plates = samplesIn(dir, "plates");
-    for (int k = 1; k <= 60; ++k) fs::copy_file(kSamples + "/BRWILS27.KDR", plates + "/P" + std::to_string(k) + ".KDR");
+    for (int k = 1; k <= 60; ++k)
+        writeFile(plates + "/P" + std::to_string(k) + ".KDR", PlateBytes(2).line(10, 100, 600, 100 + k, k % 15).withEnd());
     const ToolRun r = publish(dir, "plates -o site --previous plates -j 8");
     ASSERT_EQ(r.status, 0) << r.errors;
     EXPECT_EQ(messages(r.errors), std::vector<std::string>{
@@ -562,7 +533,8 @@ TEST(Booklet, ContentsHeadersFootersPicturesLabelsAndOutline) {
     const std::string info = shellOutput(dir, "pdfinfo " + quoted(pdf), status);
     ASSERT_EQ(status, 0);
     EXPECT_NE(info.find("Title:           Hartwick Valley: BRANWELL (QBRW)\n"), std::string::npos) << info;
-    EXPECT_NE(info.find("Subject:         The plates of BRANWELL (QBRW), effective 2027-01-28\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("Subject:         The plates of BRANWELL (QBRW), effective 2027-01-28 until 2027-02-25\n"),
+              std::string::npos) << info;
     EXPECT_NE(info.find("CreationDate:    Sun Jan 31 00:00:00 2027 UTC\n"), std::string::npos) << info;
     EXPECT_NE(info.find("Pages:           8\n"), std::string::npos) << "a contents page, then the plates' seven";
     EXPECT_NE(info.find("Page size:       396 x 612 pts"), std::string::npos);
@@ -638,17 +610,19 @@ TEST(Booklet, APlatesOwnPdfIsItsSheetsAndFollowsTheSetsDates) {
     TemporaryDirectory dir;
     samplesIn(dir, "plates");
     ASSERT_EQ(publish(dir, "plates -o site --title 'Hartwick Valley' --effective 2027-01-28").status, 0);
-    const std::string pdf = dir.file("site/plates/QBRW/BRWSID.pdf");
+    const std::string pdf = dir.file("site/plates/QBRW/tovak2-departure.pdf");
     int status = 0;
     const std::string info = shellOutput(dir, "pdfinfo " + quoted(pdf), status);
     EXPECT_NE(info.find("Title:           TOVAK2 DEPARTURE, BRANWELL (QBRW)\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("Subject:         A plate of Hartwick Valley, effective 2027-01-28 until 2027-02-25\n"),
+              std::string::npos) << info;
     EXPECT_NE(info.find("Pages:           5\n"), std::string::npos) << "text page 1, and the four others holding text";
     EXPECT_NE(info.find("Page size:       396 x 612 pts"), std::string::npos);
     EXPECT_EQ(words(pdfText(dir, pdf, 1)),
               "Hartwick Valley Effective 2027-01-28 until 2027-02-25 BRANWELL (QBRW) TOVAK2 DEPARTURE BRWSID.KDR, text page 1 page 1 of 5");
     EXPECT_EQ(words(pdfText(dir, pdf, 5)),
               "Hartwick Valley Effective 2027-01-28 until 2027-02-25 BRANWELL (QBRW) TOVAK2 DEPARTURE BRWSID.KDR, text page 5 page 5 of 5");
-    const std::string page = readFile(dir.file("site/plates/QBRW/BRWSID.html"));
+    const std::string page = readFile(dir.file("site/plates/QBRW/tovak2-departure.html"));
     EXPECT_NE(page.find("5 sheets of 5.5x8.5 paper"), std::string::npos) << "the page names what the PDF holds";
     ASSERT_EQ(publish(dir, "plates -o site --title 'Hartwick Valley' --effective 2027-02-25").status, 0);
     EXPECT_EQ(words(pdfText(dir, pdf, 1)),
@@ -751,10 +725,10 @@ TEST(Publish, TheThumbnailsAreThoseOfTheThumbnailer) {
         SCOPED_TRACE(palette);
         fs::remove_all(dir.path() / "site");
         ASSERT_EQ(publish(dir, std::string("plates -o site --palette ") + palette).status, 0);
-        for (const char* name : {"BRWAPT", "BRWSID"}) {
+        for (const auto& [name, slug] : {std::pair{"BRWAPT", "airport-diagram"}, std::pair{"BRWSID", "tovak2-departure"}}) {
             ASSERT_EQ(plateTool(dir, std::string("thumbnail -s 128 --palette ") + palette + " plates/" + name +
                                          ".KDR thumb.png").status, 0);
-            EXPECT_EQ(readFile(dir.file(std::string("site/plates/QBRW/") + name + "-thumb.png")), readFile(dir.file("thumb.png")));
+            EXPECT_EQ(readFile(dir.file(std::string("site/plates/QBRW/") + slug + "_thumb.png")), readFile(dir.file("thumb.png")));
         }
     }
 }

@@ -87,7 +87,7 @@ if(PART STREQUAL "install")
   file(REMOVE_RECURSE "${SCRATCH}/site")
   execute_process(COMMAND "${root}/usr/bin/plate-tool" publish "${root}/usr/share/quorvan/samples" -o "${SCRATCH}/site"
                   RESULT_VARIABLE status ERROR_VARIABLE errors)
-  if(NOT status EQUAL 0 OR NOT EXISTS "${SCRATCH}/site/plates/QBRW/BRWAPT.html")
+  if(NOT status EQUAL 0 OR NOT EXISTS "${SCRATCH}/site/plates/QBRW/airport-diagram.html")
     string(APPEND failures "the packaged plate-tool could not publish the packaged samples: ${errors}\n")
   endif()
   # With the web edition or without it, the package says which: the web edition is in it, or

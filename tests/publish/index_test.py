@@ -206,10 +206,11 @@ class IndexTest(unittest.TestCase):
         star.click()
         driver.refresh()
         self.assertEqual(driver.find_element(By.CSS_SELECTOR, 'main button.star').get_attribute('aria-pressed'), 'true')
-        # Twelve plates opened: the last ten, the last first.
-        pages = ['plates/QAS2/%s.html' % n for n in ('AS2APT', 'AS2SID', 'AS2RNV10', 'AS2RNV2', 'AS2ILS27', 'AS2ILS9')]
-        pages += ['plates/QA10/AS10APT.html', 'plates/QA10/AS10VOR.html', 'plates/QCLD/CLDAPT.html',
-                  'plates/QCLD/CLDSTAR.html', 'plates/QBRW/BRWILS27.html', 'plates/QAS2/AS2SID.html']
+        # Twelve plates opened: the last ten, the last first. (Each plate's page is named by its procedure.)
+        pages = ['plates/QAS2/%s.html' % n for n in ('airport-diagram', 'meril1-departure', 'rnav-rwy-10', 'rnav-rwy-2',
+                                                     'ils-rwy-27', 'ils-rwy-9')]
+        pages += ['plates/QA10/airport-diagram.html', 'plates/QA10/vor-rwy-36.html', 'plates/QCLD/airport-diagram.html',
+                  'plates/QCLD/kirby2-arrival.html', 'plates/QBRW/ils-or-loc-rwy-27.html', 'plates/QAS2/meril1-departure.html']
         titles = {}
         for page in pages:
             driver.get(self.server.base + page)
@@ -219,10 +220,10 @@ class IndexTest(unittest.TestCase):
         self.assertEqual(mine(), ['QAS2', 'QCLD'], 'in the order of the list')
         self.assertEqual(driver.find_element(By.CSS_SELECTOR, '#a-QAS2 button.star').get_attribute('aria-pressed'), 'true')
         recent = driver.find_elements(By.CSS_SELECTOR, '#recent li')
-        wanted = ['plates/QAS2/AS2SID.html', 'plates/QBRW/BRWILS27.html', 'plates/QCLD/CLDSTAR.html',
-                  'plates/QCLD/CLDAPT.html', 'plates/QA10/AS10VOR.html', 'plates/QA10/AS10APT.html',
-                  'plates/QAS2/AS2ILS9.html', 'plates/QAS2/AS2ILS27.html', 'plates/QAS2/AS2RNV2.html',
-                  'plates/QAS2/AS2RNV10.html']
+        wanted = ['plates/QAS2/meril1-departure.html', 'plates/QBRW/ils-or-loc-rwy-27.html', 'plates/QCLD/kirby2-arrival.html',
+                  'plates/QCLD/airport-diagram.html', 'plates/QA10/vor-rwy-36.html', 'plates/QA10/airport-diagram.html',
+                  'plates/QAS2/ils-rwy-9.html', 'plates/QAS2/ils-rwy-27.html', 'plates/QAS2/rnav-rwy-2.html',
+                  'plates/QAS2/rnav-rwy-10.html']
         self.assertEqual([li.find_element(By.TAG_NAME, 'a').get_attribute('href') for li in recent],
                          [self.server.base + p for p in wanted])
         self.assertEqual(recent[1].text, 'ILS OR LOC RWY 27 · BRANWELL (QBRW)')
@@ -261,7 +262,7 @@ class IndexTest(unittest.TestCase):
             driver.get(self.server.base + 'airports/QAS2.html')
             driver.find_element(By.CSS_SELECTOR, 'main button.star').click()
             driver.find_element(By.CSS_SELECTOR, 'button.add-trip').click()
-            driver.get(self.server.base + 'plates/QBRW/BRWSID.html')
+            driver.get(self.server.base + 'plates/QBRW/tovak2-departure.html')
             # On a phone the bar's controls fold under its menu.
             menu = driver.find_element(By.CSS_SELECTOR, 'header.bar button.menu')
             if menu.is_displayed():

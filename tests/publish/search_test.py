@@ -148,7 +148,7 @@ class SearchTest(unittest.TestCase):
         self.assertEqual(self.search_page_files(), ['BRWSID', 'CLDSTAR'])
         self.assertIn('kind=sid', self.driver.current_url)
         # Beside the box on another page: a list of the same kinds.
-        self.driver.get(self.server.base + 'plates/QBRW/BRWAPT.html')
+        self.driver.get(self.server.base + 'plates/QBRW/airport-diagram.html')
         kinds = self.driver.find_element(By.CSS_SELECTOR, 'form.search select[name="kind"]')
         self.assertEqual([o.text for o in kinds.find_elements(By.TAG_NAME, 'option')],
                          ['All plates', 'Airport diagrams', 'SID/STAR', 'Approaches'])
@@ -156,7 +156,8 @@ class SearchTest(unittest.TestCase):
         self.driver.find_element(By.ID, 'q').send_keys('CALDER')
         self.wait_until("return window.quorvanLastSearch && window.quorvanLastSearch.query === 'CALDER';")
         box = [a.get_attribute('href') for a in self.driver.find_elements(By.CSS_SELECTOR, '#search-results li > a')]
-        self.assertEqual([re.sub(r'.*/|\.html.*', '', h) for h in box], ['CLDILS12', 'CLDIL12L', 'CLDRNV2', 'CLDRNV10'])
+        # (each plate's page named by its procedure)
+        self.assertEqual([re.sub(r'.*/|\.html.*', '', h) for h in box], ['ils-rwy-12', 'ils-rwy-12l', 'rnav-rwy-2', 'rnav-rwy-10'])
         # Enter takes the query and the kind to the search page.
         self.driver.find_element(By.ID, 'q').send_keys(Keys.ENTER)
         self.wait_until("return location.pathname.endsWith('/search.html') && window.quorvanLastSearch;")
@@ -223,7 +224,7 @@ class SearchTest(unittest.TestCase):
         self.assertGreater(zoom, 1, 'zoomed in')
         self.assertEqual(zoom, int(zoom), 'a whole zoom')
         self.assertTrue(inside, 'the outline is in view')
-        self.assertEqual((src, said), ('BRWILS27.png', 'Found 1 of 3 (n, N)'))
+        self.assertEqual((src.split('?v=')[0], said), ('ils-or-loc-rwy-27.png', 'Found 1 of 3 (n, N)'))
         # The outline is over the picture's own pixels of the text: ink there, in the text's colour.
         (width, _), rgb = site_test.render_rgb(plate)
         x, y, w, h = pelko[0]
@@ -258,7 +259,7 @@ class SearchTest(unittest.TestCase):
             box, _, inside, src, said = self.outline()
             page = record[3]
             self.assertEqual(tuple(box), place(record))
-            self.assertEqual((src, said), ('BRWSID-p%d.png' % page, 'Found %d of 3, text page %d (n, N)' % (at + 1, page)))
+            self.assertEqual((src.split('?v=')[0], said), ('tovak2-departure_p%d.png' % page, 'Found %d of 3, text page %d (n, N)' % (at + 1, page)))
             self.assertTrue(inside)
             self.assertEqual(self.image_rgb(), site_test.render_rgb(plate, '--page', str(page)))
             if at + 1 < len(contact):
@@ -271,7 +272,7 @@ class SearchTest(unittest.TestCase):
         self.driver.execute_script("location.hash = '#hit=10,547,210,7,1';")
         self.wait_until("return document.querySelector('.hits [role=status]').textContent === 'Found 1 of 1';")
         self.assertEqual(self.outline()[0], [10, 547, 210, 7])
-        self.assertEqual(self.outline()[3], 'BRWSID.png')
+        self.assertEqual(self.outline()[3].split('?v=')[0], 'tovak2-departure.png')
         self.assertEqual(self.image_rgb(), site_test.render_rgb(plate))
 
     def image_rgb(self):
@@ -294,12 +295,12 @@ class SearchTest(unittest.TestCase):
                          'hit=' + ';'.join(['x'] * 5000), 'other=1'):
             with self.subTest(fragment=fragment):
                 self.driver.get('about:blank')
-                self.driver.get(self.server.base + 'plates/QBRW/BRWAPT.html#' + fragment)
+                self.driver.get(self.server.base + 'plates/QBRW/airport-diagram.html#' + fragment)
                 self.wait_until("return document.querySelector('.chart').dataset.zoom !== undefined;")
                 self.assertTrue(self.driver.execute_script("return document.querySelector('.hits').hidden && "
                                                            "document.querySelector('.chart .hit').hidden;"))
         # One good place among bad ones is shown, cut to the picture.
-        self.driver.get(self.server.base + 'plates/QBRW/BRWAPT.html#hit=x;630,10,60,7;1,1,1')
+        self.driver.get(self.server.base + 'plates/QBRW/airport-diagram.html#hit=x;630,10,60,7;1,1,1')
         self.wait_until("return !document.querySelector('.hits').hidden;")
         self.assertEqual(self.outline()[0], [630, 10, 10, 7])
 

@@ -84,8 +84,8 @@ class SetViewerTest(unittest.TestCase):
         self.wait_until(WAITING)
 
     def test_the_file_select_lists_the_sets_plates_in_the_index_order_each_fetched_when_opened(self):
-        self.open_viewer('plates/QBRW/BRWILS27.html')
-        self.assertEqual(self.shown_plate(), '../plates/QBRW/BRWILS27.KDR')
+        self.open_viewer('plates/QBRW/ils-or-loc-rwy-27.html')
+        self.assertEqual(self.shown_plate(), '../plates/QBRW/ils-or-loc-rwy-27.KDR')
         self.key(Keys.ESCAPE)
         self.assertIsNone(self.shown_plate(), 'the file select')
         # The k-th name the file select shows is the index's k-th plate; after the last, the first.
@@ -98,18 +98,18 @@ class SetViewerTest(unittest.TestCase):
             shown.append(self.shown_plate())
             self.key(Keys.ESCAPE)
         self.assertEqual(shown, wanted)
-        self.assertIn('../plates/QAS2/kelso_approach_notes-', ' '.join(shown), 'a name that is no DOS name is listed too')
+        self.assertIn('../plates/QAS2/visual-rwy-2.KDR', shown, 'a plate whose file has no DOS name is listed too')
         # Each plate's file was fetched once, when it was first opened, and no other was.
         fetched = sorted(p for p, _ in self.server.sent if p.endswith('.KDR'))
         self.assertEqual(fetched, sorted(p['files'][0] for p in self.plates))
         self.assertFalse([p for p, _ in self.server.sent if p.startswith('viewer/samples/')])
 
     def test_esc_at_the_file_select_goes_back_to_the_page_it_came_from_or_the_index(self):
-        self.open_viewer('plates/QAS2/AS2RNV2.html')
+        self.open_viewer('plates/QAS2/rnav-rwy-2.html')
         self.key(' ')  # the plate's scroll keys are the viewer's: nothing leaves
         self.key(Keys.ESCAPE)
         ActionChains(self.driver).send_keys(Keys.ESCAPE).perform()
-        self.wait_until("return location.pathname.endsWith('/plates/QAS2/AS2RNV2.html');")
+        self.wait_until("return location.pathname.endsWith('/plates/QAS2/rnav-rwy-2.html');")
         self.assertEqual(self.driver.find_element(By.TAG_NAME, 'h1').text.split('\n')[0], 'RNAV RWY 2')
         # Opened without a page before it: the index.
         self.driver.get(self.server.base + 'viewer/index.html?program=viewer')
@@ -119,7 +119,7 @@ class SetViewerTest(unittest.TestCase):
         self.assertEqual(self.driver.find_element(By.TAG_NAME, 'h1').text, 'Hartwick Valley charts')
 
     def test_the_sets_viewer_has_no_editor_whatever_its_address_asks(self):
-        for query in ('program=editor', 'program=editor&plate=../plates/QBRW/BRWAPT.KDR', 'program=viewer'):
+        for query in ('program=editor', 'program=editor&plate=../plates/QBRW/airport-diagram.KDR', 'program=viewer'):
             with self.subTest(query=query):
                 self.driver.get(self.server.base + 'viewer/index.html?' + query)
                 self.wait_until(WAITING)

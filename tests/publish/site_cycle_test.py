@@ -37,11 +37,6 @@ def plate_name(n):
     return 'P%03d%s.KDR' % (n, KINDS[n % 3])
 
 
-def plate_page(n):
-    """A plate's page in the site: its airport's folder (the header's identifier, Q and its number)."""
-    return 'plates/Q%03d/%s.html' % (n, plate_name(n)[:-4])
-
-
 def plate_bytes(n, revised):
     """Plate n: a sample of its kind at an airport of its own; revised, its ATIS frequency typed
     again, as a new cycle changes it."""
@@ -118,6 +113,7 @@ class CycleTest(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix='site-', dir=self.work)
         self.servers, self.drivers = [], []
+        self.plates = {}  # of every set published, by file name: its page and files, as index.json names them
 
     def tearDown(self):
         for d in self.drivers:
@@ -131,7 +127,13 @@ class CycleTest(unittest.TestCase):
         status, errors = site_test.publish(self.cycles[cycle], site, '--title', title,
                                            '--effective', CYCLE_1 if cycle == 1 else CYCLE_2, *more)
         self.assertEqual(status, 0, errors)
+        with open(os.path.join(site, 'index.json')) as f:
+            self.plates.update({p['file']: p for p in json.load(f)['plates']})
         return site
+
+    def plate_page(self, n):
+        """Plate n's page in the site (of the set that last held it)."""
+        return self.plates[plate_name(n)]['page']
 
     def serve(self, folder):
         s = StaticServer(folder)
@@ -206,14 +208,24 @@ class CycleTest(unittest.TestCase):
         server = self.serve(site)
         driver = self.open_browser('2027-02-01')
         self.first_visit(driver, server)
+        # (a plate's page is named by its header: its airport's folder, its procedure)
+        self.assertEqual([self.plate_page(n) for n in (0, 37)], ['plates/Q000/airport-diagram.html',
+                                                                 'plates/Q037/ils-or-loc-rwy-27.html'])
         for n in (0, 30, 37):
-            self.assertEqual(self.visit(driver, server.base + plate_page(n)), '', plate_name(n))
+            self.assertEqual(self.visit(driver, server.base + self.plate_page(n)), '', plate_name(n))
         self.assertIn('ATIS 127.35', self.text_of_page(driver))
+        # A host may say a file is not modified when its time is the same to the second (this
+        # one does): the new set's pictures of the changed plate get the old ones' times, and
+        # must still be shown new.
+        pictures = [f for f in self.plates[plate_name(0)]['files'] if f.endswith('.png')]
+        times = {f: os.stat(os.path.join(site, f)).st_mtime for f in pictures}
         self.publish(2, site)
+        for f, t in times.items():
+            os.utime(os.path.join(site, f), (t, t))
         self.set_clock(driver, '2027-03-01')
 
         # A changed plate: its new picture, text and dates, with nothing to say.
-        self.assertEqual(self.visit(driver, server.base + plate_page(0)), '')
+        self.assertEqual(self.visit(driver, server.base + self.plate_page(0)), '')
         self.assertTrue(driver.find_element(By.CSS_SELECTOR, 'header.bar .dates').text.startswith('effective ' + CYCLE_2))
         self.assertIn('effective ' + CYCLE_2, driver.find_element(By.CSS_SELECTOR, 'p.about').text)
         self.assertIn('ATIS 127.40', self.text_of_page(driver))
@@ -224,23 +236,23 @@ class CycleTest(unittest.TestCase):
                 f.write(plate_bytes(0, True))
             self.assertEqual(self.image_rgb(driver, '.chart img.screen'), site_test.render_rgb(revised))
         # One that did not change: the page of the new set.
-        self.assertEqual(self.visit(driver, server.base + plate_page(30)), '')
+        self.assertEqual(self.visit(driver, server.base + self.plate_page(30)), '')
         self.assertIn('effective ' + CYCLE_2, driver.find_element(By.CSS_SELECTOR, 'p.about').text)
         # A removed plate's page, which the browser kept: not shown, and said to be gone, in
         # words that name it.
-        driver.get(server.base + plate_page(37))
+        driver.get(server.base + self.plate_page(37))
         self.assertEqual(driver.find_element(By.TAG_NAME, 'h1').text, 'Not in the chart set')
         self.assertEqual(driver.find_element(By.CSS_SELECTOR, 'p.warning').text,
                          'The chart set published here (effective %s) no longer holds ILS OR LOC RWY 27 of BRANWELL '
                          '(Q037) (%s): do not use a copy of it kept or printed before.' % (CYCLE_2, plate_name(37)))
         # An added one.
-        self.assertEqual(self.visit(driver, server.base + plate_page(40)), '')
+        self.assertEqual(self.visit(driver, server.base + self.plate_page(40)), '')
         self.assertEqual(driver.find_element(By.TAG_NAME, 'h1').text, 'ILS OR LOC RWY 27 New')
         # The kept set is now cycle 2's, the pages visited with it, and cycle 1's is gone.
         kept = self.wait_for_kept(driver, server, site)
         for n in (0, 30, 40):
-            self.assertIn(plate_page(n), kept)
-        self.assertNotIn(plate_page(37), kept)
+            self.assertIn(self.plate_page(n), kept)
+        self.assertNotIn(self.plate_page(37), kept)
         self.assertEqual(self.visit(driver, server.base + 'index.html'), '')
         self.assertEqual(driver.find_element(By.ID, 'offline').text,
                          'This browser keeps the set effective %s for offline use.' % CYCLE_2)
@@ -261,7 +273,7 @@ class CycleTest(unittest.TestCase):
         # The plates' pages, the index, the search, the trip and a page for each airport.
         self.assertEqual(len([p for p in pages if p.startswith('plates/')]), 40)
         self.assertEqual(len([p for p in pages if p.startswith('airports/')]) + 43, len(pages))
-        for page in ('index.html', 'search.html', plate_page(11)):
+        for page in ('index.html', 'search.html', self.plate_page(11)):
             self.assertEqual(self.visit(driver, server.base + page), '', page)
         self.assertEqual(driver.find_element(By.TAG_NAME, 'h1').text, 'TOVAK2 DEPARTURE')
         self.image_rgb(driver, '.chart img.screen')
@@ -273,7 +285,7 @@ class CycleTest(unittest.TestCase):
                              'this browser is offline and cannot tell.' % (CYCLE_1, UNTIL_1), page)
         # Online again with the same set: still past its dates, and said so.
         server.start()
-        self.assertEqual(self.visit(driver, server.base + plate_page(11)),
+        self.assertEqual(self.visit(driver, server.base + self.plate_page(11)),
                          'Expired: the set effective %s was in force until %s and may have been superseded.'
                          % (CYCLE_1, UNTIL_1))
 
@@ -282,7 +294,7 @@ class CycleTest(unittest.TestCase):
         server = self.serve(site)
         driver = self.open_browser('2027-01-27')
         self.first_visit(driver, server)
-        self.assertEqual(self.visit(driver, server.base + plate_page(3)),
+        self.assertEqual(self.visit(driver, server.base + self.plate_page(3)),
                          'Not yet in force: this set takes effect on %s.' % CYCLE_1)
 
     # ---- A kept set is never lost ----
@@ -297,7 +309,7 @@ class CycleTest(unittest.TestCase):
         self.keep_everything(driver, server)
         files = self.set_files(site)
         self.assertEqual(self.set_caches(driver, server), {self.set_id(site): files})
-        self.visit(driver, server.base + plate_page(4))
+        self.visit(driver, server.base + self.plate_page(4))
         driver.find_element(By.LINK_TEXT, 'Open in the viewer').click()
         self.wait_until(driver, "return typeof Module !== 'undefined' && Module.quorvanWaitingForKey && "
                                 "Module.quorvanWaitingForKey();", 60)
@@ -348,7 +360,7 @@ class CycleTest(unittest.TestCase):
         self.assertEqual(before, {self.set_id(site): self.set_files(site)})
         airport_pages = sorted(p for p in self.set_files(site) if p.startswith('airports/'))
         self.publish(2, site)
-        missing = 'plates/Q005/P005SID-p3.png'
+        missing = next(f for f in self.plates[plate_name(5)]['files'] if f.endswith('_p3.png'))
         os.rename(os.path.join(site, missing), os.path.join(self.folder, 'away.png'))
         self.set_clock(driver, '2027-03-01')
         driver.get(server.base + 'index.html')
@@ -361,9 +373,9 @@ class CycleTest(unittest.TestCase):
         server.stop()
         copy = 'this copy is of the set effective %s.' % CYCLE_1
         cases = [('index.html', 'Superseded: the set effective %s is out; %s' % (CYCLE_2, copy)),
-                 (plate_page(0), 'Superseded: this plate has changed in the set effective %s; %s' % (CYCLE_2, copy)),
-                 (plate_page(37), 'Withdrawn: the set effective %s no longer holds this plate; %s' % (CYCLE_2, copy)),
-                 (plate_page(30), 'This plate is the same in the set effective %s, published since this copy.' % CYCLE_2)]
+                 (self.plate_page(0), 'Superseded: this plate has changed in the set effective %s; %s' % (CYCLE_2, copy)),
+                 (self.plate_page(37), 'Withdrawn: the set effective %s no longer holds this plate; %s' % (CYCLE_2, copy)),
+                 (self.plate_page(30), 'This plate is the same in the set effective %s, published since this copy.' % CYCLE_2)]
         expired = ('Expired: the set effective %s was in force until %s and may have been superseded; this browser is '
                    'offline and cannot tell.' % (CYCLE_1, UNTIL_1))
         for page, words in cases:
@@ -389,7 +401,7 @@ class CycleTest(unittest.TestCase):
         if not isinstance(again, bool):
             again.click()
         self.assertEqual(self.wait_for_kept(driver, server, site), self.set_files(site))
-        self.assertEqual(self.visit(driver, server.base + plate_page(0)), '')
+        self.assertEqual(self.visit(driver, server.base + self.plate_page(0)), '')
 
 
 def main():

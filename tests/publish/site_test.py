@@ -42,6 +42,8 @@ PLATE_TOOL = None
 SAMPLES = None
 EPOCH = '1801353600'  # 2027-01-31 00:00 UTC
 COMPRESSED = ('.html', '.js', '.css', '.json', '.webmanifest', '.atom', '.svg')
+# The samples' files in a site are named by what their header strips name them.
+SLUG = {'BRWAPT': 'airport-diagram', 'BRWILS27': 'ils-or-loc-rwy-27', 'BRWSID': 'tovak2-departure'}
 
 
 def run(args, **kw):
@@ -319,12 +321,13 @@ class SiteTest(unittest.TestCase):
     def test_the_search_finds_a_frequency_a_fix_and_an_airport(self):
         server = self.serve()
         driver = self.open_browser()
-        driver.get(server.base + 'plates/QBRW/BRWSID.html')
+        driver.get(server.base + 'plates/QBRW/tovak2-departure.html')
         cases = [('121.85', {'BRWAPT'}, True), ('PELKO', {'BRWILS27'}, False), ('pelk', {'BRWILS27'}, False),
                  ('qbrw', {'BRWAPT', 'BRWSID', 'BRWILS27'}, False), ('tovak2', {'BRWSID'}, False),
                  ('RWY 27 PELKO', {'BRWILS27'}, False), ('no such fix', set(), False)]
         for query, wanted, among in cases:
             found = {re.sub(r'.*/|\.html$', '', h) for h in self.search(driver, query)}
+            wanted = {SLUG[name] for name in wanted}
             if among:
                 self.assertTrue(wanted <= found, (query, found))
             else:
@@ -340,7 +343,7 @@ class SiteTest(unittest.TestCase):
         server = self.serve()
         driver = self.open_browser(size='1280,1200')
         for name in ('BRWAPT', 'BRWILS27', 'BRWSID'):
-            driver.get(server.base + 'plates/QBRW/%s.html' % name)
+            driver.get(server.base + 'plates/QBRW/%s.html' % SLUG[name])
             plate = os.path.join(SAMPLES, name + '.KDR')
             self.assertEqual(self.image_rgb(driver, '.chart img.screen'), render_rgb(plate), name)
             self.assertEqual(self.image_rgb(driver, '.chart img.paper'), render_rgb(plate, '--palette', 'paper'), name)
@@ -350,7 +353,7 @@ class SiteTest(unittest.TestCase):
             self.assertEqual(night, (size, b''.join(NIGHT[i] for i in rgb)), name)
             driver.find_element(By.CSS_SELECTOR, 'input[name="palette"][value="screen"]').click()
         # Pixel for pixel, each pixel of the plate is a square of the screen's.
-        driver.get(server.base + 'plates/QBRW/BRWAPT.html')
+        driver.get(server.base + 'plates/QBRW/airport-diagram.html')
         driver.find_element(By.CSS_SELECTOR, 'button[data-zoom="1"]').click()
         self.wait_until(driver, "return document.querySelector('.chart').dataset.zoom === '1';")
         (width, height), want = render_rgb(os.path.join(SAMPLES, 'BRWAPT.KDR'))
@@ -365,8 +368,8 @@ class SiteTest(unittest.TestCase):
 
     def test_the_night_pictures_share_the_screens_rows_and_each_ink_is_3_to_1_on_black(self):
         for name in ('BRWAPT', 'BRWILS27', 'BRWSID'):
-            chunks = {palette: png_chunks(os.path.join(self.site, 'plates', 'QBRW', name + suffix + '.png'))
-                      for palette, suffix in (('screen', ''), ('paper', '-paper'), ('night', '-night'))}
+            chunks = {palette: png_chunks(os.path.join(self.site, 'plates', 'QBRW', SLUG[name] + suffix + '.png'))
+                      for palette, suffix in (('screen', ''), ('paper', '_paper'), ('night', '_night'))}
             self.assertEqual(chunks['night']['IDAT'], chunks['screen']['IDAT'], 'one compression for the three')
             self.assertEqual(chunks['paper']['IDAT'], chunks['screen']['IDAT'])
             colours = [chunks['night']['PLTE'][3 * i:3 * i + 3] for i in range(16)]
@@ -377,7 +380,7 @@ class SiteTest(unittest.TestCase):
 
     # ---- The chart at six sizes ----
 
-    def open_plate(self, server, size, page='plates/QBRW/BRWILS27.html', dark=False):
+    def open_plate(self, server, size, page='plates/QBRW/ils-or-loc-rwy-27.html', dark=False):
         """A plate page in a window of `size` (a phone's as a phone shows it), once its chart is placed."""
         driver = self.open_browser(size='2600,1600')
         width, height = size
@@ -536,7 +539,7 @@ class SiteTest(unittest.TestCase):
     def test_the_buttons_zoom_in_steps_and_the_arrow_keys_pan(self):
         server = self.serve()
         driver = self.open_browser()
-        driver.get(server.base + 'plates/QBRW/BRWILS27.html')
+        driver.get(server.base + 'plates/QBRW/ils-or-loc-rwy-27.html')
         img = driver.find_element(By.CSS_SELECTOR, '.chart img.screen')
         driver.find_element(By.CSS_SELECTOR, 'button[data-zoom="1"]').click()
         self.assertEqual(img.size['width'], 640)
@@ -554,23 +557,23 @@ class SiteTest(unittest.TestCase):
     def test_the_colours_switch_and_are_remembered_by_day_and_at_night(self):
         server = self.serve()
         driver = self.open_browser()
-        driver.get(server.base + 'plates/QBRW/BRWAPT.html')
+        driver.get(server.base + 'plates/QBRW/airport-diagram.html')
         shown = ("return [...document.querySelectorAll('.chart img')].filter(i => getComputedStyle(i).display !== 'none')"
                  ".map(i => i.className).join();")
         self.assertEqual(driver.execute_script(shown), 'screen')
         driver.find_element(By.CSS_SELECTOR, 'input[name="palette"][value="paper"]').click()
         self.assertEqual(driver.execute_script(shown), 'paper')
-        driver.get(server.base + 'plates/QBRW/BRWSID.html')
+        driver.get(server.base + 'plates/QBRW/tovak2-departure.html')
         self.assertEqual(driver.execute_script(shown), 'paper', 'the choice is kept')
         driver.find_element(By.CSS_SELECTOR, 'input[name="palette"][value="screen"]').click()
         self.assertEqual(driver.execute_script(shown), 'screen')
         # At night the page is dark and the chart in the night's colours, until chosen otherwise.
         driver.execute_cdp_cmd('Emulation.setEmulatedMedia', {'features': [{'name': 'prefers-color-scheme', 'value': 'dark'}]})
-        driver.get(server.base + 'plates/QBRW/BRWSID.html')
+        driver.get(server.base + 'plates/QBRW/tovak2-departure.html')
         self.assertEqual(driver.execute_script(shown), 'night')
         self.assertLess(self.background_luminance(driver), 0.05)
         driver.find_element(By.CSS_SELECTOR, 'input[name="palette"][value="paper"]').click()
-        driver.get(server.base + 'plates/QBRW/BRWAPT.html')
+        driver.get(server.base + 'plates/QBRW/airport-diagram.html')
         self.assertEqual(driver.execute_script(shown), 'paper', 'the night\'s choice is kept')
         # The switch makes the page light, and is kept; the day's choice of colours comes back.
         theme = driver.find_element(By.CSS_SELECTOR, 'header.bar button.theme')
@@ -584,7 +587,7 @@ class SiteTest(unittest.TestCase):
         self.assertLess(self.background_luminance(driver), 0.05)
         # Without the script the switch of colours still works.
         plain = self.open_browser(javascript=False)
-        plain.get(server.base + 'plates/QBRW/BRWAPT.html')
+        plain.get(server.base + 'plates/QBRW/airport-diagram.html')
         plain.find_element(By.CSS_SELECTOR, 'input[name="palette"][value="paper"]').click()
         self.assertEqual(plain.execute_script(shown), 'paper')
         # And it shows the whole plate in the box, as large as it fits.
@@ -600,7 +603,7 @@ class SiteTest(unittest.TestCase):
         server = self.serve(self.next_site)
         driver = self.open_browser()
         driver.execute_cdp_cmd('Emulation.setEmulatedMedia', {'features': [{'name': 'prefers-color-scheme', 'value': 'dark'}]})
-        for page in ('index.html', 'search.html?q=pelko', 'changes.html', 'plates/QBRW/BRWILS27.html'):
+        for page in ('index.html', 'search.html?q=pelko', 'changes.html', 'plates/QBRW/ils-or-loc-rwy-27.html'):
             driver.get(server.base + page)
             self.assertLess(self.background_luminance(driver), 0.05, page)
             colour = driver.execute_script('return getComputedStyle(document.body).color;')
@@ -619,7 +622,7 @@ class SiteTest(unittest.TestCase):
         server = self.serve()
         driver = self.open_browser()
         for name, pages in (('BRWILS27', [None]), ('BRWSID', [1, 2, 3, 4, 5])):
-            driver.get(server.base + 'plates/QBRW/%s.html' % name)
+            driver.get(server.base + 'plates/QBRW/%s.html' % SLUG[name])
             self.wait_until(driver, "return [...document.querySelectorAll('.sheet img')].every((i) => i.complete && i.naturalWidth);")
             pdf = base64.b64decode(driver.execute_cdp_cmd('Page.printToPDF', {'printBackground': True})['data'])
             with tempfile.TemporaryDirectory() as d:
@@ -630,17 +633,17 @@ class SiteTest(unittest.TestCase):
     def test_each_plate_has_a_pdf_to_print_beside_its_page_linked_from_the_bar(self):
         server = self.serve()
         driver = self.open_browser()
-        driver.get(server.base + 'plates/QBRW/BRWSID.html')
+        driver.get(server.base + 'plates/QBRW/tovak2-departure.html')
         self.assertEqual(driver.find_element(By.CSS_SELECTOR, 'header.bar a.pdf').get_attribute('href'),
-                         server.base + 'plates/QBRW/BRWSID.pdf')
+                         server.base + 'plates/QBRW/tovak2-departure.pdf')
         for name, pages in (('BRWILS27', [None]), ('BRWSID', [1, 2, 3, 4, 5]), ('BRWAPT', [None])):
             with tempfile.TemporaryDirectory() as d:
-                shutil.copy(os.path.join(self.site, 'plates', 'QBRW', name + '.pdf'), d)
-                self.check_sheets(d, name + '.pdf', name, pages)
+                shutil.copy(os.path.join(self.site, 'plates', 'QBRW', SLUG[name] + '.pdf'), d)
+                self.check_sheets(d, SLUG[name] + '.pdf', name, pages)
 
     def check_sheets(self, folder, pdf, name, pages):
-        """A sheet for each page given: its procedure, airport, file, dates and number, and its
-        picture the paper render of that text page (None: of the plate)."""
+        """A sheet for each page given: its procedure, airport, file, the set and its days in force, its
+        number, and its picture the paper render of that text page (None: of the plate)."""
         names = {'BRWILS27': ('ILS OR LOC RWY 27', 'BRWILS27.KDR'), 'BRWSID': ('TOVAK2 DEPARTURE', 'BRWSID.KDR'),
                  'BRWAPT': ('AIRPORT DIAGRAM', 'BRWAPT.KDR')}[name]
         info = subprocess.run(['pdfinfo', pdf], cwd=folder, capture_output=True, text=True).stdout
@@ -648,8 +651,10 @@ class SiteTest(unittest.TestCase):
         for n, page in enumerate(pages, 1):
             text = ' '.join(subprocess.run(['pdftotext', '-f', str(n), '-l', str(n), pdf, '-'], cwd=folder,
                                            capture_output=True, text=True).stdout.split())
-            for words in names + ('BRANWELL (QBRW)', '2027-01-28', 'page %d of %d' % (n, len(pages))):
+            for words in names + ('BRANWELL (QBRW)', 'Hartwick Valley charts', 'page %d of %d' % (n, len(pages))):
                 self.assertIn(words, text, (name, pdf, n))
+            # (a page printed says "effective", a plate's PDF begins its header with it)
+            self.assertIn('effective 2027-01-28 until 2027-02-25', text.lower(), (name, pdf, n))
         subprocess.run(['pdfimages', '-png', pdf, 'img'], cwd=folder, check=True)
         images = sorted(f for f in os.listdir(folder) if f.startswith('img'))
         self.assertEqual(len(images), len(pages), images)
@@ -665,7 +670,7 @@ class SiteTest(unittest.TestCase):
         driver = self.open_browser()
         driver.get(server.base + 'index.html')
         self.wait_until(driver, 'return navigator.serviceWorker.controller !== null || (location.reload(), false);', 30)
-        driver.get(server.base + 'plates/QBRW/BRWSID.html')
+        driver.get(server.base + 'plates/QBRW/tovak2-departure.html')
         self.image_rgb(driver, '.chart img.paper')
         driver.execute_cdp_cmd('Network.enable', {})
         driver.execute_cdp_cmd('Network.setCacheDisabled', {'cacheDisabled': True})
@@ -676,8 +681,8 @@ class SiteTest(unittest.TestCase):
         driver.get(server.base + 'index.html')
         self.assertEqual(driver.find_element(By.CSS_SELECTOR, '#a-QBRW .name').text, 'BRANWELL')
         found = self.search(driver, 'PELKO')
-        self.assertEqual([re.sub(r'.*/', '', h) for h in found], ['BRWILS27.html'])
-        driver.get(server.base + 'plates/QBRW/BRWSID.html')
+        self.assertEqual([re.sub(r'.*/', '', h) for h in found], ['ils-or-loc-rwy-27.html'])
+        driver.get(server.base + 'plates/QBRW/tovak2-departure.html')
         self.assertEqual(driver.find_element(By.TAG_NAME, 'h1').text, 'TOVAK2 DEPARTURE')
         self.image_rgb(driver, '.chart img.screen')
 
@@ -694,7 +699,7 @@ class SiteTest(unittest.TestCase):
         driver.execute_cdp_cmd('Network.emulateNetworkConditions', {'offline': True, 'latency': 0, 'downloadThroughput': -1,
                                                                     'uploadThroughput': -1})
         # A page never opened, its pictures and its booklet's neighbours: all there.
-        driver.get(server.base + 'plates/QBRW/BRWILS27.html')
+        driver.get(server.base + 'plates/QBRW/ils-or-loc-rwy-27.html')
         self.assertEqual(driver.find_element(By.TAG_NAME, 'h1').text, 'ILS OR LOC RWY 27')
         self.assertEqual(self.image_rgb(driver, '.chart img.paper'),
                          render_rgb(os.path.join(SAMPLES, 'BRWILS27.KDR'), '--palette', 'paper'))
@@ -709,13 +714,13 @@ class SiteTest(unittest.TestCase):
         set_clock(driver, '2027-02-01')
         driver.get(server.base + 'index.html')
         self.wait_until(driver, 'return navigator.serviceWorker.controller !== null || (location.reload(), false);', 30)
-        driver.get(server.base + 'plates/QBRW/BRWAPT.html')
+        driver.get(server.base + 'plates/QBRW/airport-diagram.html')
         self.wait_until(driver, "return document.getElementById('offline').textContent.includes('2027-01-28');")
         r = run([PLATE_TOOL, 'publish', self.revised, '-o', folder, '--title', 'Hartwick Valley charts',
                  '--effective', '2027-02-25'])
         self.assertEqual(r.returncode, 0, r.stderr)
         set_clock(driver, '2027-03-01')
-        driver.get(server.base + 'plates/QBRW/BRWAPT.html')
+        driver.get(server.base + 'plates/QBRW/airport-diagram.html')
         self.assertIn('effective 2027-02-25', driver.find_element(By.CSS_SELECTOR, 'header.bar .dates').text)
         self.assertIn('ATIS 127.40', driver.find_element(By.CSS_SELECTOR, 'details.records').get_attribute('textContent'))
         self.wait_until(driver, "return document.getElementById('offline').textContent === "
@@ -735,14 +740,14 @@ class SiteTest(unittest.TestCase):
         self.assertIn('Changed', marks['BRWAPT.KDR'])
         self.assertNotIn('Changed', marks['BRWSID.KDR'])
         driver.get(server.base + 'changes.html')
-        change = driver.find_element(By.ID, 'c-BRWAPT')
+        change = driver.find_element(By.ID, 'c-QBRW-airport-diagram')
         self.assertIn('"ATIS 127.35" -> "ATIS 127.40"', change.find_element(By.CLASS_NAME, 'texts').text)
         with tempfile.TemporaryDirectory() as d:
             with open(os.path.join(d, 'NEW.KDR'), 'wb') as f:
                 f.write(revised_brwapt())
             run([PLATE_TOOL, 'diff', os.path.join(SAMPLES, 'BRWAPT.KDR'), os.path.join(d, 'NEW.KDR'), '-o',
                  os.path.join(d, 'diff.png')])
-            self.assertEqual(self.image_rgb(driver, '#c-BRWAPT figure img'), read_png_rgb(os.path.join(d, 'diff.png')))
+            self.assertEqual(self.image_rgb(driver, '#c-QBRW-airport-diagram figure img'), read_png_rgb(os.path.join(d, 'diff.png')))
         self.assertEqual(driver.find_elements(By.CSS_SELECTOR, '#added li') + driver.find_elements(By.CSS_SELECTOR, '#removed li'), [])
         check_feed(self, os.path.join(self.next_site, 'changes.atom'))
         with open(os.path.join(self.next_site, 'changes.atom'), 'rb') as f:
@@ -759,9 +764,9 @@ class SiteTest(unittest.TestCase):
     def test_show_changes_lays_the_diff_pictures_pixels_over_the_plate_and_is_kept_for_the_session(self):
         server = self.serve(self.next_site)
         driver = self.open_browser()
-        driver.get(server.base + 'plates/QBRW/BRWSID.html')
+        driver.get(server.base + 'plates/QBRW/tovak2-departure.html')
         self.assertEqual(driver.find_elements(By.ID, 'show-changes'), [], 'nothing changed on it')
-        driver.get(server.base + 'plates/QBRW/BRWAPT.html')
+        driver.get(server.base + 'plates/QBRW/airport-diagram.html')
         switch = driver.find_element(By.ID, 'show-changes')
         layer = driver.find_element(By.CSS_SELECTOR, '.chart img.changes')
         self.assertEqual((switch.is_selected(), layer.is_displayed()), (False, False), 'off at first')
@@ -795,11 +800,11 @@ class SiteTest(unittest.TestCase):
             self.assertAlmostEqual(over[3], plate[3] * 765 / 751, delta=0.5, msg=zoom)
             self.assertEqual(shown, plate, 'the layer clips it to the plate')
         # Kept while the tab lives, not in a new one.
-        driver.get(server.base + 'plates/QBRW/BRWAPT.html')
+        driver.get(server.base + 'plates/QBRW/airport-diagram.html')
         self.assertTrue(driver.find_element(By.ID, 'show-changes').is_selected())
         self.assertTrue(driver.find_element(By.CSS_SELECTOR, '.chart img.changes').is_displayed())
         other = self.open_browser()
-        other.get(server.base + 'plates/QBRW/BRWAPT.html')
+        other.get(server.base + 'plates/QBRW/airport-diagram.html')
         self.assertFalse(other.find_element(By.ID, 'show-changes').is_selected())
 
     def image_rgba(self, driver, selector):
@@ -835,7 +840,7 @@ class SiteTest(unittest.TestCase):
         for dark in (False, True):
             for size in ((1366, 768), (320, 568)):
                 driver = self.open_plate(server, size, dark=dark)
-                for page in ('index.html', 'plates/QBRW/BRWAPT.html', 'plates/QBRW/BRWSID.html#hit=10,547,210,7,1',
+                for page in ('index.html', 'plates/QBRW/airport-diagram.html', 'plates/QBRW/tovak2-departure.html#hit=10,547,210,7,1',
                              'search.html?q=pelko', 'changes.html'):
                     driver.get(server.base + page)
                     if page.startswith('search'):
@@ -868,7 +873,7 @@ class SiteTest(unittest.TestCase):
                             page = f.read()
                         for publisher in ('stream position', 'offset', 'docs/guide', 'header strip'):
                             self.assertNotIn(publisher, page, name)
-            with open(os.path.join(site, 'plates', 'damaged', 'CUT.html'), encoding='utf-8') as f:
+            with open(os.path.join(site, 'plates', 'damaged', 'cut.html'), encoding='utf-8') as f:
                 self.assertIn('This plate could not be drawn whole; it is shown as far as it goes.', f.read())
             server = self.serve(site)
             driver = self.open_browser()
@@ -887,7 +892,7 @@ class SiteTest(unittest.TestCase):
             self.skipTest('plate-tool found no web edition beside it (configure with -DQUORVAN_WEB_PAGE=build/web)')
         server = self.serve()
         driver = self.open_browser()
-        driver.get(server.base + 'plates/QBRW/BRWILS27.html')
+        driver.get(server.base + 'plates/QBRW/ils-or-loc-rwy-27.html')
         driver.find_element(By.LINK_TEXT, 'Open in the viewer').click()
         self.wait_until(driver, "return typeof Module !== 'undefined' && Module.quorvanWaitingForKey && Module.quorvanWaitingForKey();", 60)
         data = driver.execute_script("""
@@ -913,8 +918,8 @@ class SiteTest(unittest.TestCase):
             document.addEventListener('securitypolicyviolation',
               (e) => window.quorvanViolations.push(e.violatedDirective + ' ' + e.blockedURI));"""})
         site_policy = "default-src 'self'; object-src 'none'; base-uri 'none'"
-        pages = ['index.html', 'search.html?q=PELKO', 'changes.html', 'plates/QBRW/BRWAPT.html',
-                 'plates/QBRW/BRWSID.html', 'plates/QBRW/BRWILS27.html', 'plates/QBRW/NOSUCH.html']
+        pages = ['index.html', 'search.html?q=PELKO', 'changes.html', 'plates/QBRW/airport-diagram.html',
+                 'plates/QBRW/tovak2-departure.html', 'plates/QBRW/ils-or-loc-rwy-27.html', 'plates/QBRW/NOSUCH.html']
         driver.get(server.base + 'index.html')
         self.wait_until(driver, 'return navigator.serviceWorker.controller !== null || (location.reload(), false);', 30)
         for page in pages:
@@ -927,7 +932,7 @@ class SiteTest(unittest.TestCase):
                 self.wait_until(driver, "return document.querySelector('#search-page li') !== null;")
             self.assertEqual(driver.execute_script('return window.quorvanViolations'), [], page)
         if os.listdir(os.path.join(self.next_site, 'viewer')):
-            driver.get(server.base + 'plates/QBRW/BRWILS27.html')
+            driver.get(server.base + 'plates/QBRW/ils-or-loc-rwy-27.html')
             driver.find_element(By.LINK_TEXT, 'Open in the viewer').click()
             self.wait_until(driver, "return typeof Module !== 'undefined' && Module.quorvanWaitingForKey && "
                                     "Module.quorvanWaitingForKey();", 60)
@@ -983,7 +988,7 @@ class SiteTest(unittest.TestCase):
             self.assertIn('/\\u202ERDK.X is no plate of this chart set', driver.find_element(By.ID, 'status').text)
             self.assertEqual(asked, [], 'the viewer asked another host')
             # This site's own plate, by a path from the top or from the viewer's folder.
-            for mine in ('/plates/QBRW/BRWILS27.KDR', '../plates/QBRW/BRWILS27.KDR'):
+            for mine in ('/plates/QBRW/ils-or-loc-rwy-27.KDR', '../plates/QBRW/ils-or-loc-rwy-27.KDR'):
                 driver.get(viewer + urllib.parse.quote(mine, safe=''))
                 self.wait_until(driver, "return typeof Module !== 'undefined' && Module.quorvanWaitingForKey && "
                                         "Module.quorvanWaitingForKey();", 60)
@@ -1025,8 +1030,8 @@ class SiteTest(unittest.TestCase):
     def test_a_plate_page_is_at_most_60_kb_compressed(self):
         for name in ('BRWAPT', 'BRWILS27', 'BRWSID'):
             total = 0
-            for part in ('%s.html', '%s.png', '%s-paper.png'):
-                with open(os.path.join(self.site, 'plates', 'QBRW', part % name), 'rb') as f:
+            for part in ('%s.html', '%s.png', '%s_paper.png'):
+                with open(os.path.join(self.site, 'plates', 'QBRW', part % SLUG[name]), 'rb') as f:
                     data = f.read()
                 total += len(gzip.compress(data, 9)) if part.endswith('.html') else len(data)
             self.assertLessEqual(total, 60 * 1024, name)
@@ -1099,10 +1104,12 @@ class InjectionTest(unittest.TestCase):
             old, new = os.path.join(work, 'old'), os.path.join(work, 'new')
             os.mkdir(old)
             os.mkdir(new)
-            header = [(532, 1, 0, HOSTILE[:17]), (532, 10, 0, b'<B>"&\' (QZZZ)')]
+            # Each plate its own procedure, of the one airport: a set holds each plate once.
+            def header(procedure):
+                return [(532, 1, 0, HOSTILE[:14] + procedure), (532, 10, 0, b'<B>"&\' (QZZZ)')]
             for i, name in enumerate(HOSTILE_NAMES):
-                texts = header + [(40, 300, 0, HOSTILE), (40, 320, 0, EVERY_CODE), (10, 600, 2, HOSTILE),
-                                  (10, 620, 3, EVERY_CODE)]
+                texts = header(b' %d' % i) + [(40, 300, 0, HOSTILE), (40, 320, 0, EVERY_CODE), (10, 600, 2, HOSTILE),
+                                              (10, 620, 3, EVERY_CODE)]
                 for folder, extra in ((old, b'OLD'), (new, b'NEW')):
                     if folder == old and i == 1:
                         continue  # added in the new set
@@ -1110,9 +1117,9 @@ class InjectionTest(unittest.TestCase):
                     with open(os.path.join(os.fsencode(folder), name), 'wb') as f:
                         f.write(data)
             with open(os.path.join(os.fsencode(old), b'gone "<x>" \xfe.KDR'), 'wb') as f:
-                f.write(plate_with_texts(1, header))
+                f.write(plate_with_texts(1, header(b' G')))
             with open(os.path.join(os.fsencode(new), b'damaged <b>.KDR'), 'wb') as f:
-                f.write(plate_with_texts(1, header)[:-30])
+                f.write(plate_with_texts(1, header(b' D'))[:-30])
             with open(os.path.join(os.fsencode(new), b'notes "<i>".kdr'), 'wb') as f:
                 f.write(b'no plate at all\n')
             title = '<b>Charts</b> & "co" \' ]]> \u2067'
@@ -1160,8 +1167,8 @@ class InjectionTest(unittest.TestCase):
                 feed = ElementTree.fromstring(f.read())
             atom = '{http://www.w3.org/2005/Atom}'
             for e in feed.iter():
-                self.assertIn(e.tag[len(atom):], {'feed', 'title', 'id', 'updated', 'author', 'name', 'link', 'entry',
-                                                  'content'}, 'an element of the feed only')
+                self.assertIn(e.tag[len(atom):], {'feed', 'title', 'subtitle', 'id', 'updated', 'author', 'name', 'link',
+                                                  'entry', 'content'}, 'an element of the feed only')
             titles = [t.text for t in feed.iter(atom + 'title')]
             self.assertIn('<b>Charts</b> & "co" \' ]]> \\u2067: what changed', titles)
             for pdf in os.listdir(os.path.join(site, 'booklets')):

@@ -28,12 +28,12 @@ import index_test  # noqa: E402  its set
 import site_test  # noqa: E402  its publish, server and browser
 from site_test import plate_with_texts  # noqa: E402
 
-# The four plates of the trip: (page, title, airport, file).
+# The four plates of the trip: (page, title, airport, file); each page named by its procedure.
 TRIP = [
-    ('plates/QAS2/AS2APT.html', 'AIRPORT DIAGRAM', 'ASHFORD 2 (QAS2)', 'AS2APT.KDR'),
-    ('plates/QAS2/AS2RNV2.html', 'RNAV RWY 2', 'ASHFORD 2 (QAS2)', 'AS2RNV2.KDR'),
-    ('plates/QCLD/CLDSTAR.html', 'KIRBY2 ARRIVAL', 'CALDER (QCLD)', 'CLDSTAR.KDR'),
-    ('plates/QBRW/BRWILS27.html', 'ILS OR LOC RWY 27', 'BRANWELL (QBRW)', 'BRWILS27.KDR'),
+    ('plates/QAS2/airport-diagram.html', 'AIRPORT DIAGRAM', 'ASHFORD 2 (QAS2)', 'AS2APT.KDR'),
+    ('plates/QAS2/rnav-rwy-2.html', 'RNAV RWY 2', 'ASHFORD 2 (QAS2)', 'AS2RNV2.KDR'),
+    ('plates/QCLD/kirby2-arrival.html', 'KIRBY2 ARRIVAL', 'CALDER (QCLD)', 'CLDSTAR.KDR'),
+    ('plates/QBRW/ils-or-loc-rwy-27.html', 'ILS OR LOC RWY 27', 'BRANWELL (QBRW)', 'BRWILS27.KDR'),
 ]
 
 
@@ -79,8 +79,8 @@ class TripTest(unittest.TestCase):
         """The four plates, each from another place: an airport's page, a plate's page, a search
         result, an airport's page again."""
         driver.get(self.server.base + 'airports/QAS2.html')
-        driver.find_element(By.CSS_SELECTOR, 'button.add-trip[data-page="plates/QAS2/AS2APT.html"]').click()
-        driver.get(self.server.base + 'plates/QAS2/AS2RNV2.html')
+        driver.find_element(By.CSS_SELECTOR, 'button.add-trip[data-page="%s"]' % TRIP[0][0]).click()
+        driver.get(self.server.base + TRIP[1][0])
         b = driver.find_element(By.CSS_SELECTOR, 'button.add-trip')
         self.assertEqual(b.text, 'Add to trip')
         b.click()
@@ -93,7 +93,7 @@ class TripTest(unittest.TestCase):
         found.click()
         self.wait_until(driver, "return document.querySelector('#search-results li button.add-trip').textContent === 'Remove from trip';")
         driver.get(self.server.base + 'airports/QBRW.html')
-        driver.find_element(By.CSS_SELECTOR, 'button.add-trip[data-page="plates/QBRW/BRWILS27.html"]').click()
+        driver.find_element(By.CSS_SELECTOR, 'button.add-trip[data-page="%s"]' % TRIP[3][0]).click()
         self.assertEqual(driver.find_element(By.CSS_SELECTOR, 'header a.trip-link').text, 'Trip (4)')
 
     def open_trip(self, driver, count):
@@ -130,7 +130,7 @@ class TripTest(unittest.TestCase):
         self.assertEqual(self.rows(driver), self.trip_rows([0, 1, 3, 2]))
         self.assertTrue(driver.find_element(By.CSS_SELECTOR, 'button[aria-label="Up: AIRPORT DIAGRAM"]').get_property('disabled'))
         # A fifth plate, removed again.
-        driver.get(self.server.base + 'plates/QA10/AS10VOR.html')
+        driver.get(self.server.base + 'plates/QA10/vor-rwy-36.html')
         driver.find_element(By.CSS_SELECTOR, 'button.add-trip').click()
         self.open_trip(driver, 5)
         driver.find_element(By.CSS_SELECTOR, 'button[aria-label="Remove: VOR RWY 36"]').click()
@@ -176,12 +176,22 @@ class TripTest(unittest.TestCase):
             for n, (_, title, airport, file) in enumerate(TRIP, 1):
                 text = subprocess.run(['pdftotext', '-f', str(n), '-l', str(n), 'trip.pdf', '-'], cwd=d, capture_output=True,
                                       text=True).stdout
-                self.assertEqual(' '.join(text.split()), '%s · %s · %s · effective 2027-01-28 · page %d of 4' % (title, airport, file, n))
+                self.assertEqual(' '.join(text.split()), '%s · %s · %s · effective 2027-01-28 until 2027-02-25 · page %d of 4'
+                                 % (title, airport, file, n))
             subprocess.run(['pdfimages', '-list', 'trip.pdf'], cwd=d, check=True, capture_output=True)
             images = subprocess.run(['pdfimages', '-list', 'trip.pdf'], cwd=d, capture_output=True, text=True).stdout
             # One picture a sheet, the plate's 640 x 751 in paper colours.
             pictures = [line.split() for line in images.splitlines()[2:]]
             self.assertEqual([(p[0], p[3], p[4]) for p in pictures], [(str(n), '640', '751') for n in range(1, 5)])
+        # The same plates published for a cycle: each sheet says it, as every page of the set does.
+        r = site_test.run([site_test.PLATE_TOOL, 'publish', self.plates, '-o', self.site, '--title', 'Hartwick Valley charts',
+                           '--cycle', '2701'])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.open_trip(driver, 4)
+        self.wait_until(driver, "return document.querySelector('.trip-about').textContent.includes('2027-01-21');")
+        heads = [e.get_attribute('textContent') for e in driver.find_elements(By.CSS_SELECTOR, '.sheet .sheet-head')]
+        self.assertEqual(heads, ['%s · %s · %s · effective 2027-01-21 until 2027-02-18 (cycle 2701) · page %d of 4'
+                                 % (title, airport, file, n) for n, (_, title, airport, file) in enumerate(TRIP, 1)])
 
     def test_a_trip_opens_offline_without_the_rest_of_the_set(self):
         driver = self.open_browser()
@@ -210,12 +220,14 @@ class TripTest(unittest.TestCase):
             driver.get(base + page)
             self.assertEqual(driver.find_element(By.TAG_NAME, 'h1').text.split('\n')[0], title)
             self.wait_until(driver, "const i = document.querySelector('.chart img.screen'); return i.complete && i.naturalWidth === 640;")
-        # None of the others: a plate of an airport visited, never opened, is not there.
+        # None of the others: a plate of an airport visited, never opened, is not there (though the site has it).
+        others = ['plates/QAS2/ils-rwy-9.html', 'plates/QAS2/ils-rwy-9_paper.png', 'plates/QA10/vor-rwy-36.png']
+        for other in others:
+            self.assertTrue(os.path.isfile(os.path.join(self.site, other)), other)
         self.assertFalse(driver.execute_async_script("""
             const done = arguments[arguments.length - 1];
-            Promise.all(['plates/QAS2/AS2ILS9.html', 'plates/QAS2/AS2ILS9-paper.png', 'plates/QA10/AS10VOR.png']
-              .map((f) => fetch(arguments[0] + f).then((r) => r.ok, () => false))).then((got) => done(got.some((ok) => ok)));""",
-                                                     base))
+            Promise.all(arguments[1].map((f) => fetch(arguments[0] + f).then((r) => r.ok, () => false)))
+              .then((got) => done(got.some((ok) => ok)));""", base, others))
 
 
 def main():

@@ -1,5 +1,5 @@
-// A plate's page and its PDF as publish writes them: the set's dates (effective, until, cycle,
-// as far as the set has them) in the bar and on every sheet, a sheet for each picture, what
+// A plate's page and its PDF as publish writes them: the set's days in force (and its cycle
+// when it has one) in the bar and on every sheet, a sheet for each picture, what
 // changed laid over the chart only where it changed, and a damaged plate told in a reader's words.
 #include <sys/stat.h>
 
@@ -29,19 +29,21 @@ SetModel aSet() {
     SetModel set;
     set.title = "Hartwick Valley charts";
     set.effective = "2027-01-28";
+    set.until = "2027-02-25";
     SetPlate sid;
     sid.file = "BRWSID.KDR";
     sid.folder = "QBRW";
-    sid.slug = "BRWSID";
+    sid.slug = "tovak2-departure";
     sid.kind = 0;
     sid.names = {"BRANWELL", "QBRW", "", "TOVAK2 DEPARTURE", true};
     sid.pictured = {1, 2, 4};
     sid.airport = 0;
     sid.textPages = {{"ONE"}, {"TWO"}, {}, {"FOUR"}, {}};
+    sid.sha256 = "5d41402abc4b2a76b9719d911017c592aaaabbbbccccddddeeeeffff00001111";
     SetPlate cut = sid;
     cut.file = "CUT.KDR";
     cut.folder = "damaged";
-    cut.slug = "CUT";
+    cut.slug = "cut";
     cut.kind = 2;
     cut.pictured = {1};
     cut.airport = -1;
@@ -53,18 +55,16 @@ SetModel aSet() {
     return set;
 }
 
-TEST(PlatePage, TheBarAndEverySheetGiveTheSetsDatesAsFarAsTheSetHasThem) {
+TEST(PlatePage, TheBarAndEverySheetGiveTheSetsDaysAndItsCycleWhenItHasOne) {
     SetModel set = aSet();
     const struct {
-        std::string until, cycle, dates;
+        std::string cycle, dates;
     } cases[] = {
-        {"", "", "effective 2027-01-28"},
-        {"2027-02-25", "", "effective 2027-01-28 until 2027-02-25"},
-        {"2027-02-25", "2701", "effective 2027-01-28 until 2027-02-25, cycle 2701"},
+        {"", "effective 2027-01-28 until 2027-02-25"},
+        {"2701", "effective 2027-01-28 until 2027-02-25 (cycle 2701)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.dates);
-        set.until = c.until;
         set.cycle = c.cycle;
         const std::string page = platePage(set, 0, "", "a4", nullptr);
         EXPECT_EQ(count(page, "<span class=\"dates\">" + c.dates + "</span>"), 1u) << "in the bar";
@@ -82,12 +82,12 @@ TEST(PlatePage, EachSheetIsItsTextPagesPictureInThePapersColours) {
     const size_t sheets = page.find("<div class=\"sheets\">");
     ASSERT_NE(sheets, std::string::npos);
     size_t at = sheets;
-    for (const char* picture : {"BRWSID-paper.png", "BRWSID-p2-paper.png", "BRWSID-p4-paper.png"}) {
-        at = page.find(std::string("<img src=\"") + picture + "\"", at);
+    for (const char* picture : {"tovak2-departure_paper.png", "tovak2-departure_p2_paper.png", "tovak2-departure_p4_paper.png"}) {
+        at = page.find(std::string("<img src=\"") + picture + "?v=5d41402abc4b2a76\"", at);
         EXPECT_NE(at, std::string::npos) << picture << ", in order";
     }
     // The PDF beside the page, from the bar and among the files, saying what it holds.
-    EXPECT_EQ(count(page, "<a class=\"pdf\" href=\"BRWSID.pdf\">PDF</a>"), 1u);
+    EXPECT_EQ(count(page, "<a class=\"pdf\" href=\"tovak2-departure.pdf\">PDF</a>"), 1u);
     EXPECT_EQ(count(page, "The plate to print (PDF)</a>, 3 sheets of 5.5x8.5 paper in paper colours"), 1u);
 }
 
@@ -100,8 +100,9 @@ TEST(PlatePage, WhatChangedIsLaidOverTheChartOnlyWhereItChanged) {
     change.diffPages = {1, 4};
     const std::string page = platePage(set, 0, "", "a4", &change);
     EXPECT_EQ(count(page, "<input type=\"checkbox\" id=\"show-changes\">"), 1u);
-    for (const char* layer : {"src=\"../../changes/BRWSID-layer.png\" width=\"640\" height=\"765\"",
-                              "src=\"../../changes/BRWSID-p4-layer.png\" width=\"640\" height=\"765\""})
+    // Each named by the plate's bytes as well, as every picture of it is: no cache shows an older one.
+    for (const char* layer : {"src=\"../../changes/QBRW/tovak2-departure_layer.png?v=5d41402abc4b2a76\" width=\"640\" height=\"765\"",
+                              "src=\"../../changes/QBRW/tovak2-departure_p4_layer.png?v=5d41402abc4b2a76\" width=\"640\" height=\"765\""})
         EXPECT_EQ(count(page, layer), 1u) << layer;
     EXPECT_EQ(count(page, "data-page=\"4\""), 1u);
 }
@@ -113,7 +114,7 @@ TEST(PlatePage, ADamagedPlateIsToldInAReadersWordsAndHasNoPdf) {
     EXPECT_EQ(count(page, ".pdf\""), 0u);
 }
 
-// A plate's own PDF: no contents page, and the set's dates on each sheet, the cycle with the file.
+// A plate's own PDF: no contents page, and the set's days and cycle at the head of each sheet.
 TEST(PlatePdf, EachSheetGivesTheSetsDates) {
     test::TemporaryDirectory dir;
     SiteFolder site(dir.file("site"));
@@ -141,9 +142,10 @@ TEST(PlatePdf, EachSheetGivesTheSetsDates) {
     std::string pdf;
     ASSERT_EQ(makeBookletBytes(site, d, airports, pdf), "");
     // The pages' texts are in their content streams as they are.
-    EXPECT_EQ(count(pdf, "(Effective 2027-01-28 until 2027-02-25) Tj"), 2u);
-    EXPECT_EQ(count(pdf, "(BRWSID.KDR, text page 1, cycle 2701) Tj"), 1u);
-    EXPECT_EQ(count(pdf, "(BRWSID.KDR, text page 3, cycle 2701) Tj"), 1u);
+    EXPECT_EQ(count(pdf, "(Effective 2027-01-28 until 2027-02-25, cycle 2701) Tj"), 2u);
+    EXPECT_EQ(count(pdf, "(BRWSID.KDR, text page 1) Tj"), 1u) << "the cycle once on a sheet, at its head";
+    EXPECT_EQ(count(pdf, "(BRWSID.KDR, text page 3) Tj"), 1u);
+    EXPECT_EQ(count(pdf, "cycle 2701"), 2u);
     EXPECT_EQ(count(pdf, "(page 2 of 2) Tj"), 1u);
     EXPECT_EQ(count(pdf, "(Contents) Tj"), 0u);
     EXPECT_EQ(count(pdf, "/Type /Page "), 2u);

@@ -26,7 +26,9 @@ PublishedIndex smallIndex() {
     PublishedIndex index;
     index.generator = "plate-tool (Quorvan) 9.9";
     index.title = "Hartwick Valley";
-    index.effective = "2027-01-28";
+    index.effective = "2027-01-21";
+    index.until = "2027-02-18";
+    index.cycle = "2701";
     index.set = "0011223344556677";
     index.palette = "paper";
     index.paper = "a5";
@@ -38,13 +40,14 @@ PublishedIndex smallIndex() {
     plate.kind = "approach";
     plate.procedure = "ILS RWY 27";
     plate.sha256 = "ab12";
-    plate.change = "added";
+    plate.change = "changed";
+    plate.previousFile = "OLD\xfe.KDR";
     plate.files = {"plates/QBRW/A.KDR", "plates/QBRW/A.png"};
     index.plates.push_back(plate);
     index.booklets.push_back({"booklets/whole-set.pdf", "0123"});
     index.compared = true;
     index.previousEffective = "2026-12-31";
-    index.removed.push_back({"GONE.KDR", "Other plates", ""});
+    index.removed.push_back({"GONE.KDR", "Other plates", "", "plates/other/gone.html"});
     index.unread.push_back({"BAD.KDR", "cannot be read: is a folder"});
     return index;
 }
@@ -57,14 +60,15 @@ TEST(PublishedIndex, TheWriterWritesEachMemberOnceInOrderOfTheirNames) {
    "key": "0123"
   }
  ],
- "effective": "2027-01-28",
+ "cycle": "2701",
+ "effective": "2027-01-21",
  "generator": "plate-tool (Quorvan) 9.9",
  "palette": "paper",
  "paper": "a5",
  "plates": [
   {
    "airport": "BRANWELL",
-   "change": "added",
+   "change": "changed",
    "file": "A)" "\xef\xbf\xbd" R"(.KDR",
    "fileBytes": "41ff2e4b4452",
    "files": [
@@ -74,6 +78,8 @@ TEST(PublishedIndex, TheWriterWritesEachMemberOnceInOrderOfTheirNames) {
    "ident": "QBRW",
    "kind": "approach",
    "page": "plates/QBRW/A.html",
+   "previousFile": "OLD)" "\xef\xbf\xbd" R"(.KDR",
+   "previousFileBytes": "4f4c44fe2e4b4452",
    "procedure": "ILS RWY 27",
    "sha256": "ab12"
   }
@@ -85,6 +91,7 @@ TEST(PublishedIndex, TheWriterWritesEachMemberOnceInOrderOfTheirNames) {
   {
    "airport": "Other plates",
    "file": "GONE.KDR",
+   "page": "plates/other/gone.html",
    "procedure": ""
   }
  ],
@@ -95,7 +102,8 @@ TEST(PublishedIndex, TheWriterWritesEachMemberOnceInOrderOfTheirNames) {
    "file": "BAD.KDR",
    "reason": "cannot be read: is a folder"
   }
- ]
+ ],
+ "until": "2027-02-18"
 }
 )";
     EXPECT_EQ(indexJson(smallIndex()), expected);
@@ -110,7 +118,7 @@ TEST(PublishedIndex, TheReaderReadsBackWhatTheWriterWrote) {
     sid.damaged = "damaged at offset 812 (cut text record): drawn as far as it goes";
     sid.textPages = {{"TOVAK2 DEPARTURE", "  CLIMB 270\xc2\xb0"}, {}, {"PAGE 3"}, {}, {}};
     index.plates.push_back(sid);
-    index.removed.push_back({"OLD\xfe.KDR", "BRANWELL (QBRW)", "VOR RWY 9"});
+    index.removed.push_back({"OLD\xfe.KDR", "BRANWELL (QBRW)", "VOR RWY 9", ""}); // of a folder of plates: no page
     const IndexReading read = readIndexJson(indexJson(index));
     EXPECT_EQ(read.outcome, IndexReading::Outcome::Read) << read.reason;
     EXPECT_EQ(read.reason, "");
@@ -121,11 +129,21 @@ TEST(PublishedIndex, TheReaderReadsBackWhatTheWriterWrote) {
     index.previousEffective.clear();
     index.removed.clear();
     index.unread.clear();
-    for (IndexPlate& p : index.plates) p.change.clear();
+    index.cycle.clear();
+    for (IndexPlate& p : index.plates) p.change.clear(), p.previousFile.clear();
     const std::string text = indexJson(index);
-    for (const char* member : {"\"previous\"", "\"removed\"", "\"unread\"", "\"change\""})
+    for (const char* member : {"\"previous\"", "\"removed\"", "\"unread\"", "\"change\"", "\"cycle\"", "\"previousFile"})
         EXPECT_EQ(text.find(member), std::string::npos) << member;
     EXPECT_TRUE(readIndexJson(text).index == index);
+
+    // An index written before sets had an until date reads without one.
+    std::string older = text;
+    const std::string until = ",\n \"until\": \"2027-02-18\"";
+    ASSERT_NE(older.find(until), std::string::npos);
+    older.erase(older.find(until), until.size());
+    const IndexReading read2 = readIndexJson(older);
+    EXPECT_EQ(read2.outcome, IndexReading::Outcome::Read) << read2.reason;
+    EXPECT_EQ(read2.index.until, "");
 }
 
 // The written small index with `from` replaced by `to`.
@@ -167,6 +185,10 @@ TEST(PublishedIndex, AnIndexNotAsWrittenIsRefusedInOneReason) {
          "a plate's 'sha256' is not text"},
         {"fileBytes not hexadecimal", changed("41ff2e4b4452", "41fg"), Outcome::Damaged,
          "a plate's 'fileBytes' is not the bytes of a name"},
+        {"until not text", changed("\"until\": \"2027-02-18\"", "\"until\": 20270218"), Outcome::Damaged,
+         "the index's 'until' is not text"},
+        {"previousFileBytes of odd length", changed("4f4c44fe2e4b4452", "4f4"), Outcome::Damaged,
+         "a plate's 'previousFileBytes' is not the bytes of a name"},
         {"fileBytes of odd length", changed("41ff2e4b4452", "41f"), Outcome::Damaged,
          "a plate's 'fileBytes' is not the bytes of a name"},
         {"a file up and out", changed("plates/QBRW/A.png", "../../canary"), Outcome::Damaged,
@@ -185,6 +207,8 @@ TEST(PublishedIndex, AnIndexNotAsWrittenIsRefusedInOneReason) {
         {"a long path, shown in part", changed("plates/QBRW/A.png", "/" + std::string(100, 'a')), Outcome::Damaged,
          "a plate's 'files': '/" + std::string(59, 'a') + "'... is not a path inside the site"},
         {"removed without a file", changed("\"file\": \"GONE.KDR\",", ""), Outcome::Damaged, "a removed plate has no 'file'"},
+        {"a removed plate's page up and out", changed("plates/other/gone.html", "../gone.html"), Outcome::Damaged,
+         "a removed plate's 'page': '../gone.html' is not a path inside the site"},
         {"a text page not a list", changed("\"sha256\": \"ab12\"", "\"sha256\": \"ab12\", \"textPages\": [\"x\"]"),
          Outcome::Damaged, "a plate's text page is not a list"},
     };

@@ -59,9 +59,9 @@ std::string textAt(double x, double y, bool bold, double size, const std::string
 
 // One line: `left` from the left margin and `right` ending at the right margin, cut to share it.
 std::string lineOfTwo(const Layout& l, double y, bool bold, double size, const std::string& left,
-                      const std::string& right) {
+                      const std::string& right, int rightColumns = 0) {
     const int columns = l.columns(size);
-    const std::string r = cutTo(right, columns / 2);
+    const std::string r = cutTo(right, rightColumns > 0 ? rightColumns : columns / 2);
     const std::string le = cutTo(left, columns - static_cast<int>(lengthOf(r)) - 2);
     return textAt(l.margin, y, bold, size, le) +
            textAt(l.width - l.margin - 0.6 * size * static_cast<double>(lengthOf(r)), y, bold, size, r);
@@ -122,11 +122,13 @@ struct BookletPdf {
 
     int plateId(int platePage) const { return pageIds[static_cast<size_t>(plan.contentsPages + platePage - 1)]; }
     std::string fonts() const { return "/Font <</F1 " + pdfRef(courier) + " /F2 " + pdfRef(courierBold) + ">>"; }
-    // The set's title and its dates, on every page.
+    // The set's title and the days it is in force, on every page; the days before the title
+    // where the two do not fit.
     std::string header() const {
-        return "0 g 0 G\n" + lineOfTwo(l, l.headerTop() - l.size, false, l.size, description.setTitle,
-                                        "Effective " + description.effective +
-                                            (description.until.empty() ? "" : " until " + description.until));
+        const std::string days = "Effective " + description.effective + " until " + description.until +
+                                 (description.cycle.empty() ? "" : ", cycle " + description.cycle);
+        return "0 g 0 G\n" + lineOfTwo(l, l.headerTop() - l.size, false, l.size, description.setTitle, days,
+                                        l.columns(l.size) - 12);
     }
 };
 
@@ -183,8 +185,7 @@ std::string writePlatePage(BookletPdf& b, const BookletAirport& a, const Booklet
     std::string content = b.header() + lineOfTwo(l, l.headerTop() - l.size - l.line, true, l.size, a.name, std::string(p.procedure)) +
                           ruleAt(l, l.areaTop() + l.line / 2);
     content += "q " + pdfNumber(w) + " 0 0 " + pdfNumber(h) + " " + pdfNumber(x) + " " + pdfNumber(y) + " cm /P Do Q\n";
-    const std::string file = (p.textPage(k) == 0 ? std::string(p.file) : std::string(p.file) + ", text page " + std::to_string(p.textPage(k))) +
-                             (b.description.cycle.empty() ? "" : ", cycle " + b.description.cycle);
+    const std::string file = p.textPage(k) == 0 ? std::string(p.file) : std::string(p.file) + ", text page " + std::to_string(p.textPage(k));
     content += ruleAt(l, l.areaBottom() - l.line / 2);
     content += lineOfTwo(l, l.footerBase(), false, l.size, file,
                          "page " + std::to_string(number) + " of " + std::to_string(b.plan.platePages));

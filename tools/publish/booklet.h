@@ -47,8 +47,8 @@ struct BookletDescription {
     std::string subject;   // and its subject
     std::string setTitle;  // in every page's header
     std::string effective; // YYYY-MM-DD, in every page's header
-    std::string until;     // YYYY-MM-DD, beside it, when the set has one
-    std::string cycle;     // in every plate page's footer, when the set has one
+    std::string until;     // YYYY-MM-DD, beside it
+    std::string cycle;     // "2701", beside them; or "" for none
     std::string created;   // the PDF date it was made, "D:20270128000000Z"
     PaperSize paper = kDefaultPaper;
     // The colours to show the pictures in (paper, say); none: each PNG's own palette.

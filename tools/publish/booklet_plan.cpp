@@ -6,6 +6,7 @@
 #include "platform/version.h"
 #include "tools/publish/published_index.h"
 #include "tools/publish/sha256.h"
+#include "tools/publish/site_pages.h"
 #include "tools/source_date.h"
 
 namespace quorvan {
@@ -74,7 +75,7 @@ void describeSet(BookletDescription& d, const SetModel& set, const PublishOption
 std::vector<Booklet> planBooklets(const SetModel& set, const PublishOptions& options) {
     std::vector<Booklet> booklets;
     if (!set.booklets) return booklets;
-    const std::string effective = ", effective " + set.effective;
+    const std::string effective = ", " + inForce(set);
     Booklet& whole = booklets.emplace_back(booklet(kSetBooklet, set.title, "The plates of " + set.title + effective));
     for (const SetAirport& a : set.airports)
         whole.airports.push_back(bookletAirport(set, a.label(), a.plates, whole.plates));
@@ -102,7 +103,7 @@ std::vector<Booklet> planBooklets(const SetModel& set, const PublishOptions& opt
 Booklet plateBooklet(const SetModel& set, size_t index, const PublishOptions& options) {
     const SetPlate& p = set.plates[index];
     Booklet b = booklet(platePdfPath(p), set.titleOf(p) + ", " + set.airportOf(p),
-                        "A plate of " + set.title + ", effective " + set.effective);
+                        "A plate of " + set.title + ", " + inForce(set));
     b.airports.push_back(bookletAirport(set, set.airportOf(p), {index}, b.plates));
     describeSet(b.description, set, options);
     b.description.colours = eightBitColours(kPaperColours);

@@ -28,9 +28,9 @@ namespace {
 
 // A picture's PNG, made in memory and written as it is (the site goes in place whole): rows
 // compressed once under one of their palettes (a layer when `alpha` says how opaque each colour
-// is), or an RGBA picture. False when it cannot be made or written.
-bool writePicture(const SiteFolder& site, const std::string& path, const CompressedPicture* picture,
-                  const PngPalette& palette, const RgbaPicture* rgba = nullptr, const PngAlpha* alpha = nullptr) {
+// is), or an RGBA picture. "" or the line that says why it cannot be made or written.
+std::string writePicture(const SiteFolder& site, const std::string& path, const CompressedPicture* picture,
+                         const PngPalette& palette, const RgbaPicture* rgba = nullptr, const PngAlpha* alpha = nullptr) {
     std::string png;
     const PngSink sink = [&png](const uint8_t* data, size_t size) {
         png.append(reinterpret_cast<const char*>(data), size);
@@ -38,10 +38,17 @@ bool writePicture(const SiteFolder& site, const std::string& path, const Compres
     };
     const std::string failed = picture != nullptr ? encodePalettePng(*picture, palette, sink, alpha)
                                                   : encodeRgbaPng(rgba->rgba.data(), rgba->width, rgba->height, sink);
-    return failed.empty() && site.write(path, png);
+    return failed.empty() ? site.write(path, png) : "cannot make " + site.named(path) + ": " + failed;
 }
 
-bool writeThumbnail(const SiteFolder& site, const std::string& path, const RgbaPicture& thumb) {
+// Rows compressed once, for the pictures that differ only in their palettes. "" or the line.
+std::string compressRows(const SiteFolder& site, const std::string& path, const VideoMemory& video, int rows,
+                         CompressedPicture& picture) {
+    const std::string failed = compressSnapshot(video, 0, rows, 1, picture);
+    return failed.empty() ? "" : "cannot make " + site.named(path) + ": " + failed;
+}
+
+std::string writeThumbnail(const SiteFolder& site, const std::string& path, const RgbaPicture& thumb) {
     return writePicture(site, path, nullptr, {}, &thumb);
 }
 
@@ -54,7 +61,7 @@ std::string_view textOf(const std::vector<uint8_t>& bytes) {
 // night's too, and its thumbnail in the site's palette. "" or why not.
 std::string renderPlateFiles(const SetPlate& p, const std::vector<uint8_t>& bytes, const SiteFolder& site,
                              Palette palette) {
-    if (!site.write(plateFilePath(p), textOf(bytes))) return "cannot write " + plateFilePath(p);
+    if (std::string failed = site.write(plateFilePath(p), textOf(bytes)); !failed.empty()) return failed;
     const std::vector<uint8_t> drawn = drawnBytes(bytes);
     const PngPalette paper = eightBitColours(kPaperColours), night = eightBitColours(kNightColours);
     auto video = std::make_unique<VideoMemory>();
@@ -65,15 +72,16 @@ std::string renderPlateFiles(const SetPlate& p, const std::vector<uint8_t>& byte
         if (!renderPlateBytes(quotedName(p.file), drawn, nullptr, options, *video, error)) return error;
         // The pictures of a page differ only in their palettes: one compression.
         CompressedPicture picture;
-        if (!compressSnapshot(*video, 0, kPlateRows, 1, picture).empty()) return "cannot write " + picturePath(p, page);
+        if (std::string failed = compressRows(site, picturePath(p, page), *video, kPlateRows, picture); !failed.empty())
+            return failed;
         for (const auto& [path, colours] : {std::pair{picturePath(p, page), shownPalette(*video)},
                                             std::pair{paperPicturePath(p, page), paper}})
-            if (!writePicture(site, path, &picture, colours)) return "cannot write " + path;
+            if (std::string failed = writePicture(site, path, &picture, colours); !failed.empty()) return failed;
         if (page != 1) continue;
-        if (!writePicture(site, nightPicturePath(p), &picture, night)) return "cannot write " + nightPicturePath(p);
+        if (std::string failed = writePicture(site, nightPicturePath(p), &picture, night); !failed.empty()) return failed;
         showIn(*video, palette);
         const RgbaPicture thumb = scalePlateRows(*video, kThumbnailWidth, kThumbnailHeight);
-        if (!writeThumbnail(site, thumbnailPath(p), thumb)) return "cannot write " + thumbnailPath(p);
+        if (std::string failed = writeThumbnail(site, thumbnailPath(p), thumb); !failed.empty()) return failed;
     }
     return "";
 }
@@ -101,11 +109,13 @@ std::string renderChange(const SetPlate& p, const std::vector<uint8_t>& before, 
         composeDiffPicture(*oldPicture, *newPicture, paged ? page : 0, *diff);
         showIn(*diff, palette);
         CompressedPicture picture;
-        if (!compressSnapshot(*diff, 0, kDiffPictureRows, 1, picture).empty() ||
-            !writePicture(site, diffPicturePath(p, page), &picture, shownPalette(*diff)))
-            return "cannot write " + diffPicturePath(p, page);
-        if (!writePicture(site, changesLayerPath(p, page), &picture, shownPalette(*diff), nullptr, &layer))
-            return "cannot write " + changesLayerPath(p, page);
+        if (std::string failed = compressRows(site, diffPicturePath(p, page), *diff, kDiffPictureRows, picture); !failed.empty())
+            return failed;
+        if (std::string failed = writePicture(site, diffPicturePath(p, page), &picture, shownPalette(*diff)); !failed.empty())
+            return failed;
+        if (std::string failed = writePicture(site, changesLayerPath(p, page), &picture, shownPalette(*diff), nullptr, &layer);
+            !failed.empty())
+            return failed;
         change.diffPages.push_back(page);
     }
     auto reading = [](const std::string& chars) {
@@ -117,7 +127,7 @@ std::string renderChange(const SetPlate& p, const std::vector<uint8_t>& before, 
 
 // The plate file's bytes read again, as they were when the set was read. "" or why not.
 std::string readAgain(const PublishOptions& options, const SetPlate& p, std::vector<uint8_t>& bytes) {
-    InputFile input = readInputFile(options.plates + "/" + p.file, kLargestPlateFile, "plate file");
+    InputFile input = readInputFile(options.plates + "/" + p.file, kPlateFileMost, "plate file");
     if (!input.ok()) return input.error;
     if (hexOf(sha256Of(input.bytes.data(), input.bytes.size())) != p.sha256)
         return quotedName(p.file) + ": changed while the set was being published";
@@ -150,7 +160,7 @@ std::string writePlatePage(const SetModel& set, size_t i, const std::vector<uint
     const std::string page = platePage(set, i, records, options.paper.name, change);
     const std::string path = platePagePath(p);
     if (taken && before.holds(path, page) && before.take(path, site.file(path))) return "";
-    if (!site.write(path, page)) return "cannot write " + path;
+    if (std::string failed = site.write(path, page); !failed.empty()) return failed;
     if (!hasPlatePdf(p)) return "";
     // Written as the site's other files are: the site goes in place whole, each file of it
     // synced once.
@@ -159,7 +169,7 @@ std::string writePlatePage(const SetModel& set, size_t i, const std::vector<uint
     if (std::string failed = makeBookletBytes(site, booklet.description, booklet.airports, pdf); !failed.empty())
         return failed;
     if (taken) ::unlink(site.file(booklet.path).c_str()); // the one taken with the pictures is of another page
-    return site.write(booklet.path, pdf) ? "" : "cannot write " + booklet.path;
+    return site.write(booklet.path, pdf);
 }
 
 // What changed on a changed plate since the previous set.
@@ -167,16 +177,18 @@ std::string writeChange(const SetPlate& p, size_t i, const std::vector<uint8_t>&
                         const SiteFolder& site, Palette palette, PlateChange& change) {
     std::vector<uint8_t> was;
     std::string error;
-    if (!readPreviousPlate(previous, previous.plates.at(p.file), was, error)) return error;
-    if (was.size() < kHeaderSize + 1u || !checkMagic(was.data())) return "the previous " + quotedName(p.file) + " is no plate file";
+    const PreviousPlate& plate = previous.plates.at(p.previousFile.empty() ? p.file : p.previousFile);
+    if (!readPreviousPlate(previous, plate, was, error)) return error;
+    if (was.size() < kHeaderSize + 1u || !checkMagic(was.data())) return "the previous " + quotedName(plate.name) + " is no plate file";
     change.plate = i;
     return renderChange(p, was, bytes, site, palette, change);
 }
 
 } // namespace
 
-bool takeOrWrite(const SiteBefore& before, const SiteFolder& site, const std::string& path, const std::string& bytes) {
-    return (before.holds(path, bytes) && before.take(path, site.file(path))) || site.write(path, bytes);
+std::string takeOrWrite(const SiteBefore& before, const SiteFolder& site, const std::string& path, const std::string& bytes) {
+    if (before.holds(path, bytes) && before.take(path, site.file(path))) return "";
+    return site.write(path, bytes);
 }
 
 namespace {
@@ -229,8 +241,7 @@ std::string makePlateFiles(const PublishOptions& options, SetModel& set, const S
             if (failures[i].empty())
                 failures[i] = writePlatePage(set, i, bytes, taken, changed ? &changes[i] : nullptr, options, before, site);
             // The texts as drawn, for the search, without holding them for the whole set.
-            if (failures[i].empty() && !watchers.texts(i, textsOf(drawnBytes(bytes))))
-                failures[i] = "cannot write the search's files";
+            if (failures[i].empty()) failures[i] = watchers.texts(i, textsOf(drawnBytes(bytes)));
             if (watchers.progress != nullptr) watchers.progress->advance();
         }
     }, [&](size_t r, const std::string& why) { failures[working[r]] = quotedName(set.plates[working[r]].file) + ": " + why; });

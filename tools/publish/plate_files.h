@@ -17,11 +17,12 @@ namespace quorvan {
 class Progress;
 
 // What is told of each plate `i` of the set as its files are made, from the thread that made
-// them: its texts as drawn, for the search (false when the search's files cannot be written);
+// them: its texts as drawn, for the search ("" or the line that says why the search's files
+// cannot be written);
 // that its files are all there (or that it failed: the site is not made then); one more plate
 // on the progress line.
 struct PlateWatchers {
-    std::function<bool(size_t i, const std::vector<PlateText>& texts)> texts;
+    std::function<std::string(size_t i, const std::vector<PlateText>& texts)> texts;
     std::function<void(size_t i)> made;
     Progress* progress = nullptr;
 };
@@ -32,7 +33,7 @@ std::string makePlateFiles(const PublishOptions& options, SetModel& set, const S
                            const PreviousSet* previous, const SiteFolder& site, const PlateWatchers& watchers);
 
 // The file `path` of the site: taken from the site before where it holds these same bytes (no
-// new file to write and sync), else written. False when it cannot be written.
-bool takeOrWrite(const SiteBefore& before, const SiteFolder& site, const std::string& path, const std::string& bytes);
+// new file to write and sync), else written. "" or the line that says why it cannot be written.
+std::string takeOrWrite(const SiteBefore& before, const SiteFolder& site, const std::string& path, const std::string& bytes);
 
 } // namespace quorvan

@@ -7,6 +7,7 @@
 #include "tools/publish/published_index.h"
 #include "tools/publish/set_reading.h"
 #include "tools/publish/site_model.h"
+#include "tools/publish/site_names.h"
 
 namespace quorvan {
 
@@ -18,10 +19,12 @@ std::string airportLabel(const std::string& airport, const std::string& ident) {
 
 // A plate of a published set, as its index gives it, kept of the set.
 void takePlate(IndexPlate&& p, PreviousSet& set) {
-    PreviousPlate plate{std::move(p.sha256), "", airportLabel(p.airport, p.ident), std::move(p.procedure), std::move(p.page)};
+    PreviousPlate plate{p.file, identityOf(p.damaged.empty(), p.ident, p.procedure, p.file), std::move(p.sha256), "",
+                        airportLabel(p.airport, p.ident), std::move(p.procedure), std::move(p.page)};
     for (std::string& f : p.files)
         if (isPlateFilePath(f)) plate.file = std::move(f);
     if (plate.file.empty() && set.unlisted.empty()) set.unlisted = p.file;
+    set.pages[plate.page] = p.file;
     set.plates[std::move(p.file)] = std::move(plate);
 }
 
@@ -32,8 +35,8 @@ std::string platesOfFolder(const std::string& folder, unsigned jobs, PreviousSet
     if (!listPlateFiles(folder, names, error)) return "--previous: " + error;
     for (const ReadPlateFile& r : readPlateFiles(folder, names, jobs))
         if (r.outcome == ReadPlateFile::Outcome::Plate)
-            previous.plates[r.plate.file] = {r.plate.sha256, r.plate.file, airportLabel(r.plate.names.airport, r.plate.names.ident),
-                                             r.plate.names.procedure, ""};
+            previous.plates[r.plate.file] = {r.plate.file, identityOf(r.plate), r.plate.sha256, r.plate.file,
+                                             airportLabel(r.plate.names.airport, r.plate.names.ident), r.plate.names.procedure, ""};
     return "";
 }
 
@@ -51,6 +54,7 @@ void readPublishedSet(const std::string& folder, PreviousSet& set) {
     if (reading.outcome != IndexReading::Outcome::Read) {
         set.plates.clear();
         set.unlisted.clear();
+        set.pages.clear();
         return;
     }
     set.effective = reading.index.effective;

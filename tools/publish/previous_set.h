@@ -14,10 +14,12 @@ namespace quorvan {
 
 // A plate of the previous set.
 struct PreviousPlate {
+    std::string name;     // its plate file's name, as it was
+    std::string identity; // which plate it is (site_names.h)
     std::string sha256;
     std::string file; // its plate file, by its path in the previous set's folder
     std::string airport, procedure; // as the site names them ("Other plates" for no airport)
-    std::string page; // of a published set: its page, by its path in the site
+    std::string page; // its page in the previous set's site; "" for a folder of plates
 };
 
 // A set before this one: a site published before, as its index.json tells it, or a folder of
@@ -27,6 +29,7 @@ struct PreviousSet {
     std::unique_ptr<OutsideFolder> site; // of a published set, its folder, else null
     std::string effective;               // its date, when known
     std::map<std::string, PreviousPlate> plates; // by the name of the plate file
+    std::map<std::string, std::string> pages;    // of a published set: its plates' files' names by their pages
     // Of a published set: the plate-tool that made it ("plate-tool (Quorvan) 1.4"), the palette
     // of its pictures, and its booklets by their paths, with their keys.
     std::string generator, palette;

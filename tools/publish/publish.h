@@ -19,6 +19,11 @@ struct PublishOptions {
     std::string previous; // the previous set (its site or its folder of plates), or ""
     std::string title = "Chart set";
     std::string effective;          // YYYY-MM-DD; "" for SOURCE_DATE_EPOCH's day, else today
+    std::string until;              // YYYY-MM-DD, after `effective`; "" for a cycle (28 days) after it
+    std::string cycle;              // YYNN, the cycle whose days the set is in force; "" when not given
+    bool dryRun = false;            // say what a publish would do, and write nothing
+    bool allowRemovals = false;     // publish a set that leaves out more than a tenth of the site's plates
+    bool noWait = false;            // refuse, rather than wait, while another publish into the site works
     std::optional<Palette> palette; // of the site (default screen) and the booklets (default paper)
     PaperSize paper = kDefaultPaper;
     unsigned jobs = 1;
@@ -28,14 +33,21 @@ struct PublishOptions {
 // Says one line for standard error, without "plate-tool: ".
 using Say = std::function<void(const std::string&)>;
 
-// "" when `date` is a day of the calendar written YYYY-MM-DD.
-bool isCalendarDate(const std::string& date);
+// The days the set is in force, as the options give them: "" when they can be, else the line
+// that says why not (--cycle beside --effective or --until, an until not after the effective
+// date).
+std::string checkDates(const PublishOptions& options);
 
-// Publishes the set, saying what went wrong and, last, what was published, and how far it has
-// come on `progress` (a phase for the plates read, drawn, the rest of the site made and its
-// files synced) when there is one. Returns the exit status: 0 when every plate file was read, 1
-// when some could not be (they are listed in the site, or skipped when they are no plate files),
-// 2 when no site was made.
+// Of every plate the site it replaces holds, the most (a tenth) a publish leaves out unless it
+// is allowed to.
+constexpr int kRemovalsRefusedAbove = 10; // per cent
+
+// Publishes the set, saying what went wrong and, last, what was published (or with `dryRun`,
+// what would be, on standard output), and how far it has come on `progress` (a phase for the
+// plates read, drawn, the rest of the site made and its files synced) when there is one.
+// Returns the exit status: 0 when every plate file was read, 1 when some could not be (they are
+// listed in the site, or skipped when they are no plate files), 2 when no site was made (or
+// would be).
 int publishSet(const PublishOptions& options, const Say& say, Progress* progress = nullptr);
 
 } // namespace quorvan

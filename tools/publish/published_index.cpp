@@ -86,9 +86,9 @@ public:
     }
     // A file name: as text (U+FFFD for what is not UTF-8) and, when that text is not its bytes,
     // its bytes too, to know the file again.
-    void fileName(const std::string& file) {
-        textMember("file", file);
-        if (jsonText(file).get<std::string>() != file) textMember("fileBytes", hexOf(file));
+    void fileName(const std::string& file, const char* name = "file") {
+        textMember(name, file);
+        if (jsonText(file).get<std::string>() != file) textMember((std::string(name) + "Bytes").c_str(), hexOf(file));
     }
     // The last line's end, and everything handed on. False when the sink failed.
     bool end() {
@@ -132,6 +132,7 @@ void writePlate(IndexWriter& w, const IndexPlate& p) {
     w.textMember("ident", p.ident);
     w.textMember("kind", p.kind);
     w.textMember("page", p.page);
+    if (!p.previousFile.empty()) w.fileName(p.previousFile, "previousFile");
     w.textMember("procedure", p.procedure);
     w.textMember("sha256", p.sha256);
     if (!p.textPages.empty()) {
@@ -169,6 +170,7 @@ bool writeIndexJson(const PublishedIndex& index, size_t plates, const std::funct
         w.close('}');
     }
     w.close(']');
+    if (!index.cycle.empty()) w.textMember("cycle", index.cycle);
     w.textMember("effective", index.effective);
     w.textMember("generator", index.generator);
     w.textMember("palette", index.palette);
@@ -192,6 +194,7 @@ bool writeIndexJson(const PublishedIndex& index, size_t plates, const std::funct
             w.open('{');
             w.textMember("airport", r.airport);
             w.fileName(r.file);
+            if (!r.page.empty()) w.textMember("page", r.page);
             w.textMember("procedure", r.procedure);
             w.close('}');
         }
@@ -211,6 +214,7 @@ bool writeIndexJson(const PublishedIndex& index, size_t plates, const std::funct
         }
         w.close(']');
     }
+    w.textMember("until", index.until);
     w.close('}');
     return w.end();
 }
@@ -251,15 +255,20 @@ constexpr size_t kMostFiles = 16, kMostTextPages = 5, kMostLines = kTextPageLast
 
 // The members of the index and of its objects, in the order they are checked: a damaged index
 // is said by its first problem in this order, wherever in its bytes that problem is.
-enum Top { kGenerator, kTitle, kEffective, kSet, kPalette, kPaper, kPlates, kBooklets, kPrevious, kRemoved, kUnread };
-constexpr const char* kTopNames[] = {"generator", "title",    "effective", "set",     "palette", "paper",
-                                     "plates",    "booklets", "previous",  "removed", "unread"};
-enum PlateMember { kFile, kFileBytes, kPage, kAirport, kIdent, kKind, kProcedure, kSha256, kChange, kDamaged, kFiles, kTextPages };
-constexpr const char* kPlateNames[] = {"file", "fileBytes", "page",   "airport", "ident", "kind",
-                                       "procedure", "sha256", "change", "damaged", "files", "textPages"};
+enum Top { kGenerator, kTitle, kEffective, kUntil, kCycle, kSet, kPalette, kPaper, kPlates, kBooklets, kPrevious, kRemoved, kUnread };
+constexpr const char* kTopNames[] = {"generator", "title",  "effective", "until",    "cycle",   "set",    "palette",
+                                     "paper",     "plates", "booklets",  "previous", "removed", "unread"};
+enum PlateMember {
+    kFile, kFileBytes, kPage, kAirport, kIdent, kKind, kProcedure, kSha256, kChange, kPreviousFile, kPreviousFileBytes,
+    kDamaged, kFiles, kTextPages
+};
+constexpr const char* kPlateNames[] = {"file",   "fileBytes", "page",   "airport",      "ident",
+                                       "kind",   "procedure", "sha256", "change",       "previousFile",
+                                       "previousFileBytes", "damaged", "files", "textPages"};
 // A booklet's, a removed plate's, an unread file's, the previous set's.
 constexpr const char* kBookletNames[] = {"file", "key"};
-constexpr const char* kRemovedNames[] = {"file", "fileBytes", "airport", "procedure"};
+enum RemovedMember { kRemovedFile, kRemovedFileBytes, kRemovedAirport, kRemovedProcedure, kRemovedPage };
+constexpr const char* kRemovedNames[] = {"file", "fileBytes", "airport", "procedure", "page"};
 constexpr const char* kUnreadNames[] = {"file", "reason"};
 constexpr const char* kPreviousNames[] = {"effective"};
 
@@ -337,6 +346,7 @@ private:
     Rank problemAt_{};
     IndexPlate plate_;      // being read
     std::string fileBytes_; // its "fileBytes", or a removed plate's
+    std::string previousFileBytes_; // its "previousFileBytes"
     IndexBooklet booklet_;
     IndexRemoved removed_;
     IndexUnread unread_;
@@ -451,7 +461,7 @@ void IndexParse::begin(bool object) {
     const size_t place = o != nullptr ? o->items : 0; // an object's place in its list, before the list counts it
     const Frame frame = frameFor(object ? 1 : 2);
     // What it holds is read afresh (once a problem is found, only its "fileBytes" is).
-    if (frame == Frame::Plate || frame == Frame::RemovedPlate) fileBytes_.clear();
+    if (frame == Frame::Plate || frame == Frame::RemovedPlate) fileBytes_.clear(), previousFileBytes_.clear();
     if (keeping() && frame == Frame::Plate) plate_ = IndexPlate{};
     if (keeping() && frame == Frame::Booklet) booklet_ = IndexBooklet{};
     if (keeping() && frame == Frame::RemovedPlate) removed_ = IndexRemoved{};
@@ -484,16 +494,19 @@ void IndexParse::string(std::string& value) {
     case Frame::Top:
         if (m == kGenerator) ours = value.starts_with(kGeneratorPrefix);
         if (m >= kGenerator && m <= kPaper) {
-            std::string* fields[] = {&index.generator, &index.title, &index.effective, &index.set, &index.palette, &index.paper};
+            std::string* fields[] = {&index.generator, &index.title, &index.effective, &index.until,
+                                     &index.cycle,     &index.set,   &index.palette,   &index.paper};
             *fields[m] = std::move(value);
         }
         break;
     case Frame::Plate: {
         if (m == kPage && !isPlainRelativePath(value))
             wrong(rankOf(kPage), [&] { return "a plate's 'page': " + shown(value) + " is not a path inside the site"; });
-        if (!keeping() && m != kFileBytes) break;
-        std::string* fields[] = {&plate_.file,      &fileBytes_,    &plate_.page,   &plate_.airport, &plate_.ident,  &plate_.kind,
-                                 &plate_.procedure, &plate_.sha256, &plate_.change, &plate_.damaged, nullptr,        nullptr};
+        if (!keeping() && m != kFileBytes && m != kPreviousFileBytes) break;
+        std::string* fields[] = {&plate_.file,   &fileBytes_,         &plate_.page,    &plate_.airport,
+                                 &plate_.ident,  &plate_.kind,        &plate_.procedure, &plate_.sha256,
+                                 &plate_.change, &plate_.previousFile, &previousFileBytes_, &plate_.damaged,
+                                 nullptr,        nullptr};
         if (m >= 0 && fields[m] != nullptr) *fields[m] = std::move(value);
         break;
     }
@@ -510,7 +523,9 @@ void IndexParse::string(std::string& value) {
         if (m == 1) booklet_.key = std::move(value);
         break;
     case Frame::RemovedPlate: {
-        std::string* fields[] = {&removed_.file, &fileBytes_, &removed_.airport, &removed_.procedure};
+        if (m == kRemovedPage && !isPlainRelativePath(value))
+            wrong(rankOf(kRemovedPage), [&] { return "a removed plate's 'page': " + shown(value) + " is not a path inside the site"; });
+        std::string* fields[] = {&removed_.file, &fileBytes_, &removed_.airport, &removed_.procedure, &removed_.page};
         if (m >= 0) *fields[m] = std::move(value);
         break;
     }
@@ -536,8 +551,12 @@ void IndexParse::endPlate(const Open& o) {
     std::string bytes;
     if (has(kFileBytes) && !bytesOfHex(fileBytes_, bytes))
         wrong({kPlates, i, kFileBytes, 0}, [] { return std::string("a plate's 'fileBytes' is not the bytes of a name"); });
+    std::string previousBytes;
+    if (has(kPreviousFileBytes) && !bytesOfHex(previousFileBytes_, previousBytes))
+        wrong({kPlates, i, kPreviousFileBytes, 0}, [] { return std::string("a plate's 'previousFileBytes' is not the bytes of a name"); });
     if (!keeping()) return;
     if (has(kFileBytes)) plate_.file = std::move(bytes);
+    if (has(kPreviousFileBytes)) plate_.previousFile = std::move(previousBytes);
     if (taker_ != nullptr) (*taker_)(std::move(plate_));
     else index.plates.push_back(std::move(plate_));
     plate_ = IndexPlate{};
@@ -562,7 +581,7 @@ void IndexParse::end() {
         if (has(1) && !bytesOfHex(fileBytes_, bytes))
             wrong({kRemoved, o.items, 1, 0}, [] { return std::string("a removed plate's 'fileBytes' is not the bytes of a name"); });
         if (has(1)) removed_.file = std::move(bytes);
-        for (const int m : {2, 3})
+        for (const int m : {kRemovedAirport, kRemovedProcedure})
             if (!has(m)) wrong({kRemoved, o.items, static_cast<uint64_t>(m), 0}, [&] { return std::string("a removed plate has no '") + kRemovedNames[m] + "'"; });
         if (keeping()) index.removed.push_back(std::move(removed_));
         break;

@@ -30,6 +30,7 @@ struct IndexPlate {
     std::string sha256; // of its bytes, in hexadecimal
     std::vector<std::vector<std::string>> textPages; // of a SID/STAR plate, its five pages' lines
     std::string change;  // "added", "changed" or "unchanged" when compared with a previous set, else ""
+    std::string previousFile; // its file's name in the previous set, where that was another; else ""
     std::string damaged; // why the plate is not sound, or ""
     std::vector<std::string> files; // the files made of it, by their paths in the site
     bool operator==(const IndexPlate&) const = default;
@@ -42,6 +43,7 @@ struct IndexBooklet {
 
 struct IndexRemoved {
     std::string file, airport, procedure; // file: its bytes as they are
+    std::string page; // the page it had, by its path in the site; "" when it had none
     bool operator==(const IndexRemoved&) const = default;
 };
 
@@ -53,6 +55,8 @@ struct IndexUnread {
 struct PublishedIndex {
     std::string generator; // kGeneratorPrefix and the version
     std::string title, effective, set, palette, paper;
+    std::string until; // "" in an index written before sets had one
+    std::string cycle; // "" when the set was not published for one
     std::vector<IndexPlate> plates; // in the index's order
     std::vector<IndexBooklet> booklets;
     bool compared = false;         // with a previous set: its date and the plates it no longer holds

@@ -10,36 +10,11 @@
 #include "tools/publish/natural_order.h"
 #include "tools/publish/published_index.h"
 #include "tools/publish/sha256.h"
+#include "tools/publish/site_names.h"
 
 namespace quorvan {
 
 namespace {
-
-std::string lowerCase(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-// The site's names of a plate's files: its file name's stem in letters, digits, - and _, with
-// a part of the SHA-256 of the whole name where that stem was changed or is not the only one
-// (in any case: not every web server tells case apart).
-void assignSlugs(std::vector<SetPlate>& plates) {
-    auto stemOf = [](const std::string& file) {
-        return file.size() > 4 && lowerCase(file.substr(file.size() - 4)) == ".kdr" ? file.substr(0, file.size() - 4) : file;
-    };
-    auto baseOf = [&](const std::string& file) {
-        std::string base;
-        for (char c : stemOf(file))
-            base += std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' ? c : '_';
-        return base.empty() ? std::string("plate") : base;
-    };
-    std::map<std::string, int> uses;
-    for (const SetPlate& p : plates) ++uses[lowerCase(baseOf(p.file))];
-    for (SetPlate& p : plates) {
-        const std::string base = baseOf(p.file);
-        p.slug = base == stemOf(p.file) && uses[lowerCase(base)] == 1 ? base : base + "-" + hexOf(sha256Of(p.file)).substr(0, 10);
-    }
-}
 
 // The airports of the sound plates by identifier, each named as most of its plates name it
 // (and placed in the city most of them give), in the natural order of their names.
@@ -84,29 +59,59 @@ void orderPlates(const SetModel& set, std::vector<SetPlate>& sound) {
     });
 }
 
-// Each plate in its airport's list, the other plates' or the damaged ones', its files' folder,
-// and what changed since the previous set.
-void placePlates(SetModel& set, const PreviousSet* previous) {
+// Each plate in its airport's list, the other plates' or the damaged ones', and its files' folder.
+void placePlates(SetModel& set) {
     for (size_t i = 0; i < set.plates.size(); ++i) {
         SetPlate& p = set.plates[i];
         p.folder = !p.damage.empty() ? "damaged" : p.airport < 0 ? "other" : set.airports[static_cast<size_t>(p.airport)].ident;
         if (!p.damage.empty()) set.damaged.push_back(i);
         else if (p.airport < 0) set.others.push_back(i);
         else set.airports[static_cast<size_t>(p.airport)].plates.push_back(i);
-        if (previous == nullptr) continue;
-        const auto was = previous->plates.find(p.file);
-        p.change = was == previous->plates.end() ? Change::Added : was->second.sha256 != p.sha256 ? Change::Changed : Change::None;
-        if (p.change != Change::None && p.airport >= 0) set.airports[static_cast<size_t>(p.airport)].anyChange = true;
     }
 }
 
-// The plates of the previous set that this one holds neither as a plate nor as an unread file.
-void findRemoved(SetModel& set, const PreviousSet& previous) {
-    std::set<std::string> now;
-    for (const SetPlate& p : set.plates) now.insert(p.file);
-    for (const UnreadFile& u : set.unread) now.insert(u.file);
-    for (const auto& [file, was] : previous.plates)
-        if (!now.count(file)) set.removed.push_back({file, was.airport, was.procedure});
+// The plate of `previous` each plate is, or null: the one of its identity (where that set holds
+// several, as one published before plates had identities could, the one of its file's name).
+std::vector<const PreviousPlate*> pairedWith(const std::vector<SetPlate>& plates,
+                                             const std::map<std::string, PreviousPlate>& previous) {
+    std::map<std::string, std::vector<const PreviousPlate*>> byIdentity;
+    for (const auto& [name, was] : previous) byIdentity[was.identity].push_back(&was);
+    std::vector<const PreviousPlate*> paired(plates.size(), nullptr);
+    for (size_t i = 0; i < plates.size(); ++i) {
+        const auto same = byIdentity.find(plates[i].identity);
+        if (same != byIdentity.end())
+            for (const PreviousPlate* candidate : same->second)
+                if (same->second.size() == 1 || candidate->name == plates[i].file) paired[i] = candidate;
+    }
+    return paired;
+}
+
+// The plates of `previous` that no plate of `set` is, nor (when `unreadKept`) a file it could not read.
+std::vector<RemovedPlate> notPaired(const SetModel& set, const std::vector<const PreviousPlate*>& paired,
+                                    const std::map<std::string, PreviousPlate>& previous, bool unreadKept) {
+    std::set<std::string> kept; // by the previous set's files' names
+    for (const PreviousPlate* was : paired)
+        if (was != nullptr) kept.insert(was->name);
+    if (unreadKept)
+        for (const UnreadFile& u : set.unread) kept.insert(u.file);
+    std::vector<RemovedPlate> removed;
+    for (const auto& [name, was] : previous)
+        if (!kept.count(name)) removed.push_back({name, was.airport, was.procedure, was.page});
+    return removed;
+}
+
+// What changed since the previous set: each plate against the previous set's plate it is, and
+// the plates of the previous set that this one holds neither as a plate nor as an unread file.
+void compare(SetModel& set, const PreviousSet& previous) {
+    const std::vector<const PreviousPlate*> paired = pairedWith(set.plates, previous.plates);
+    for (size_t i = 0; i < set.plates.size(); ++i) {
+        SetPlate& p = set.plates[i];
+        const PreviousPlate* was = paired[i];
+        p.change = was == nullptr ? Change::Added : was->sha256 != p.sha256 ? Change::Changed : Change::None;
+        if (was != nullptr && was->name != p.file) p.previousFile = was->name;
+        if (p.change != Change::None && p.airport >= 0) set.airports[static_cast<size_t>(p.airport)].anyChange = true;
+    }
+    set.removed = notPaired(set, paired, previous.plates, true);
 }
 
 } // namespace
@@ -123,18 +128,24 @@ void arrangeSet(SetModel& set, std::vector<ReadPlateFile>& read, const PreviousS
     set.plates.reserve(sound.size() + damaged.size());
     for (SetPlate& p : sound) set.plates.push_back(std::move(p));
     for (SetPlate& p : damaged) set.plates.push_back(std::move(p));
+    placePlates(set);
     assignSlugs(set.plates);
     set.previous = previous != nullptr;
-    placePlates(set, previous);
     if (previous != nullptr) {
         set.previousEffective = previous->effective;
-        findRemoved(set, *previous);
+        compare(set, *previous);
     }
     set.booklets = set.plates.size() > set.damaged.size();
 }
 
+std::vector<RemovedPlate> leftOut(const SetModel& set, const std::map<std::string, PreviousPlate>& before) {
+    // A file that could not be read is left out of the site, however it is listed.
+    return notPaired(set, pairedWith(set.plates, before), before, false);
+}
+
 std::string publicationId(const SetModel& set, const std::string& paper) {
     std::string key = std::string(kGeneratorPrefix) + QUORVAN_VERSION + "\n" + set.title + "\n" + set.effective + "\n" +
+                      set.until + "\n" + set.cycle + "\n" +
                       (set.palette == Palette::Paper ? "paper" : "screen") + "\n" + paper + "\n";
     for (const SetPlate& p : set.plates) key += p.file + "\n" + p.sha256 + "\n";
     for (const RemovedPlate& r : set.removed) key += "removed " + r.file + "\n";

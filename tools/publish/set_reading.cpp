@@ -16,6 +16,7 @@
 #include "tools/publish/plate_texts.h"
 #include "tools/publish/published_index.h"
 #include "tools/publish/sha256.h"
+#include "tools/publish/site_names.h"
 #include "tools/text_pages.h"
 
 namespace quorvan {
@@ -31,8 +32,11 @@ bool isPlateName(const std::string& name) {
 
 // What a file's bytes are, when they are not a plate to draw: why, or "".
 std::string notAPlate(const InputFile& input, bool& skip) {
-    skip = true;
-    if (input.longer) return "not a plate file: longer than any plate file";
+    // Not drawn from its first bytes, as the viewer would: a file that long was never saved by
+    // the editor, and a site copies every plate file whole. Listed, not skipped: it was meant
+    // to be one.
+    skip = !input.longer;
+    if (input.longer) return "not a plate file: longer than the " + std::to_string(kPlateFileMost) + " bytes a plate file holds";
     if (input.bytes.size() < kHeaderSize) return "not a plate file: shorter than its 5-byte header";
     if (!checkMagic(input.bytes.data())) return "not a plate file: it does not begin with \"KDR\"";
     skip = false;
@@ -57,12 +61,13 @@ void describePlate(SetPlate& p, const std::vector<uint8_t>& bytes) {
         if (page != 1) p.pictured.push_back(page);
     if (hasTextPages(p.kind))
         for (int page = 1; page <= kTextPages; ++page) p.textPages.push_back(textPageLines(texts, page));
+    p.identity = identityOf(p);
 }
 
 ReadPlateFile readPlateFile(const std::string& path, const std::string& name) {
     ReadPlateFile r;
     r.plate.file = name;
-    const InputFile input = readInputFile(path, kLargestPlateFile, "plate file");
+    const InputFile input = readInputFile(path, kPlateFileMost, "plate file");
     if (!input.ok()) {
         r.outcome = ReadPlateFile::Outcome::Unread;
         r.reason = "cannot be read: " + input.reason;

@@ -13,7 +13,8 @@ namespace quorvan {
 
 class Progress;
 
-// Larger than any plate file: the bytes read of a file named like one, to copy it whole.
+// Larger than any plate file: the bytes read of a previous set's plate file, which a site
+// published before plate files longer than a plate could hold were refused may hold.
 constexpr std::size_t kLargestPlateFile = 1024 * 1024;
 
 // The names in `folder` that end in .kdr in any case, in the order of their bytes; false with
@@ -21,8 +22,8 @@ constexpr std::size_t kLargestPlateFile = 1024 * 1024;
 bool listPlateFiles(const std::string& folder, std::vector<std::string>& names, std::string& error);
 
 // A file named like a plate, as read: a plate to show (sound, or damaged and drawn as far as
-// it goes: `plate.damage`), a file to list as unread (it cannot be read, or holds no record),
-// or one that is no plate file at all, left out.
+// it goes: `plate.damage`), a file to list as unread (it cannot be read, holds no record, or is
+// longer than a plate file), or one that is no plate file at all, left out.
 struct ReadPlateFile {
     enum class Outcome { Plate, Unread, Skipped } outcome = Outcome::Plate;
     SetPlate plate;         // of a plate, what the site shows of it; `plate.file` of any

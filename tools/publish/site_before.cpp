@@ -18,11 +18,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Whether the plates' folder is the site's folder or inside it, which the new site replaces.
-bool platesInside(const PublishOptions& options) {
+// Whether the folder at `outer` is the one at `inner` or holds it (both there).
+bool isOrHolds(const std::string& outer, const std::string& inner) {
     std::error_code e1, e2;
-    const fs::path site = fs::canonical(options.site, e1), plates = fs::canonical(options.plates, e2);
-    return !e1 && !e2 && std::mismatch(site.begin(), site.end(), plates.begin(), plates.end()).first == site.end();
+    const fs::path o = fs::canonical(outer, e1), i = fs::canonical(inner, e2);
+    return !e1 && !e2 && std::mismatch(o.begin(), o.end(), i.begin(), i.end()).first == o.end();
 }
 
 // Takes from `set` what it can give: its plates' files only when the same plate-tool made them
@@ -36,15 +36,44 @@ void takeFrom(const PreviousSet& set, const std::string& palette, SiteBefore& be
 
 const PreviousPlate* SiteBefore::sameAs(const SetPlate& p) const {
     if (from == nullptr || !plates) return nullptr;
-    const auto was = from->plates.find(p.file);
-    if (was == from->plates.end() || was->second.page != platePagePath(p) || was->second.sha256 != p.sha256 ||
-        was->second.file.empty())
-        return nullptr;
+    // The page is named by the plate's identity: a plate whose bytes and page are the same is the
+    // same, whatever its file is called now.
+    const auto named = from->pages.find(platePagePath(p));
+    if (named == from->pages.end()) return nullptr;
+    const auto was = from->plates.find(named->second);
+    if (was == from->plates.end() || was->second.sha256 != p.sha256 || was->second.file.empty()) return nullptr;
     // The index says of what bytes the files were made; the site's own copy of the plate says
     // whether they are the bytes it holds.
     const OutsideFile copy = from->site->read(was->second.file, kLargestPlateFile);
     if (!copy.ok() || copy.longer || hexOf(sha256Of(copy.bytes)) != p.sha256) return nullptr;
     return &was->second;
+}
+
+const std::map<std::string, PreviousPlate>& SiteBefore::listed() const {
+    static const std::map<std::string, PreviousPlate> none;
+    return replaced != nullptr ? replaced->plates : none;
+}
+
+std::string checkSitePlace(const PublishOptions& options) {
+    const std::string site = quotedName(options.site);
+    const fs::path normal = fs::path(options.site).lexically_normal();
+    const std::string last = normal.filename().empty() ? normal.parent_path().filename().string() : normal.filename().string();
+    if (last.empty() || last == "." || last == "..")
+        return site + " cannot be replaced whole, as a publish replaces its site: give the site a folder of its own";
+    // Looked at without a slash at its end, which would follow a link.
+    std::string path = options.site;
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    struct stat there {};
+    if (::lstat(path.c_str(), &there) != 0) return "";
+    if (S_ISLNK(there.st_mode))
+        return site + " is a symbolic link, which a publish would replace with the site: give the folder it leads to";
+    if (!S_ISDIR(there.st_mode)) return site + " is not a folder";
+    if (isOrHolds(options.site, "."))
+        return site + " holds the current folder, which a publish replaces: give the site a folder of its own";
+    if (isOrHolds(options.site, options.plates))
+        return "the plates " + quotedName(options.plates) + " are inside the site's folder " + site +
+               ", which a publish replaces";
+    return "";
 }
 
 bool SiteBefore::take(const std::string& path, const std::string& to) const {
@@ -69,7 +98,7 @@ bool readSiteBefore(const PublishOptions& options, const std::string& palette, c
     const bool previousSite = previous != nullptr && previous->site != nullptr;
     if (previousSite) takeFrom(*previous, palette, before);
     struct stat there {};
-    if (::stat(options.site.c_str(), &there) != 0) return true;
+    if (::lstat(options.site.c_str(), &there) != 0) return true;
     if (!S_ISDIR(there.st_mode)) return say(quotedName(options.site) + " is not a folder"), false;
     const bool same = previous != nullptr && sameFolder(options.site, previous->folder);
     if (!same) readPublishedSet(options.site, before.own);
@@ -82,20 +111,17 @@ bool readSiteBefore(const PublishOptions& options, const std::string& palette, c
             "empty folder, or a set published before");
         return false;
     }
-    if (platesInside(options)) {
-        say("the plates " + quotedName(options.plates) + " are inside the site's folder " + quotedName(options.site) +
-            ", which a publish replaces");
-        return false;
-    }
     if (site.index == IndexReading::Outcome::Damaged) {
         say(quotedName(site.folder + "/" + kIndexJson) + ": damaged (" + site.damage + "): every plate is drawn again");
         return true;
     }
-    if (previousSite || site.index != IndexReading::Outcome::Read) {
+    if (site.index != IndexReading::Outcome::Read) {
         before.own = PreviousSet{};
         return true;
     }
-    takeFrom(site, palette, before);
+    // Every plate it lists, to know what a publish would leave out of it.
+    before.replaced = &site;
+    if (!previousSite) takeFrom(site, palette, before);
     return true;
 }
 

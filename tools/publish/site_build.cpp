@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/quoted_name.h"
+#include "tools/file_descriptor.h"
 #include "tools/parallel.h"
 #include "tools/progress.h"
 #include "tools/publish/booklet_plan.h"
@@ -42,9 +44,12 @@ constexpr size_t kAirportPagesKeptAtOnce = 2 * 1024 * 1024;
 // The top folders and each plate folder. "" or the line.
 std::string makeFolders(const SetModel& set, const SiteFolder& site) {
     std::set<std::string> folders = {kPlatesFolder, kSearchFolder, kBookletsFolder, kChangesFolder, kViewerFolder, kAirportsFolder};
-    for (const SetPlate& p : set.plates) folders.insert(plateFolderPath(p));
+    for (const SetPlate& p : set.plates) {
+        folders.insert(plateFolderPath(p));
+        if (p.change == Change::Changed) folders.insert(diffFolderPath(p));
+    }
     for (const std::string& folder : folders)
-        if (::mkdir(site.file(folder).c_str(), 0777) != 0) return "cannot make " + quotedName(site.file(folder));
+        if (::mkdir(site.file(folder).c_str(), 0777) != 0) return "cannot make " + site.named(folder) + ": " + systemReason(errno);
     return "";
 }
 
@@ -55,8 +60,12 @@ public:
     SiteSearch(const SetModel& set, const SiteBefore& before, const SiteFolder& site)
         : set_(set), slot_(set.plates.size(), -1), index_(placesOf(set, slot_), [this, &before, &site](const std::string& name, std::string_view bytes) {
               const std::string path = searchFilePath(name);
-              if (!takeOrWrite(before, site, path, std::string(bytes))) return false;
+              std::string failed = takeOrWrite(before, site, path, std::string(bytes));
               const std::lock_guard<std::mutex> hold(lock_);
+              if (!failed.empty()) {
+                  if (failure_.empty()) failure_ = std::move(failed);
+                  return false;
+              }
               files_.emplace_back(path, bytes.size());
               return true;
           }) {}
@@ -69,6 +78,11 @@ public:
                           {p.file, p.names.airport, p.names.ident, p.names.procedure, p.names.city}, texts);
     }
     bool finish() { return index_.finish(); }
+    // The line that says why a file of it could not be written, once one could not; else "".
+    std::string failure() {
+        const std::lock_guard<std::mutex> hold(lock_);
+        return failure_.empty() ? "cannot write the search's files" : failure_;
+    }
     // The files written, by their paths in the site, and their sizes.
     const std::vector<std::pair<std::string, size_t>>& files() const { return files_; }
 
@@ -88,6 +102,7 @@ private:
     std::vector<int> slot_; // of each plate, its place among the search's, or -1
     std::mutex lock_;
     std::vector<std::pair<std::string, size_t>> files_;
+    std::string failure_; // of the first file that could not be written
     SearchIndex index_;
 };
 
@@ -260,21 +275,22 @@ std::string makeTheRest(const PublishOptions& options, const SetModel& set, cons
         });
         return failed.empty() ? "" : failed + ": no site made";
     });
-    work.push_back([&] { return search.finish() ? "" : "cannot write the search's files: no site made"; });
+    work.push_back([&] { return search.finish() ? "" : search.failure() + ": no site made"; });
     const auto pages = setPages(set);
     for (const auto& [name, bytes] : pages) written.emplace_back(name, bytes.size());
     written.emplace_back(kIndexJson, 0);
     work.push_back([&] {
         for (const auto& [name, bytes] : pages)
-            if (!takeOrWrite(before, site, name, bytes)) return "cannot write " + quotedName(site.file(name)) + ": no site made";
+            if (std::string failed = takeOrWrite(before, site, name, bytes); !failed.empty()) return failed + ": no site made";
         return std::string();
     });
     work.push_back([&] {
         for (const auto& [from, name] : viewerFiles) {
             std::error_code ignored;
             fs::create_directories(fs::path(site.file(viewerFilePath(name))).parent_path(), ignored);
-            if (!site.linkOrCopy(options.webEdition + "/" + from, viewerFilePath(name)))
-                return "cannot copy the web edition's " + quotedName(from) + ": no site made";
+            if (std::string failed = site.linkOrCopy(options.webEdition + "/" + from, viewerFilePath(name)); !failed.empty())
+                return "cannot copy the web edition's " + quotedName(from) + " into " + site.named(viewerFilePath(name)) + ": " +
+                       failed + ": no site made";
         }
         return std::string();
     });
@@ -304,7 +320,9 @@ std::string buildSite(const PublishOptions& options, SetModel& set, const SiteBe
     PlatesMade made(set.plates.size());
     WholeSetBooklet whole(booklets, set, before, site, made);
     PlateWatchers watchers;
-    watchers.texts = [&search](size_t i, const std::vector<PlateText>& texts) { return search.add(i, texts); };
+    watchers.texts = [&search](size_t i, const std::vector<PlateText>& texts) {
+        return search.add(i, texts) ? std::string() : search.failure();
+    };
     watchers.made = [&made](size_t i) { made.made(i); };
     watchers.progress = progress;
     const std::string drawn = makePlateFiles(options, set, before, previous, site, watchers);
@@ -321,8 +339,8 @@ std::string buildSite(const PublishOptions& options, SetModel& set, const SiteBe
     if (const std::string failed = writeOfflineList(set, written, search, viewerFiles, site, offlineBytes, offlineSha256);
         !failed.empty())
         return failed + ": no site made";
-    if (!site.write(kSetList, setJson(set, offlineBytes, offlineSha256)))
-        return std::string("cannot write ") + kSetList + ": no site made";
+    if (std::string failed = site.write(kSetList, setJson(set, offlineBytes, offlineSha256)); !failed.empty())
+        return failed + ": no site made";
     return site.putInPlace(options.jobs, progress);
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <map>
 
 #include "platform/version.h"
@@ -32,13 +31,15 @@ PublishedIndex publishedIndexOf(const SetModel& set, const std::string& paper, c
     index.generator = std::string(kGeneratorPrefix) + QUORVAN_VERSION;
     index.title = set.title;
     index.effective = set.effective;
+    index.until = set.until;
+    index.cycle = set.cycle;
     index.set = set.setId;
     index.palette = set.palette == Palette::Paper ? "paper" : "screen";
     index.paper = paper;
     for (const BookletKey& b : booklets) index.booklets.push_back({b.path, b.key});
     index.compared = set.previous;
     index.previousEffective = set.previousEffective;
-    for (const RemovedPlate& r : set.removed) index.removed.push_back({r.file, r.airport, r.procedure});
+    for (const RemovedPlate& r : set.removed) index.removed.push_back({r.file, r.airport, r.procedure, r.page});
     for (const UnreadFile& u : set.unread) index.unread.push_back({u.file, u.reason});
     return index;
 }
@@ -46,7 +47,8 @@ PublishedIndex publishedIndexOf(const SetModel& set, const std::string& paper, c
 IndexPlate indexPlateOf(const SetModel& set, size_t i) {
     const SetPlate& p = set.plates[i];
     return {p.file,   platePagePath(p), p.names.airport, p.names.ident, p.names.procedure, kindName(p.kind),
-            p.sha256, p.textPages,      set.previous ? changeName(p.change) : "", p.damage, plateFilesOf(p)};
+            p.sha256, p.textPages,      set.previous ? changeName(p.change) : "", p.previousFile, p.damage,
+            plateFilesOf(p)};
 }
 
 namespace {
@@ -77,7 +79,13 @@ bool writeOfflineJson(const SetModel& set, const std::vector<std::string>& shell
     std::map<std::string, std::vector<size_t>> folders; // "plates/F/": its plates
     for (size_t i = 0; i < set.plates.size(); ++i) folders[plateFolderPath(set.plates[i]) + "/"].push_back(i);
 
-    std::string out = "{\"effective\":";
+    std::string out = "{";
+    if (!set.cycle.empty()) {
+        out += "\"cycle\":";
+        jsonString(out, set.cycle);
+        out += ',';
+    }
+    out += "\"effective\":";
     jsonString(out, set.effective);
     out += ",\"files\":[";
     bool first = true, ok = true;
@@ -108,26 +116,14 @@ bool writeOfflineJson(const SetModel& set, const std::vector<std::string>& shell
     return ok && sink(out);
 }
 
-std::string daysAfter(const std::string& day, int days) {
-    std::tm date{};
-    date.tm_year = std::stoi(day.substr(0, 4)) - 1900;
-    date.tm_mon = std::stoi(day.substr(5, 2)) - 1;
-    date.tm_mday = std::stoi(day.substr(8, 2)) + days;
-    date.tm_hour = 12;
-    const std::time_t when = timegm(&date);
-    gmtime_r(&when, &date);
-    char text[16];
-    std::strftime(text, sizeof text, "%Y-%m-%d", &date);
-    return text;
-}
-
 std::string setJson(const SetModel& set, size_t offlineBytes, const Sha256& offlineSha256) {
-    const nlohmann::json about = {
+    nlohmann::json about = {
         {"set", set.setId},
         {"effective", set.effective},
         {"until", set.until},
         {"offline", {{"bytes", offlineBytes}, {"sha256", hexOf(offlineSha256)}}},
     };
+    if (!set.cycle.empty()) about["cycle"] = set.cycle;
     return about.dump(1) + "\n";
 }
 
@@ -150,6 +146,7 @@ std::string changesFeed(const SetModel& set) {
     const std::string updated = set.effective + "T00:00:00Z";
     std::string feed = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<feed xmlns=\"http://www.w3.org/2005/Atom\">\n"
                        "<title>" + xmlText(set.title) + ": what changed</title>\n"
+                       "<subtitle>" + xmlText("The set " + inForce(set)) + "</subtitle>\n"
                        "<id>urn:uuid:" + uuidOf("changes " + set.setId) + "</id>\n"
                        "<updated>" + updated + "</updated>\n"
                        "<author><name>" + xmlText(set.title) + "</name></author>\n"
@@ -161,7 +158,7 @@ std::string changesFeed(const SetModel& set) {
                      const std::string& content) {
         feed += "<entry>\n<title>" + xmlText(title) + "</title>\n<id>urn:uuid:" + uuidOf(id) + "</id>\n<updated>" + updated +
                 "</updated>\n<link rel=\"alternate\" type=\"text/html\" href=\"" + xmlText(href) + "\"/>\n"
-                "<content type=\"text\">" + xmlText(content) + "</content>\n</entry>\n";
+                "<content type=\"text\">" + xmlText(content + " The set " + inForce(set) + ".") + "</content>\n</entry>\n";
     };
     for (const SetPlate& p : set.plates)
         if (p.change == Change::Added)
@@ -169,7 +166,8 @@ std::string changesFeed(const SetModel& set) {
                   platePagePath(p), "A new plate: " + set.titleOf(p) + " of " + set.airportOf(p) + " (" + p.file + ").");
     for (const PlateChange& c : set.changes) {
         const SetPlate& p = set.plates[c.plate];
-        std::string content = set.titleOf(p) + " of " + set.airportOf(p) + " (" + p.file + ") changed.";
+        std::string content = set.titleOf(p) + " of " + set.airportOf(p) + " (" + p.file +
+                              (p.previousFile.empty() ? "" : ", was " + p.previousFile) + ") changed.";
         for (const PlateChange::Text& t : c.texts)
             content += t.added     ? " Added \"" + t.after + "\"."
                        : t.removed ? " Removed \"" + t.before + "\"."

@@ -31,9 +31,6 @@ std::string setJson(const SetModel& set, size_t offlineBytes, const Sha256& offl
 std::string webManifest(const SetModel& set);
 std::string changesFeed(const SetModel& set);
 
-// The day `days` after `day`, both YYYY-MM-DD.
-std::string daysAfter(const std::string& day, int days);
-
 // A UUID (of version 5's form) made from the bytes of `name`: the same name, the same UUID.
 std::string uuidOf(const std::string& name);
 

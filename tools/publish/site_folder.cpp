@@ -160,11 +160,17 @@ SiteFolder::~SiteFolder() {
     forgetFolderOnInterrupt(path_);
 }
 
+std::string SiteFolder::named(const std::string& relative) const {
+    std::string site = site_;
+    while (site.size() > 1 && site.back() == '/') site.pop_back();
+    return quotedName(site + "/" + relative);
+}
+
 std::string SiteFolder::write(const std::string& relative, const OutputProducer& produce) const {
     const std::string path = file(relative);
     // A new file, never one there before: nothing is written through a link into the site before.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return "cannot write " + quotedName(path) + ": " + systemReason(errno);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return "cannot write " + named(relative) + ": " + systemReason(errno);
     OutputStream out(fd);
     std::string failure;
     try {
@@ -176,26 +182,37 @@ std::string SiteFolder::write(const std::string& relative, const OutputProducer&
     // On its way to the disk now, waited for once the site is whole.
     if (failure.empty()) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     if (::close(fd) != 0 && failure.empty()) failure = systemReason(errno);
-    if (!failure.empty()) return "cannot write " + quotedName(path) + ": " + failure;
+    if (!failure.empty()) return "cannot write " + named(relative) + ": " + failure;
     syncer_->add(relative);
     return "";
 }
 
-bool SiteFolder::write(const std::string& relative, std::string_view bytes) const {
+std::string SiteFolder::write(const std::string& relative, std::string_view bytes) const {
     return write(relative, [bytes](OutputStream& out) {
         out.write(bytes);
         return std::string();
-    }).empty();
+    });
 }
 
-bool SiteFolder::linkOrCopy(const std::string& from, const std::string& relative) const {
+std::string SiteFolder::linkOrCopy(const std::string& from, const std::string& relative) const {
     if (::link(from.c_str(), file(relative).c_str()) == 0) {
         // The same file as one the build made, maybe not yet on the disk itself.
         syncer_->add(relative);
-        return true;
+        return "";
     }
+    // A name already there is never written through: the copy is a new file too.
+    if (errno == EEXIST) return systemReason(errno);
     std::string bytes;
-    return readSiteFile(from, bytes) && write(relative, bytes);
+    if (!readSiteFile(from, bytes)) return "cannot be read";
+    const int fd = ::open(file(relative).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return systemReason(errno);
+    OutputStream out(fd);
+    out.write(bytes);
+    int error = out.error();
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) return systemReason(error);
+    syncer_->add(relative);
+    return "";
 }
 
 namespace {
@@ -284,6 +301,7 @@ std::string SiteFolder::putInPlace(unsigned jobs, Progress* progress) {
         if (renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, site_.c_str(), RENAME_EXCHANGE) != 0)
             return "cannot put the new site in place of " + quotedName(site_) + ": " + systemReason(errno);
         syncFolderOf(site_);
+        sayWhenInterrupted("plate-tool: publish interrupted: the new site is in place in " + quotedName(site_));
         // The old site is where the new one was made: it goes with this folder.
         removeSite(path_, jobs);
     } else if (std::rename(path_.c_str(), site_.c_str()) != 0) {

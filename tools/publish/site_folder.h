@@ -34,16 +34,20 @@ public:
     const std::string& error() const { return error_; }
     const std::string& path() const { return path_; }
     std::string file(const std::string& relative) const { return path_ + "/" + relative; }
+    // The file `relative` as a message names it: by its place in SITE_DIR, quoted.
+    std::string named(const std::string& relative) const;
 
     // Writes what `produce` makes to the new file `relative` of the site, never one there
     // before (nothing is written through a link into a site before; the site's files need no
     // temporary of their own, as the site is put in place whole). "" or the line that says why
-    // not: "cannot write 'PATH': REASON". Safe to call from several threads at once.
+    // not, naming the file by its place in SITE_DIR ("cannot write 'site/index.json': no space
+    // left on device"). Safe to call from several threads at once.
     std::string write(const std::string& relative, const OutputProducer& produce) const;
-    // The same of `bytes`; false when they could not be written.
-    bool write(const std::string& relative, std::string_view bytes) const;
-    // `from` as the site's file `relative`: a hard link, or a copy where links cannot be made.
-    bool linkOrCopy(const std::string& from, const std::string& relative) const;
+    // The same of `bytes`.
+    std::string write(const std::string& relative, std::string_view bytes) const;
+    // `from` as the site's new file `relative`: a hard link, or a copy where links cannot be
+    // made. "" or the reason it could not be made.
+    std::string linkOrCopy(const std::string& from, const std::string& relative) const;
 
     // Puts the folder in the site's place: once every file written is on the disk (each counted
     // on `progress`), and then each folder, exchanged with the site there in one step (the folder holding it then on the

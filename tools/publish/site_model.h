@@ -14,15 +14,17 @@ namespace quorvan {
 enum class Change { None, Added, Changed };
 
 struct SetPlate {
-    std::string file;   // the plate file's name in its folder, as it is
-    std::string folder; // its files' folder in the site: its airport's identifier, other or damaged
-    std::string slug;   // the names of its files there: plates/FOLDER/SLUG.html ...
+    std::string file;     // the plate file's name in its folder, as it is
+    std::string identity; // which plate it is, from one cycle to the next (site_names.h)
+    std::string folder;   // its files' folder in the site: its airport's identifier, other or damaged
+    std::string slug;     // the names of its files there: plates/FOLDER/SLUG.html ... (site_names.h)
     std::string sha256; // of its bytes, in hexadecimal
     uint16_t kind = 0;  // 0 SID/STAR, 1 airport, 2 approach
     PlateNames names;
     std::vector<int> pictured; // the text pages that have a picture: {1}, or 1 and each other page holding text
     std::string damage;        // why the plate is not sound, or ""
     Change change = Change::None;
+    std::string previousFile;  // of a plate of the previous set, its file's name there when it was another
     int airport = -1;          // in SetModel::airports; -1 for the other plates
     std::vector<std::vector<std::string>> textPages; // of a SID/STAR plate, its five pages' lines
 };
@@ -38,6 +40,7 @@ struct SetAirport {
 // A plate of the previous set that this one no longer holds.
 struct RemovedPlate {
     std::string file, airport, procedure;
+    std::string page; // the page it had in the previous set's site; "" when that was a folder of plates
 };
 
 // A file named like a plate that could not be read, or is no plate file.
@@ -60,7 +63,7 @@ struct SetModel {
     std::string title;
     std::string effective;  // YYYY-MM-DD
     std::string until;      // YYYY-MM-DD: the day the set stops being in force (a set that follows takes over)
-    std::string cycle;      // the cycle the set is published for, or "" (shown as given)
+    std::string cycle;      // the aeronautical cycle it is published for, "2701"; or ""
     std::string setId;      // names this publication of the set (see publish.cpp), in offline.json
     Palette palette = Palette::Screen; // of the site's pictures, as first shown
     std::vector<SetPlate> plates;      // sound and damaged, in the index's order
@@ -109,23 +112,24 @@ inline constexpr const char* kAirportsFolder = "airports";
 
 // The files of a plate in the site, from the site's top: a folder for each airport's (a few
 // hundred files each, where one folder of a whole set's would be worked on by every thread at
-// once).
+// once). Each is named by the plate's slug and an ending that begins with '.' or '_', neither
+// of which a slug holds: no name of one plate can be a name of another (site_names.h).
 inline std::string plateFolderPath(const SetPlate& p) { return std::string(kPlatesFolder) + "/" + p.folder; }
 inline std::string platePagePath(const SetPlate& p) { return plateFolderPath(p) + "/" + p.slug + ".html"; }
 inline std::string plateFilePath(const SetPlate& p) { return plateFolderPath(p) + "/" + p.slug + ".KDR"; }
 inline bool isPlateFilePath(const std::string& path) { return path.ends_with(".KDR"); }
 inline std::string picturePath(const SetPlate& p, int page = 1) {
-    return plateFolderPath(p) + "/" + p.slug + (page == 1 ? "" : "-p" + std::to_string(page)) + ".png";
+    return plateFolderPath(p) + "/" + p.slug + (page == 1 ? "" : "_p" + std::to_string(page)) + ".png";
 }
 inline std::string paperPicturePath(const SetPlate& p, int page = 1) {
-    return plateFolderPath(p) + "/" + p.slug + (page == 1 ? "" : "-p" + std::to_string(page)) + "-paper.png";
+    return plateFolderPath(p) + "/" + p.slug + (page == 1 ? "" : "_p" + std::to_string(page)) + "_paper.png";
 }
-inline std::string nightPicturePath(const SetPlate& p) { return plateFolderPath(p) + "/" + p.slug + "-night.png"; }
+inline std::string nightPicturePath(const SetPlate& p) { return plateFolderPath(p) + "/" + p.slug + "_night.png"; }
 // The plate to print: its pictures in the paper colours, a sheet each. A damaged plate has none,
 // as it is in no booklet: what goes to paper is drawn whole.
 inline std::string platePdfPath(const SetPlate& p) { return plateFolderPath(p) + "/" + p.slug + ".pdf"; }
 inline bool hasPlatePdf(const SetPlate& p) { return p.damage.empty(); }
-inline std::string thumbnailPath(const SetPlate& p) { return plateFolderPath(p) + "/" + p.slug + "-thumb.png"; }
+inline std::string thumbnailPath(const SetPlate& p) { return plateFolderPath(p) + "/" + p.slug + "_thumb.png"; }
 // The files made of a plate, in the order they are made: its copy; each text page's picture and
 // its paper picture, the first's night picture and thumbnail after them; its PDF.
 inline std::vector<std::string> plateFilesOf(const SetPlate& p) {
@@ -137,12 +141,14 @@ inline std::vector<std::string> plateFilesOf(const SetPlate& p) {
     if (hasPlatePdf(p)) files.push_back(platePdfPath(p));
     return files;
 }
+// The pictures of what changed, in a folder for each airport's too.
+inline std::string diffFolderPath(const SetPlate& p) { return std::string(kChangesFolder) + "/" + p.folder; }
 inline std::string diffPicturePath(const SetPlate& p, int page = 1) {
-    return std::string(kChangesFolder) + "/" + p.slug + (page == 1 ? "" : "-p" + std::to_string(page)) + ".png";
+    return diffFolderPath(p) + "/" + p.slug + (page == 1 ? "" : "_p" + std::to_string(page)) + ".png";
 }
 // The same picture as a layer over the plate's: only the pixels that changed are opaque.
 inline std::string changesLayerPath(const SetPlate& p, int page = 1) {
-    return std::string(kChangesFolder) + "/" + p.slug + (page == 1 ? "" : "-p" + std::to_string(page)) + "-layer.png";
+    return diffFolderPath(p) + "/" + p.slug + (page == 1 ? "" : "_p" + std::to_string(page)) + "_layer.png";
 }
 inline std::string bookletPath(const SetAirport& a) { return std::string(kBookletsFolder) + "/" + a.ident + ".pdf"; }
 inline constexpr const char* kOtherPlatesBooklet = "booklets/other-plates.pdf";
@@ -177,7 +183,7 @@ inline std::string fromViewerPage(const std::string& path) { return "../" + path
 // plates' section, a changed plate's part of the changes page.
 inline std::string airportAnchor(const SetAirport& a) { return "a-" + a.ident; }
 inline constexpr const char* kOtherPlatesAnchor = "other-plates";
-inline std::string changeAnchor(const SetPlate& p) { return "c-" + p.slug; }
+inline std::string changeAnchor(const SetPlate& p) { return "c-" + p.folder + "-" + p.slug; }
 inline constexpr const char* kRemovedAnchor = "removed";
 
 // The kinds in the index's order, and their headings.

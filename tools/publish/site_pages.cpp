@@ -18,6 +18,13 @@ std::string h(std::string_view text) { return htmlText(text); }
 // An address of the site, from a page `root` away from its top ("" or kPlatePageRoot).
 std::string link(const std::string& root, const std::string& path) { return h(root + path); }
 
+// A picture of plate `p` as a page shows it: its address names the plate's bytes too, so that no
+// cache between the site and the reader (a host's, a proxy's, the browser's) can show a picture
+// of other bytes under a new page. The set's service worker keeps it by its path alone.
+std::string pictureLink(const std::string& root, const std::string& path, const SetPlate& p) {
+    return h(root + path + "?v=" + p.sha256.substr(0, 16));
+}
+
 std::string plural(size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
@@ -48,7 +55,7 @@ constexpr const char* kDrawnInPart = "could not be drawn whole; it is shown as f
 // The header of every page but a plate's: the set, the search box, the switch of colours.
 std::string siteHeader(const SetModel& set, const std::string& root) {
     return "<header class=\"site\">\n<p class=\"set\"><a href=\"" + link(root, kIndexPage) + "\">" + h(set.title) +
-           "</a> <span>effective " + h(set.effective) + "</span></p>\n" + searchForm(root) + kThemeSwitch + "</header>\n";
+           "</a> <span class=\"days\">" + h(inForce(set)) + "</span></p>\n" + searchForm(root) + kThemeSwitch + "</header>\n";
 }
 
 // Every page's head, the notice of a set superseded or expired, its header (`header`, or the
@@ -77,7 +84,7 @@ std::string frame(const SetModel& set, const std::string& root, const std::strin
     if (kind == "plate") page += "<script src=\"" + link(root, kChartScript) + "\" defer></script>\n";
     page += "</head>\n<body class=\"" + kind + "\">\n" + skip + "<div id=\"set-notice\" class=\"notice\" role=\"alert\" hidden></div>\n" +
             (header.empty() ? siteHeader(set, root) : header) + "<main>\n" +
-            main + "</main>\n<footer class=\"site\">\n<p>" + h(set.title) + ", effective " + h(set.effective) +
+            main + "</main>\n<footer class=\"site\">\n<p>" + h(set.title) + ", " + h(inForce(set)) +
             ". <a href=\"" + link(root, kIndexJson) + "\">The index as JSON</a>";
     if (set.booklets) page += " · <a href=\"" + link(root, kSetBooklet) + "\">The whole set to print (PDF)</a>";
     if (set.previous) page += " · <a href=\"" + link(root, kChangesPage) + "\">What changed</a>";
@@ -102,7 +109,7 @@ std::string tripButton(const SetModel& set, const SetPlate& p) {
 // A plate in a list of a page `root` away from the site's top: thumbnail, procedure, file name,
 // its mark and "Add to trip".
 std::string plateItem(const SetModel& set, const SetPlate& p, const std::string& root) {
-    return "<li><a href=\"" + link(root, platePagePath(p)) + "\"><img src=\"" + link(root, thumbnailPath(p)) +
+    return "<li><a href=\"" + link(root, platePagePath(p)) + "\"><img src=\"" + pictureLink(root, thumbnailPath(p), p) +
            "\" width=\"" + std::to_string(kThumbnailWidth) + "\" height=\"" + std::to_string(kThumbnailHeight) +
            "\" alt=\"\" loading=\"lazy\"><span class=\"procedure\">" + h(set.titleOf(p)) +
            "</span> <span class=\"file\">" + h(p.file) + "</span></a>" + mark(p) + tripButton(set, p) + "</li>\n";
@@ -126,6 +133,10 @@ std::string platesByKind(const SetModel& set, const std::vector<size_t>& plates,
 }
 
 } // namespace
+
+std::string inForce(const SetModel& set) {
+    return "effective " + set.effective + " until " + set.until + (set.cycle.empty() ? "" : " (cycle " + set.cycle + ")");
+}
 
 std::string changeCounts(const SetModel& set) {
     size_t added = 0, changed = 0;
@@ -178,7 +189,7 @@ const char* kindName(uint16_t kind) {
 // them), and every airport in a row a filter narrows, each leading to its page; the other
 // plates' page and the plates that could not be read after them.
 std::string indexPage(const SetModel& set) {
-    std::string main = "<h1>" + h(set.title) + "</h1>\n<p>Effective " + h(set.effective) + ": " +
+    std::string main = "<h1>" + h(set.title) + "</h1>\n<p>E" + h(inForce(set).substr(1)) + ": " +
                        plural(set.plates.size() - set.damaged.size(), "plate", "plates") + " of " +
                        plural(set.airports.size(), "airport", "airports") + ".";
     if (set.previous)
@@ -285,13 +296,6 @@ std::string indexSectionOf(const SetModel& set, const SetPlate& p) {
     return p.airport < 0 ? std::string(kOtherPlatesPage) : airportPagePath(set.airports[static_cast<size_t>(p.airport)]);
 }
 
-// The set's dates as every sheet and the bar give them: "effective 2027-01-28 until 2027-02-25,
-// cycle 2701", each part the set has.
-std::string setDates(const SetModel& set) {
-    return "effective " + set.effective + (set.until.empty() ? "" : " until " + set.until) +
-           (set.cycle.empty() ? "" : ", cycle " + set.cycle);
-}
-
 std::string pictureSize() {
     return "width=\"" + std::to_string(kScreenWidth) + "\" height=\"" + std::to_string(kPlateRows) + "\"";
 }
@@ -333,7 +337,7 @@ std::string plateBar(const SetModel& set, const SetPlate& p, const PlateChange* 
                       (p.airport < 0 ? std::string("Other plates") : h(airport)) + "</a></nav>\n<h1>" + h(set.titleOf(p)) +
                       mark(p) + "</h1>\n<p class=\"about\"><span class=\"airport\">" + h(airport) + "</span> <span class=\"kind\">· " +
                       kindName(p.kind) + " · <span class=\"file\">" + h(p.file) + "</span></span> · <span class=\"dates\">" +
-                      h(setDates(set)) + "</span></p>\n</div>\n" + plateControls(set, p, change);
+                      h(inForce(set)) + "</span></p>\n</div>\n" + plateControls(set, p, change);
     if (!p.damage.empty()) out += std::string("<p class=\"warning\">This plate ") + kDrawnInPart + ".</p>\n";
     return out + "</header>\n";
 }
@@ -345,7 +349,7 @@ std::string plateBar(const SetModel& set, const SetPlate& p, const PlateChange* 
 std::string plateChart(const SetModel& set, const SetPlate& p, const PlateChange* change) {
     const std::string alt = "The plate " + set.titleOf(p) + ", " + set.airportOf(p);
     auto picture = [&](const char* kind, const std::string& path, const std::string& more, bool lazy) {
-        return std::string("<img class=\"") + kind + "\" src=\"" + link("", fromPlatePage(p, path)) + "\" " + pictureSize() +
+        return std::string("<img class=\"") + kind + "\" src=\"" + pictureLink("", fromPlatePage(p, path), p) + "\" " + pictureSize() +
                " alt=\"" + h(alt + more) + "\" draggable=\"false\"" + (lazy ? " loading=\"lazy\"" : "") + ">";
     };
     std::string out = "<div class=\"stage\">\n<div class=\"chart\" tabindex=\"0\" aria-label=\"The plate: drag or use the "
@@ -355,7 +359,7 @@ std::string plateChart(const SetModel& set, const SetPlate& p, const PlateChange
                       picture("night", nightPicturePath(p), " (night colours)", true);
     if (change != nullptr)
         for (int page : change->diffPages)
-            out += "<img class=\"changes\" src=\"" + link("", fromPlatePage(p, changesLayerPath(p, page))) + "\" width=\"" +
+            out += "<img class=\"changes\" src=\"" + pictureLink("", fromPlatePage(p, changesLayerPath(p, page)), p) + "\" width=\"" +
                    std::to_string(kScreenWidth) + "\" height=\"" + std::to_string(kDiffPictureRows) + "\" alt=\"What changed" +
                    (hasTextPages(p.kind) ? " on text page " + std::to_string(page) : std::string()) +
                    " since the previous set: red only in the previous set, green only in this one, yellow ink of another "
@@ -374,11 +378,11 @@ std::string plateSheets(const SetModel& set, const SetPlate& p) {
         const std::string textPage = hasTextPages(p.kind) ? ", text page " + std::to_string(page) : "";
         out += "<section class=\"sheet\">\n<p class=\"sheet-head\"><strong>" + h(set.titleOf(p)) + "</strong> · " +
                h(set.airportOf(p)) + " · " + kindName(p.kind) + "</p>\n<p class=\"sheet-head\">" + h(p.file + textPage) + " · " +
-               h(setDates(set)) + " · " + h(set.title) + "</p>\n";
+               h(inForce(set)) + " · " + h(set.title) + "</p>\n";
         if (!p.damage.empty()) out += std::string("<p class=\"sheet-head\">This plate ") + kDrawnInPart + ".</p>\n";
         // The first is the chart's own paper picture; the text pages' the script fetches once the
         // page is shown.
-        out += "<img src=\"" + link("", fromPlatePage(p, paperPicturePath(p, page))) + "\" " + pictureSize() + " alt=\"" +
+        out += "<img src=\"" + pictureLink("", fromPlatePage(p, paperPicturePath(p, page)), p) + "\" " + pictureSize() + " alt=\"" +
                h("The plate " + set.titleOf(p) + textPage + ", to print") + "\"" + (k == 0 ? "" : " loading=\"lazy\"") + ">\n"
                "<p class=\"sheet-foot\">page " + std::to_string(k + 1) + " of " + total + "</p>\n</section>\n";
     }
@@ -476,7 +480,10 @@ std::string changesPage(const SetModel& set) {
     std::string main = "<h1>What changed</h1>\n<p>Since the previous set" +
                        (set.previousEffective.empty() ? "" : " (effective " + h(set.previousEffective) + ")") + ": " +
                        changeCounts(set) + ". <a href=\"" + link("", kChangesFeed) + "\">The changes as a feed (Atom)</a>.</p>\n";
-    auto about = [&](const SetPlate& p) { return h(set.airportOf(p)) + " · <span class=\"file\">" + h(p.file) + "</span>"; };
+    auto about = [&](const SetPlate& p) {
+        return h(set.airportOf(p)) + " · <span class=\"file\">" + h(p.file) + "</span>" +
+               (p.previousFile.empty() ? "" : " (was <span class=\"file\">" + h(p.previousFile) + "</span>)");
+    };
     main += "<section id=\"added\">\n<h2>Added</h2>\n<ul>\n";
     for (const SetPlate& p : set.plates)
         if (p.change == Change::Added)
@@ -487,7 +494,7 @@ std::string changesPage(const SetModel& set) {
         main += "<article class=\"change\" id=\"" + h(changeAnchor(p)) + "\">\n<h3><a href=\"" + link("", platePagePath(p)) + "\">" +
                 h(set.titleOf(p)) + "</a> – " + about(p) + "</h3>\n";
         for (int page : c.diffPages)
-            main += "<figure><img src=\"" + link("", diffPicturePath(p, page)) + "\" width=\"" + std::to_string(kScreenWidth) +
+            main += "<figure><img src=\"" + pictureLink("", diffPicturePath(p, page), p) + "\" width=\"" + std::to_string(kScreenWidth) +
                     "\" height=\"" + std::to_string(kDiffPictureRows) + "\" alt=\"What changed on " +
                     h(set.titleOf(p)) + (hasTextPages(p.kind) ? ", text page " + std::to_string(page) : std::string()) +
                     "\" loading=\"lazy\"><figcaption>" + (hasTextPages(p.kind) ? "Text page " + std::to_string(page) + ": r" : std::string("R")) +

@@ -20,6 +20,10 @@ std::string tripPage(const SetModel& set);
 std::string searchPage(const SetModel& set);
 std::string changesPage(const SetModel& set);
 
+// The days the set is in force, as its pages, feed and booklets say them: "effective 2027-01-21
+// until 2027-02-18 (cycle 2701)", the cycle where it was published for one.
+std::string inForce(const SetModel& set);
+
 // What changed since the previous set, in numbers: "30 added, 2 changed, 1 removed".
 std::string changeCounts(const SetModel& set);
 

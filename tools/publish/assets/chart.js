@@ -291,13 +291,14 @@
   // each page that holds text, in the screen's and the paper's colours; the night shows the
   // screen's). What changed shows over the page shown, when asked and where it changed.
   const first = [...pictures].map((img) => ({ src: img.getAttribute('src'), alt: img.alt }));
-  const base = first[0].src.replace(/\.png$/, '');
+  // Its address ends in the version of the plate's bytes, the same for each of its pictures.
+  const [, base, version] = /^(.*)\.png(\?.*)?$/.exec(first[0].src);
   let shownPage = 1;
   function showPage(n) {
-    if (n !== 1 && !$('#page-' + n + ' a[href$="-p' + n + '.png"]')) return;
+    if (n !== 1 && !$('#page-' + n + ' a[href$="_p' + n + '.png"]')) return;
     shownPage = n;
     pictures.forEach((img, i) => {
-      img.src = n === 1 ? first[i].src : base + '-p' + n + (img.classList.contains('paper') ? '-paper' : '') + '.png';
+      img.src = n === 1 ? first[i].src : base + '_p' + n + (img.classList.contains('paper') ? '_paper' : '') + '.png' + (version || '');
       img.alt = n === 1 ? first[i].alt : first[i].alt + ', text page ' + n;
     });
     showChanges();

@@ -55,6 +55,8 @@
     return decodeURIComponent(url.pathname.slice(top.pathname.length));
   }
   const address = (page) => root + page;
+  // A plate's pictures by the version of its bytes, as its pages name them: no cache shows older ones.
+  const version = (plate) => (plate.sha256 ? '?v=' + encodeURIComponent(plate.sha256.slice(0, 16)) : '');
 
   // index.json, once a page, for what a search result does not say of its plate.
   let indexAsked = null;
@@ -294,10 +296,10 @@
       if (now || !index) {
         const a = element('a');
         a.href = address(now ? now.page : p.page);
-        const thumb = now && now.files.find((f) => f.endsWith('-thumb.png'));
+        const thumb = now && now.files.find((f) => f.endsWith('_thumb.png'));
         if (thumb) {
           const img = element('img');
-          img.src = address(thumb);
+          img.src = address(thumb) + version(now);
           img.alt = '';
           img.width = 55;
           img.height = 64;
@@ -366,13 +368,15 @@
     // The sheets to print: one a plate, each with what it is and where it stands.
     printed.forEach(({ plate, now }, i) => {
       const sheet = element('section', '', 'sheet');
-      const dates = 'effective ' + index.effective + (index.until ? ' until ' + index.until : '');
+      // The days in force as every page of the set says them.
+      const dates = 'effective ' + index.effective + (index.until ? ' until ' + index.until : '') +
+        (index.cycle ? ' (cycle ' + index.cycle + ')' : '');
       sheet.append(element('p', [plate.title, now.ident ? now.airport + ' (' + now.ident + ')' : 'Other plates', now.file, dates,
         'page ' + (i + 1) + ' of ' + printed.length].join(' · '), 'sheet-head'));
-      const paper = now.files.find((f) => f.endsWith('-paper.png'));
+      const paper = now.files.find((f) => f.endsWith('_paper.png') && !/_p\d_paper\.png$/.test(f));
       if (paper) {
         const img = element('img');
-        img.src = address(paper);
+        img.src = address(paper) + version(now);
         img.alt = 'The plate ' + plate.title + ' (paper colours)';
         sheet.append(img);
       }

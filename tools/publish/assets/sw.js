@@ -215,14 +215,12 @@ async function keepCopy(address, response) {
 }
 
 // The page for an address of the set that the server has no page for: a plate removed says
-// which it was, by the kept index (that holds it, or that lists it as removed).
+// which it was, by the kept index (that holds it, or that lists it as removed with its page).
 async function gonePage(address) {
   const k = await kept();
   const index = k && (await jsonOf(await k.cache.match(scope + 'index.json')));
   const path = address.slice(scope.length);
-  const stem = (/^plates\/[^/]+\/([^/]+)\.html$/.exec(path) || [])[1];
-  const plate = index && stem && (index.plates.find((p) => p.page === path) ||
-    (index.removed || []).find((r) => r.file.replace(/\.[^.]*$/, '').toUpperCase() === stem.toUpperCase()));
+  const plate = index && (index.plates.find((p) => p.page === path) || (index.removed || []).find((r) => r.page === path));
   const { current } = await (lastCheck || { current: null });
   const set = 'The chart set published here' + (current ? ' (effective ' + text(current.effective) + ')' : '');
   const words = !plate ? set + ' has no page at this address (' + text(path) + ').'
