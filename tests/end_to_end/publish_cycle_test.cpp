@@ -32,12 +32,12 @@ constexpr const char* kEpoch = "SOURCE_DATE_EPOCH=1801353600 "; // 2027-01-31 00
 
 // The files of the plates that do not change from one cycle to the next, in the site.
 const char* const kUnchangedFiles[] = {
-    "plates/QBRW/BRWILS27.KDR", "plates/QBRW/BRWILS27.png", "plates/QBRW/BRWILS27-paper.png",
-    "plates/QBRW/BRWILS27-thumb.png", "plates/QBRW/BRWSID.KDR", "plates/QBRW/BRWSID.png",
-    "plates/QBRW/BRWSID-p3.png", "plates/QBRW/BRWSID-paper.png", "plates/QBRW/BRWSID-thumb.png"};
+    "plates/QBRW/ils-or-loc-rwy-27.KDR", "plates/QBRW/ils-or-loc-rwy-27.png", "plates/QBRW/ils-or-loc-rwy-27_paper.png",
+    "plates/QBRW/ils-or-loc-rwy-27_thumb.png", "plates/QBRW/tovak2-departure.KDR", "plates/QBRW/tovak2-departure.png",
+    "plates/QBRW/tovak2-departure_p3.png", "plates/QBRW/tovak2-departure_paper.png", "plates/QBRW/tovak2-departure_thumb.png"};
 // Those of the plate revised, and what carries the new cycle's date.
-const char* const kNewFiles[] = {"plates/QBRW/BRWAPT.KDR", "plates/QBRW/BRWAPT.png", "plates/QBRW/BRWAPT-thumb.png",
-                                 "plates/QBRW/BRWILS27.html", "plates/QBRW/BRWSID.html", "index.html",
+const char* const kNewFiles[] = {"plates/QBRW/airport-diagram.KDR", "plates/QBRW/airport-diagram.png", "plates/QBRW/airport-diagram_thumb.png",
+                                 "plates/QBRW/ils-or-loc-rwy-27.html", "plates/QBRW/tovak2-departure.html", "index.html",
                                  "booklets/QBRW.pdf", "booklets/whole-set.pdf"};
 
 ToolRun publish(const TemporaryDirectory& dir, const std::string& arguments) {
@@ -146,8 +146,8 @@ TEST(PublishCycle, APlateIsTakenOnlyWhenTheSiteBeforeHoldsTheBytesItsIndexSays) 
     firstCycleAndNext(dir);
     ASSERT_EQ(publish(dir, std::string("next -o taken --previous one") + kNextCycle).status, 0);
     fs::copy(dir.path() / "one", dir.path() / "other", fs::copy_options::recursive);
-    writeFile(dir.file("other/plates/QBRW/BRWILS27.KDR"), readFile(kSamples + "/BRWSID.KDR"));
-    writeFile(dir.file("other/plates/QBRW/BRWSID.KDR"), readFile(kSamples + "/BRWSID.KDR") + "x");
+    writeFile(dir.file("other/plates/QBRW/ils-or-loc-rwy-27.KDR"), readFile(kSamples + "/BRWSID.KDR"));
+    writeFile(dir.file("other/plates/QBRW/tovak2-departure.KDR"), readFile(kSamples + "/BRWSID.KDR") + "x");
     const ToolRun r = publish(dir, std::string("next -o drawn --previous other") + kNextCycle);
     ASSERT_EQ(r.status, 0) << r.errors;
     EXPECT_EQ(linesOf(r.errors), kPublished("drawn"));
@@ -172,27 +172,27 @@ TEST(PublishCycle, ATamperedSiteBeforeGivesOnlyWhatItMadeAndNothingFromOutside) 
         std::function<void(const fs::path& site, const fs::path& outside)> tamper;
     } cases[] = {
         {"a picture planted as a link",
-         [](const fs::path& site, const fs::path& outside) { replaceWithLink(site / "plates/QBRW/BRWSID.png", outside / "x.png"); }},
+         [](const fs::path& site, const fs::path& outside) { replaceWithLink(site / "plates/QBRW/tovak2-departure.png", outside / "x.png"); }},
         {"a plate's copy planted as a link",
          [](const fs::path& site, const fs::path& outside) {
-             replaceWithLink(site / "plates/QBRW/BRWILS27.KDR", outside / "BRWILS27.KDR");
+             replaceWithLink(site / "plates/QBRW/ils-or-loc-rwy-27.KDR", outside / "BRWILS27.KDR");
          }},
         {"a FIFO named in its files",
          [](const fs::path& site, const fs::path&) {
-             fs::remove(site / "plates/QBRW/BRWSID-thumb.png");
-             ASSERT_EQ(::mkfifo((site / "plates/QBRW/BRWSID-thumb.png").c_str(), 0644), 0);
+             fs::remove(site / "plates/QBRW/tovak2-departure_thumb.png");
+             ASSERT_EQ(::mkfifo((site / "plates/QBRW/tovak2-departure_thumb.png").c_str(), 0644), 0);
          }},
         {"a device named in its files",
          [](const fs::path& site, const fs::path&) {
-             fs::remove(site / "plates/QBRW/BRWILS27.png");
-             if (::mknod((site / "plates/QBRW/BRWILS27.png").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
-                 ASSERT_EQ(::mkfifo((site / "plates/QBRW/BRWILS27.png").c_str(), 0644), 0); // no devices to be made here
+             fs::remove(site / "plates/QBRW/ils-or-loc-rwy-27.png");
+             if (::mknod((site / "plates/QBRW/ils-or-loc-rwy-27.png").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+                 ASSERT_EQ(::mkfifo((site / "plates/QBRW/ils-or-loc-rwy-27.png").c_str(), 0644), 0); // no devices to be made here
              }
          }},
         {"a folder in place of a picture",
          [](const fs::path& site, const fs::path&) {
-             fs::remove(site / "plates/QBRW/BRWSID-p3.png");
-             fs::create_directory(site / "plates/QBRW/BRWSID-p3.png");
+             fs::remove(site / "plates/QBRW/tovak2-departure_p3.png");
+             fs::create_directory(site / "plates/QBRW/tovak2-departure_p3.png");
          }},
     };
     auto check = [](const auto& c) {
@@ -202,7 +202,7 @@ TEST(PublishCycle, ATamperedSiteBeforeGivesOnlyWhatItMadeAndNothingFromOutside) 
         const fs::path outside = dir.path() / "outside";
         fs::create_directories(outside);
         writeFile((outside / "x.png").string(), "the canary's own bytes");
-        fs::copy_file(dir.path() / "one/plates/QBRW/BRWILS27.KDR", outside / "BRWILS27.KDR");
+        fs::copy_file(dir.path() / "one/plates/QBRW/ils-or-loc-rwy-27.KDR", outside / "BRWILS27.KDR");
         c.tamper(dir.path() / "one", outside);
         const auto outsideBefore = statesOf(outside);
         const ToolRun r = publish(dir, std::string("next -o two --previous one") + kNextCycle);
