@@ -616,11 +616,17 @@ int publish(const PublishArgs& a) {
     if (options.webEdition.empty())
         std::fprintf(stderr, "plate-tool: publish: the web edition is not installed: the plate pages go without "
                              "\"Open in the viewer\"\n");
-    // Once a signal is ending it, what fails is what the signal's removing the new site made
-    // fail: the signal says what it interrupted instead.
-    return quorvan::publishSet(options, [](const std::string& line) {
-        if (!quorvan::interrupted()) std::fprintf(stderr, "plate-tool: %s\n", line.c_str());
-    });
+    // What is said goes on a line of its own, the progress line cleared first. Once a signal is
+    // ending it, what fails is what the signal's removing the new site made fail: the signal says
+    // what it interrupted instead.
+    quorvan::Progress progress("publish");
+    const int status = quorvan::publishSet(options, [&progress](const std::string& line) {
+        if (quorvan::interrupted()) return;
+        progress.pause();
+        std::fprintf(stderr, "plate-tool: %s\n", line.c_str());
+    }, &progress);
+    progress.finish();
+    return status;
 }
 
 // ---------------------------------------------------------------------------------------------

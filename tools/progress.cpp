@@ -37,6 +37,7 @@ void Progress::start(const std::string& what, size_t total) {
     if (stopping_) return;
     what_ = what;
     total_ = total;
+    paused_ = false;
     done_.store(0, std::memory_order_relaxed);
     show();
     if (!ticker_.joinable()) {
@@ -49,6 +50,7 @@ void Progress::start(const std::string& what, size_t total) {
 }
 
 void Progress::show() {
+    if (paused_) return;
     const std::string line = "plate-tool: " + command_ + ": " + std::to_string(done_.load(std::memory_order_relaxed)) +
                              " of " + std::to_string(total_) + " " + what_;
     if (line == lastLine_) return;
@@ -67,6 +69,15 @@ void Progress::tick() {
         show();
         next = std::chrono::steady_clock::now() + kBetweenLines;
     }
+}
+
+void Progress::pause() {
+    if (!shown_) return;
+    const std::lock_guard<std::mutex> hold(lock_);
+    paused_ = true;
+    if (written_ > 0) writeAll(fd_, "\r" + std::string(written_, ' ') + "\r");
+    written_ = 0;
+    lastLine_.clear();
 }
 
 void Progress::finish() {

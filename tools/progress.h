@@ -26,6 +26,8 @@ public:
     void start(const std::string& what, size_t total);
     // One more item done: from any thread, and nothing but a count.
     void advance() { done_.fetch_add(1, std::memory_order_relaxed); }
+    // Clears the line until the next phase starts, so that a line said meanwhile stands alone.
+    void pause();
     // Clears the line and ends the thread; the last thing before the command says its lines.
     void finish();
 
@@ -42,6 +44,7 @@ private:
     std::string what_;
     size_t total_ = 0;
     bool stopping_ = false;
+    bool paused_ = false;
     size_t written_ = 0;     // characters of the line on the terminal now
     std::string lastLine_;   // the line written last, not written again unchanged
     std::thread ticker_;

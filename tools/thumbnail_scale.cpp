@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/headless/png_snapshot.h"
 
@@ -27,6 +28,19 @@ std::vector<Cover> coversOf(int sourceSize, int outputSize) {
             c.weights.push_back((std::min<double>(end, s + 1) - std::max<double>(begin, s)) / step);
     }
     return covers;
+}
+
+// Whether the `count` pixels from `pixels` on are all colour 0, eight at a time (video memory
+// holds eight more bytes after any pixel of a plate's rows).
+bool isBlank(const uint8_t* pixels, size_t count) {
+    for (size_t at = 0; at < count; at += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, pixels + at, sizeof eight);
+        const size_t left = count - at;
+        const uint64_t shown = left >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * left)) - 1;
+        if ((eight & shown & 0x0F0F0F0F0F0F0F0FULL) != 0) return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -62,10 +76,13 @@ RgbaPicture scalePlateRows(const VideoMemory& video, int width, int height) {
             const Cover& column = columns[static_cast<size_t>(ox)];
             double ink[3] = {0, 0, 0}, covered = 0;
             for (size_t j = 0; j < row.weights.size(); ++j) {
-                const int y = row.first + static_cast<int>(j);
+                const uint8_t* pixels = video.pixels.data() +
+                                        static_cast<size_t>(row.first + static_cast<int>(j)) * kScreenWidth + column.first;
+                // Most of a plate is colour 0, which adds nothing: a stretch of it is passed over
+                // at once (a thumbnail is made of every plate a set publishes).
+                if (isBlank(pixels, column.weights.size())) continue;
                 for (size_t i = 0; i < column.weights.size(); ++i) {
-                    const uint8_t colour = loadPixel(video, static_cast<uint32_t>(column.first + i),
-                                                     static_cast<uint32_t>(y)) & 0x0F;
+                    const uint8_t colour = pixels[i] & 0x0F;
                     if (colour == 0) continue;
                     const double w = row.weights[j] * column.weights[i];
                     covered += w;

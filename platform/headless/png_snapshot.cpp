@@ -18,11 +18,11 @@ constexpr const char* kSinkRefused = "the bytes could not be written";
 constexpr uint8_t kPaletteColours = 3, kRgbaColours = 6; // PNG colour types
 
 // A published picture is fetched many times for each time it is made, so it is compressed hard;
-// but render and publish make one for every plate and must not get slower for it. At level 8
-// libdeflate's plate pictures stay well inside the bound of 1.1 times optipng -o2's bytes
-// (bench/picture_bench.cpp), in less time than zlib's level 6 took on rows of 8 bits a pixel;
-// level 9 comes closer still, but takes longer than that.
-constexpr int kCompressionLevel = 8;
+// but render and publish make one for every plate, and a world's set of 200,000 plates waits for
+// them. At level 7 libdeflate's plate pictures stay inside the bound of 1.1 times optipng -o2's
+// bytes (bench/picture_bench.cpp: 1.09 for the samples and the made-up set) in less than half
+// the time of level 8, which comes closer (1.06); levels below 7 go past the bound.
+constexpr int kCompressionLevel = 7;
 
 // Plate pictures are mostly long runs of one colour and rows like the ones above them: on the
 // samples and the made-up chart set, per-row filters (adaptive, or any one for every row) gave

@@ -447,8 +447,9 @@ TEST(PublishMessages, AFileOfTheSiteThatCannotBeWrittenIsNamedWithItsReasonAndTh
         std::string line; // a regular expression
     } cases[] = {
         {"a plate's page", 12 * 1024, "plate-tool: cannot write 'site/plates/QBRW/airport-diagram\\.html': file too large: no site made"},
-        {"a booklet, made under its temporary name in the site being made", 32 * 1024,
-         "plate-tool: cannot write '\\./\\.site\\.publish-[^/]+/booklets/whole-set\\.pdf': file too large: no site made"},
+        // Written straight into the site being made, the whole set's booklet beside the airport's:
+        // whichever reaches the limit first.
+        {"a booklet", 32 * 1024, "plate-tool: cannot write 'site/booklets/(whole-set|QBRW)\\.pdf': file too large: no site made"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,6 +1,8 @@
 // A plate's page and its PDF as publish writes them: the set's days in force (and its cycle
 // when it has one) in the bar and on every sheet, a sheet for each picture, what
 // changed laid over the chart only where it changed, and a damaged plate told in a reader's words.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,6 +12,7 @@
 #include "platform/headless/png_snapshot.h"
 #include "support/test_state.h"
 #include "tools/publish/booklet.h"
+#include "tools/publish/site_folder.h"
 #include "tools/publish/site_pages.h"
 
 namespace quorvan {
@@ -114,9 +117,19 @@ TEST(PlatePage, ADamagedPlateIsToldInAReadersWordsAndHasNoPdf) {
 // A plate's own PDF: no contents page, and the set's days and cycle at the head of each sheet.
 TEST(PlatePdf, EachSheetGivesTheSetsDates) {
     test::TemporaryDirectory dir;
+    SiteFolder site(dir.file("site"));
+    ASSERT_TRUE(site.ok()) << site.error();
+    SetPlate plate;
+    plate.file = "BRWSID.KDR";
+    plate.folder = "QBRW";
+    plate.slug = "tovak2-departure";
+    plate.kind = static_cast<uint16_t>(PlateKind::SidStar);
+    plate.pictured = {1, 3};
+    ASSERT_EQ(::mkdir(site.file(kPlatesFolder).c_str(), 0777), 0);
+    ASSERT_EQ(::mkdir(site.file(plateFolderPath(plate)).c_str(), 0777), 0);
     auto video = std::make_unique<VideoMemory>();
     resetForMode(*video, kGraphicsMode);
-    ASSERT_TRUE(writePlatePng(*video, dir.file("p.png")));
+    for (int page : plate.pictured) ASSERT_TRUE(writePlatePng(*video, site.file(picturePath(plate, page))));
     BookletDescription d;
     d.title = "TOVAK2 DEPARTURE, BRANWELL (QBRW)";
     d.setTitle = "Hartwick Valley charts";
@@ -125,10 +138,9 @@ TEST(PlatePdf, EachSheetGivesTheSetsDates) {
     d.cycle = "2701";
     d.created = "D:20270128000000Z";
     d.contents = false;
-    const std::vector<BookletAirport> airports = {
-        {"BRANWELL (QBRW)", {{"TOVAK2 DEPARTURE", "BRWSID.KDR", {dir.file("p.png"), dir.file("p.png")}, {1, 3}}}}};
+    const std::vector<BookletAirport> airports = {{"BRANWELL (QBRW)", {{&plate, "TOVAK2 DEPARTURE", plate.file}}}};
     std::string pdf;
-    ASSERT_EQ(makeBookletBytes(d, airports, pdf), "");
+    ASSERT_EQ(makeBookletBytes(site, d, airports, pdf), "");
     // The pages' texts are in their content streams as they are.
     EXPECT_EQ(count(pdf, "(Effective 2027-01-28 until 2027-02-25, cycle 2701) Tj"), 2u);
     EXPECT_EQ(count(pdf, "(BRWSID.KDR, text page 1) Tj"), 1u) << "the cycle once on a sheet, at its head";

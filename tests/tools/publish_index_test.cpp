@@ -2,10 +2,20 @@
 // to the same, and that whatever a damaged or hostile index holds is refused in one reason
 // (cut short, not JSON, nested deeper than the format, a path leading out of the site).
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "support/test_state.h"
+#include "tools/publish/outside_folder.h"
 #include "tools/publish/published_index.h"
 
 namespace quorvan {
@@ -208,6 +218,102 @@ TEST(PublishedIndex, AnIndexNotAsWrittenIsRefusedInOneReason) {
         EXPECT_EQ(read.outcome, c.outcome);
         EXPECT_EQ(read.reason, c.reason);
     }
+}
+
+// Where nlohmann-json's own parser finds a text not JSON, as the reader says it: "" for JSON,
+// "cut short at byte N", "not JSON at byte N", or nothing to compare for an empty text or one
+// nested deeper than an index (which the reader refuses and nlohmann-json reads).
+std::string jsonVerdict(const std::string& text) {
+    struct Errors : nlohmann::json::json_sax_t {
+        size_t at = 0;
+        bool null() override { return true; }
+        bool boolean(bool) override { return true; }
+        bool number_integer(number_integer_t) override { return true; }
+        bool number_unsigned(number_unsigned_t) override { return true; }
+        bool number_float(number_float_t, const string_t&) override { return true; }
+        bool string(string_t&) override { return true; }
+        bool binary(binary_t&) override { return true; }
+        bool start_object(std::size_t) override { return true; }
+        bool key(string_t&) override { return true; }
+        bool end_object() override { return true; }
+        bool start_array(std::size_t) override { return true; }
+        bool end_array() override { return true; }
+        bool parse_error(std::size_t position, const std::string&, const nlohmann::json::exception&) override {
+            at = position;
+            return false;
+        }
+    } errors;
+    if (nlohmann::json::sax_parse(text, &errors)) return "";
+    return errors.at > text.size() ? "cut short at byte " + std::to_string(text.size())
+                                   : "not JSON at byte " + std::to_string(errors.at - 1);
+}
+
+// The reader's own JSON grammar against nlohmann-json's, on the written index with bytes changed,
+// put in or taken out at random (always the same), of the kinds that JSON's grammar turns on.
+TEST(PublishedIndex, TheReaderFindsATextNotJsonWhereNlohmannJsonDoes) {
+    // The written index, with escapes and characters of two, three and four bytes in it.
+    PublishedIndex index = smallIndex();
+    index.plates[0].procedure = "TAB\there \"Q\" \\ \x01 \xc3\xa9 \xe2\x80\xa6 \xf0\x9f\x9b\xab";
+    const std::string whole = indexJson(index);
+    ASSERT_NE(whole.find("\\u0001"), std::string::npos);
+    // No NUL: nlohmann-json takes one outside a text for the end of the whole.
+    const std::string kinds = "{}[],:\"\\/ubfnrt0123456789abcdefABCDEF-+.eE \t\n\x01\x1f\x7f"
+                              "\x80\xbf\xc0\xc2\xdf\xe0\xed\xef\xf0\xf4\xf5\xff";
+    std::mt19937 random(20270128);
+    int compared = 0;
+    for (int round = 0; round < 25000; ++round) {
+        std::string text = whole;
+        for (int change = 1 + static_cast<int>(random() % 3); change > 0; --change) {
+            const size_t at = random() % (text.size() + 1);
+            const char c = kinds[random() % kinds.size()];
+            switch (random() % 3) {
+            case 0: if (at < text.size()) text[at] = c; break;
+            case 1: text.insert(at, 1, c); break;
+            default: if (at < text.size()) text.erase(at, 1);
+            }
+        }
+        const std::string reason = readIndexJson(text).reason;
+        if (reason == "nested deeper than an index is" || text.empty()) continue;
+        const std::string verdict = jsonVerdict(text);
+        // The reader's other reasons are of JSON it read: a member not as the writer writes it.
+        const bool notJson = reason.starts_with("cut short") || reason.starts_with("not JSON");
+        ASSERT_EQ(notJson ? reason : "", verdict) << "the text: " << text;
+        ++compared;
+    }
+    EXPECT_GT(compared, 20000);
+}
+
+// An index of a quarter of a gigabyte of the smallest values there are, each plate "{}": refused,
+// in the memory of a few of them, not of a tree of them all. Read in a child process, whose
+// growth in memory it ends with (in MiB).
+TEST(PublishedIndex, AHostileIndexOfAMillionEmptyPlatesIsRefusedInLittleMemory) {
+    test::TemporaryDirectory dir;
+    {
+        std::FILE* f = std::fopen(dir.file("index.json").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("{\"generator\": \"plate-tool (Quorvan) 9.9\", \"plates\": [", f);
+        std::string empties;
+        for (int k = 0; k < 1 << 18; ++k) empties += "{},";
+        for (size_t written = 0; written < (256u << 20); written += empties.size()) std::fwrite(empties.data(), 1, empties.size(), f);
+        std::fputs("{}]}", f);
+        ASSERT_EQ(std::fclose(f), 0);
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        struct rusage before {}, after {};
+        ::getrusage(RUSAGE_SELF, &before);
+        const OutsideFolder folder(dir.path().string());
+        const IndexReading read = readPublishedIndex(folder);
+        ::getrusage(RUSAGE_SELF, &after);
+        const bool refused = read.outcome == IndexReading::Outcome::Damaged && read.reason == "the index has no 'title'";
+        ::_exit(refused ? static_cast<int>(std::min<long>(250, (after.ru_maxrss - before.ru_maxrss) >> 10)) : 255);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_NE(WEXITSTATUS(status), 255) << "not refused as an index without its title";
+    EXPECT_LT(WEXITSTATUS(status), 16) << "MiB more to read it";
 }
 
 TEST(PublishedIndex, APlainRelativePathHasPartsThatStayInItsFolder) {

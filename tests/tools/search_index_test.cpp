@@ -17,11 +17,40 @@ namespace {
 
 PlateText text(uint16_t x, uint16_t y, const std::string& reading, uint16_t page = 0) { return {x, y, page, reading}; }
 
-// The index's files by name, parsed.
-std::map<std::string, nlohmann::json> filesOf(const SearchIndex& index) {
+// A plate as the search is given it.
+struct Added {
+    SearchDoc doc;
+    std::vector<std::string> names;
+    std::vector<PlateText> texts;
+};
+
+// The index's files of the plates (in the index's order) by name, parsed; the plates added in
+// `order` (by their places in `plates`), as the threads that read them would, else as given.
+std::map<std::string, nlohmann::json> filesOf(const std::vector<Added>& plates, std::vector<size_t> order = {}) {
+    std::vector<SearchPlace> places;
+    std::map<std::string, int> airports;
+    for (const Added& a : plates)
+        places.push_back({airports.try_emplace(a.doc.airport, static_cast<int>(airports.size())).first->second, a.doc.kind,
+                          a.doc.title, a.doc.file});
     std::map<std::string, nlohmann::json> out;
-    for (const auto& [name, bytes] : index.files()) out[name] = nlohmann::json::parse(bytes);
+    SearchIndex index(places, [&out](const std::string& name, std::string_view bytes) {
+        EXPECT_FALSE(out.count(name)) << name << " written twice";
+        out[name] = nlohmann::json::parse(bytes);
+        return true;
+    });
+    if (order.empty())
+        for (size_t i = 0; i < plates.size(); ++i) order.push_back(i);
+    for (size_t i : order) {
+        const std::vector<std::string_view> names(plates[i].names.begin(), plates[i].names.end());
+        EXPECT_TRUE(index.add(i, plates[i].doc, names, plates[i].texts));
+    }
+    EXPECT_TRUE(index.finish());
     return out;
+}
+
+// What plate `n` (in the search's order) shows in its results, from the file that holds it.
+nlohmann::json resultOf(const std::map<std::string, nlohmann::json>& files, size_t n) {
+    return files.at("p-" + std::to_string(n / kPlatesPerFile) + ".json").at(n % kPlatesPerFile);
 }
 
 // A term's steps, looked up as site.js does: in the deepest shard whose prefix begins it.
@@ -38,13 +67,13 @@ nlohmann::json stepsOf(const std::map<std::string, nlohmann::json>& files, const
 }
 
 TEST(SearchIndex, StepsCountFromMinusOneAndAreNegativeWhereThePlatesNamesHoldTheTerm) {
-    SearchIndex index;
     // Plate 0 is named ILS RWY 12 and says RWY 30 in a text; plate 1 only mentions RWY 12.
-    index.add({"plates/QAAA/A.html", "ILS RWY 12", "ALPHA (QAAA)", "A.KDR", 2}, {"A.KDR", "ALPHA", "QAAA", "ILS RWY 12"},
-              {text(532, 1, "ILS RWY 12"), text(10, 300, "RWY 30")});
-    index.add({"plates/QAAA/B.html", "RNAV RWY 30", "ALPHA (QAAA)", "B.KDR", 2}, {"B.KDR", "ALPHA", "QAAA", "RNAV RWY 30"},
-              {text(10, 300, "SEE RWY 12 NOTES")});
-    const auto files = filesOf(index);
+    const auto files = filesOf({
+        {{"plates/QAAA/A.html", "ILS RWY 12", "ALPHA (QAAA)", "A.KDR", 2}, {"A.KDR", "ALPHA", "QAAA", "ILS RWY 12"},
+         {text(532, 1, "ILS RWY 12"), text(10, 300, "RWY 30")}},
+        {{"plates/QAAA/B.html", "RNAV RWY 30", "ALPHA (QAAA)", "B.KDR", 2}, {"B.KDR", "ALPHA", "QAAA", "RNAV RWY 30"},
+         {text(10, 300, "SEE RWY 12 NOTES")}},
+    });
     const struct {
         const char* term;
         nlohmann::json steps;
@@ -63,7 +92,6 @@ TEST(SearchIndex, StepsCountFromMinusOneAndAreNegativeWhereThePlatesNamesHoldThe
 }
 
 TEST(SearchIndex, PlatesOfOneAirportAndKindGoInNaturalOrderOfTheirTitles) {
-    SearchIndex index;
     // As the index lists them: by airport, then kind, then title in plain order.
     const struct {
         const char* title;
@@ -73,10 +101,13 @@ TEST(SearchIndex, PlatesOfOneAirportAndKindGoInNaturalOrderOfTheirTitles) {
         {"AIRPORT DIAGRAM", "BETA (QBBB)", 1}, {"RNAV RWY 10", "BETA (QBBB)", 2}, {"RNAV RWY 2", "BETA (QBBB)", 2},
         {"RNAV RWY 9", "BETA (QBBB)", 2},      {"ILS RWY 30", "ALPHA (QAAA)", 2}, {"ILS RWY 4", "ALPHA (QAAA)", 2},
     };
-    for (const auto& a : added) index.add({"p", a.title, a.airport, std::string(a.title) + ".KDR", a.kind}, {a.title}, {});
-    const auto files = filesOf(index);
+    std::vector<Added> plates;
+    for (const auto& a : added) plates.push_back({{"p", a.title, a.airport, std::string(a.title) + ".KDR", a.kind}, {a.title}, {}});
+    const auto files = filesOf(plates);
     const std::vector<std::string> order = {"AIRPORT DIAGRAM", "RNAV RWY 2", "RNAV RWY 9", "RNAV RWY 10", "ILS RWY 4", "ILS RWY 30"};
-    for (size_t i = 0; i < order.size(); ++i) EXPECT_EQ(files.at("p-" + std::to_string(i) + ".json")[1], order[i]) << i;
+    for (size_t i = 0; i < order.size(); ++i) EXPECT_EQ(resultOf(files, i)[1], order[i]) << i;
+    // Added in another order (as the threads that read them finish), the same files.
+    EXPECT_EQ(filesOf(plates, {5, 2, 0, 4, 1, 3}), files);
     // RNAV in the names of numbers 1, 2 and 3.
     EXPECT_EQ(stepsOf(files, "RNAV"), nlohmann::json({-2, -1, -1}));
     EXPECT_EQ(files.at("kinds.json"), "122222");
@@ -98,7 +129,6 @@ TEST(SearchIndex, NaturalOrderComparesNumbersByTheirValue) {
 }
 
 TEST(SearchIndex, APlatesFileHoldsItsNamesAndTheTextsAPictureOfItShowsWithTheirPlaces) {
-    SearchIndex index;
     const std::vector<PlateText> sid = {
         text(532, 1, "TOVAK2 DEPARTURE"),
         text(10, 300, "KIRBY"),
@@ -108,15 +138,16 @@ TEST(SearchIndex, APlatesFileHoldsItsNamesAndTheTextsAPictureOfItShowsWithTheirP
         text(10, 700, "EVERY PAGE"),           // cleared when another page is shown
         text(10, 720, "NEVER SHOWN", 6),
     };
-    index.add({"plates/QBRW/S.html", "TOVAK2 DEPARTURE", "BRANWELL (QBRW)", "S.KDR", 0}, {"S.KDR"}, sid);
-    // A plate without text pages shows page 0 and page 1 texts only.
-    index.add({"plates/QBRW/A.html", "AIRPORT DIAGRAM", "BRANWELL (QBRW)", "A.KDR", 1}, {"A.KDR"},
-              {text(10, 48, "GROUND 121.85"), text(10, 60, "PAGE ONE", 1), text(10, 70, "PAGE THREE", 3)});
-    const auto files = filesOf(index);
-    EXPECT_EQ(files.at("p-0.json"), nlohmann::json::parse(R"json(["plates/QBRW/S.html", "TOVAK2 DEPARTURE", "BRANWELL (QBRW)",
+    const auto files = filesOf({
+        {{"plates/QBRW/S.html", "TOVAK2 DEPARTURE", "BRANWELL (QBRW)", "S.KDR", 0}, {"S.KDR"}, sid},
+        // A plate without text pages shows page 0 and page 1 texts only.
+        {{"plates/QBRW/A.html", "AIRPORT DIAGRAM", "BRANWELL (QBRW)", "A.KDR", 1}, {"A.KDR"},
+         {text(10, 48, "GROUND 121.85"), text(10, 60, "PAGE ONE", 1), text(10, 70, "PAGE THREE", 3)}},
+    });
+    EXPECT_EQ(resultOf(files, 0), nlohmann::json::parse(R"json(["plates/QBRW/S.html", "TOVAK2 DEPARTURE", "BRANWELL (QBRW)",
         "S.KDR", 0, [[532, 1, 0, "TOVAK2 DEPARTURE"], [10, 300, 0, "KIRBY"], [10, 547, 1, "PAGE 1  ROUTE"],
         [10, 565, 3, "LOST COMMUNICATIONS"], [10, 700, 1, "EVERY PAGE"]]])json"));
-    EXPECT_EQ(files.at("p-1.json"), nlohmann::json::parse(R"json(["plates/QBRW/A.html", "AIRPORT DIAGRAM", "BRANWELL (QBRW)",
+    EXPECT_EQ(resultOf(files, 1), nlohmann::json::parse(R"json(["plates/QBRW/A.html", "AIRPORT DIAGRAM", "BRANWELL (QBRW)",
         "A.KDR", 1, [[10, 48, 0, "GROUND 121.85"], [10, 60, 0, "PAGE ONE"]]])json"));
     // What no picture shows is not found either.
     EXPECT_EQ(stepsOf(files, "NEVER"), nullptr);
@@ -128,14 +159,15 @@ TEST(SearchIndex, APlatesFileHoldsItsNamesAndTheTextsAPictureOfItShowsWithTheirP
 }
 
 TEST(SearchIndex, EachTermIsInTheDeepestShardOfItsPrefixAndEveryShardFitsItsBound) {
-    SearchIndex index;
     // Enough terms under "1" and "12" for shards to split there.
+    std::vector<Added> plates;
     for (int i = 0; i < 3000; ++i) {
         const std::string n = std::to_string(i);
-        index.add({"p" + n, "P" + n, "A (QAAA)", "F" + n + ".KDR", 2}, {},
-                  {text(10, 100, "FREQ 1" + n + "." + std::to_string(i % 100)), text(10, 110, "12 12" + n + "0")});
+        plates.push_back({{"p" + n, "P" + n, "A (QAAA)", "F" + n + ".KDR", 2}, {},
+                          {text(10, 100, "FREQ 1" + n + "." + std::to_string(i % 100)), text(10, 110, "12 12" + n + "0")}});
     }
-    const auto files = filesOf(index);
+    // The titles "P0" to "P2999" in natural order: the search's numbers are the order added.
+    const auto files = filesOf(plates);
     const nlohmann::json& shards = files.at("index.json")["shards"];
     EXPECT_GT(shards.size(), 3u);
     bool splitAt12 = false;
@@ -152,6 +184,35 @@ TEST(SearchIndex, EachTermIsInTheDeepestShardOfItsPrefixAndEveryShardFitsItsBoun
     // "12" in every plate; plate 1234's frequency in that one.
     EXPECT_EQ(stepsOf(files, "12").size(), 3000u);
     EXPECT_EQ(stepsOf(files, "11234.34"), nlohmann::json({1235}));
+}
+
+// The plates' results in files of kPlatesPerFile plates, by their numbers in the search's order,
+// the last file holding the rest; the directory says how many a file holds.
+TEST(SearchIndex, ThePlatesResultsAreInFilesOfAFewPlatesEach) {
+    std::vector<Added> plates;
+    for (int i = 0; i < 20; ++i) {
+        const std::string n = std::to_string(i);
+        plates.push_back({{"plates/QAAA/P" + n + ".html", "RWY " + n, "ALPHA (QAAA)", "P" + n + ".KDR", 2}, {}, {}});
+    }
+    std::vector<size_t> backwards;
+    for (size_t i = plates.size(); i-- > 0;) backwards.push_back(i);
+    const auto files = filesOf(plates, backwards);
+    ASSERT_EQ(kPlatesPerFile, 4u);
+    EXPECT_EQ(files.at("index.json")["perFile"], 4);
+    EXPECT_EQ(files.at("index.json")["docs"], 20);
+    for (const char* name : {"p-0.json", "p-1.json", "p-2.json", "p-3.json", "p-4.json"}) {
+        ASSERT_TRUE(files.count(name)) << name;
+        EXPECT_EQ(files.at(name).size(), 4u) << name;
+    }
+    EXPECT_FALSE(files.count("p-5.json"));
+    // "RWY 2" is number 2, "RWY 10" number 10: the third file's third.
+    EXPECT_EQ(files.at("p-0.json")[2][0], "plates/QAAA/P2.html");
+    EXPECT_EQ(files.at("p-2.json")[2][1], "RWY 10");
+    EXPECT_EQ(files.at("p-4.json")[3][3], "P19.KDR");
+    // 22 plates: the last file holds the last two.
+    plates.push_back({{"plates/QAAA/P20.html", "RWY 20", "ALPHA (QAAA)", "P20.KDR", 2}, {}, {}});
+    plates.push_back({{"plates/QAAA/P21.html", "RWY 21", "ALPHA (QAAA)", "P21.KDR", 2}, {}, {}});
+    EXPECT_EQ(filesOf(plates).at("p-5.json").size(), 2u);
 }
 
 } // namespace

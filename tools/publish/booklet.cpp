@@ -4,7 +4,6 @@
 
 #include "platform/headless/png_chunks.h"
 #include "platform/quoted_name.h"
-#include "tools/output_file.h"
 #include "tools/publish/site_folder.h"
 #include "tools/utf8.h"
 
@@ -93,8 +92,8 @@ BookletPlan planBooklet(const Layout& l, const std::vector<BookletAirport>& airp
     for (const BookletAirport& a : airports) {
         plan.rows.push_back({true, a.name, plan.platePages + 1});
         for (const BookletPlate& p : a.plates) {
-            plan.rows.push_back({false, p.procedure + " (" + p.file + ")", plan.platePages + 1});
-            plan.platePages += static_cast<int>(p.pictures.size());
+            plan.rows.push_back({false, std::string(p.procedure) + " (" + std::string(p.file) + ")", plan.platePages + 1});
+            plan.platePages += static_cast<int>(p.pictures());
         }
     }
     if (!contents) {
@@ -114,6 +113,7 @@ BookletPlan planBooklet(const Layout& l, const std::vector<BookletAirport>& airp
 // that the contents can link to the plates' pages.
 struct BookletPdf {
     PdfWriter pdf;
+    const SiteFolder& site; // whose pictures it shows
     const BookletDescription& description;
     Layout l;
     BookletPlan plan;
@@ -172,19 +172,20 @@ void writeContentsPage(BookletPdf& b, int c, size_t& next) {
 std::string writePlatePage(BookletPdf& b, const BookletAirport& a, const BookletPlate& p, size_t k, int number) {
     const Layout& l = b.l;
     std::string png;
-    if (!readSiteFile(p.pictures[k], png)) return "cannot read " + quotedName(p.pictures[k]);
+    const std::string picture = b.site.file(p.picture(k));
+    if (!readSiteFile(picture, png)) return "cannot read " + quotedName(picture);
     PaletteImageData image;
     const std::string wrong = readPaletteImageData(png, image);
-    if (!wrong.empty()) return quotedName(p.pictures[k]) + ": " + wrong;
+    if (!wrong.empty()) return quotedName(picture) + ": " + wrong;
     const int imageId = b.pdf.paletteImage(image, b.description.colours);
     // As large as the space between header and footer allows, centred across.
     const double scale = std::min(l.textWidth() / image.width, (l.areaTop() - l.areaBottom()) / image.height);
     const double w = image.width * scale, h = image.height * scale;
     const double x = (l.width - w) / 2, y = l.areaTop() - h;
-    std::string content = b.header() + lineOfTwo(l, l.headerTop() - l.size - l.line, true, l.size, a.name, p.procedure) +
+    std::string content = b.header() + lineOfTwo(l, l.headerTop() - l.size - l.line, true, l.size, a.name, std::string(p.procedure)) +
                           ruleAt(l, l.areaTop() + l.line / 2);
     content += "q " + pdfNumber(w) + " 0 0 " + pdfNumber(h) + " " + pdfNumber(x) + " " + pdfNumber(y) + " cm /P Do Q\n";
-    const std::string file = p.textPages.empty() ? p.file : p.file + ", text page " + std::to_string(p.textPages[k]);
+    const std::string file = p.textPage(k) == 0 ? std::string(p.file) : std::string(p.file) + ", text page " + std::to_string(p.textPage(k));
     content += ruleAt(l, l.areaBottom() - l.line / 2);
     content += lineOfTwo(l, l.footerBase(), false, l.size, file,
                          "page " + std::to_string(number) + " of " + std::to_string(b.plan.platePages));
@@ -192,10 +193,11 @@ std::string writePlatePage(BookletPdf& b, const BookletAirport& a, const Booklet
     return "";
 }
 
-std::string makeBooklet(PdfOutput out, const BookletDescription& description,
-                        const std::vector<BookletAirport>& airports) {
+std::string makeBooklet(PdfOutput out, const SiteFolder& site, const BookletDescription& description,
+                        const std::vector<BookletAirport>& airports, const BookletPlateReady& ready) {
     const Layout l = layoutFor(description.paper);
-    BookletPdf b{PdfWriter(std::move(out), description.paper), description, l, planBooklet(l, airports, description.contents), 0, 0, {}};
+    BookletPdf b{PdfWriter(std::move(out), description.paper), site, description, l,
+                 planBooklet(l, airports, description.contents), 0, 0, {}};
     b.courier = b.pdf.reserve();
     b.courierBold = b.pdf.reserve();
     for (int i = 0; i < b.plan.contentsPages + b.plan.platePages; ++i) b.pageIds.push_back(b.pdf.reserve());
@@ -208,15 +210,18 @@ std::string makeBooklet(PdfOutput out, const BookletDescription& description,
     std::vector<PdfOutlineItem> outline;
     if (b.plan.contentsPages > 0) outline.push_back({"Contents", b.pageIds[0], {}});
     int number = 0;
+    size_t plate = 0;
     for (const BookletAirport& a : airports) {
         PdfOutlineItem& airportItem = outline.emplace_back(PdfOutlineItem{a.name, b.plateId(number + 1), {}});
         for (const BookletPlate& p : a.plates) {
+            if (ready) ready(plate);
+            ++plate;
             PdfOutlineItem& plateItem =
-                airportItem.children.emplace_back(PdfOutlineItem{p.procedure + " (" + p.file + ")", b.plateId(number + 1), {}});
-            for (size_t k = 0; k < p.pictures.size(); ++k) {
+                airportItem.children.emplace_back(PdfOutlineItem{std::string(p.procedure) + " (" + std::string(p.file) + ")", b.plateId(number + 1), {}});
+            for (size_t k = 0; k < p.pictures(); ++k) {
                 if (std::string wrong = writePlatePage(b, a, p, k, ++number); !wrong.empty()) return wrong;
-                if (!p.textPages.empty() && k > 0)
-                    plateItem.children.push_back({"Text page " + std::to_string(p.textPages[k]), b.plateId(number), {}});
+                if (p.textPage(k) != 0 && k > 0)
+                    plateItem.children.push_back({"Text page " + std::to_string(p.textPage(k)), b.plateId(number), {}});
             }
         }
     }
@@ -231,25 +236,25 @@ std::string makeBooklet(PdfOutput out, const BookletDescription& description,
 std::string pictureMissing(const std::vector<BookletAirport>& airports) {
     for (const BookletAirport& a : airports)
         for (const BookletPlate& p : a.plates)
-            if (p.pictures.empty()) return "no picture of " + quotedName(p.file);
+            if (p.pictures() == 0) return "no picture of " + quotedName(std::string(p.file));
     return "";
 }
 
 } // namespace
 
-std::string writeBooklet(const std::string& path, const BookletDescription& description,
-                         const std::vector<BookletAirport>& airports) {
+std::string writeBooklet(const SiteFolder& site, const std::string& path, const BookletDescription& description,
+                         const std::vector<BookletAirport>& airports, const BookletPlateReady& ready) {
     if (std::string missing = pictureMissing(airports); !missing.empty()) return missing;
-    return writeOutputFile(path, [&](OutputStream& out) {
-               return makeBooklet([&out](std::string_view bytes) { out.write(bytes); }, description, airports);
-           }).error;
+    return site.write(path, [&](OutputStream& out) {
+        return makeBooklet([&out](std::string_view bytes) { out.write(bytes); }, site, description, airports, ready);
+    });
 }
 
-std::string makeBookletBytes(const BookletDescription& description, const std::vector<BookletAirport>& airports,
-                             std::string& pdf) {
+std::string makeBookletBytes(const SiteFolder& site, const BookletDescription& description,
+                             const std::vector<BookletAirport>& airports, std::string& pdf) {
     if (std::string missing = pictureMissing(airports); !missing.empty()) return missing;
     pdf.clear();
-    return makeBooklet([&pdf](std::string_view bytes) { pdf.append(bytes); }, description, airports);
+    return makeBooklet([&pdf](std::string_view bytes) { pdf.append(bytes); }, site, description, airports, {});
 }
 
 } // namespace quorvan

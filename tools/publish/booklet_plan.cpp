@@ -4,7 +4,6 @@
 
 #include "format/plate_format.h"
 #include "platform/version.h"
-#include "tools/parallel.h"
 #include "tools/publish/published_index.h"
 #include "tools/publish/sha256.h"
 #include "tools/publish/site_pages.h"
@@ -34,22 +33,20 @@ std::string bookletKey(const BookletDescription& d, const std::vector<BookletAir
                       (d.colours ? "paper" : "screen") + "\n";
     for (const BookletAirport& a : airports) {
         key += "airport " + a.name + "\n";
-        for (const BookletPlate& p : a.plates) key += p.procedure + "\n" + p.file + "\n";
+        for (const BookletPlate& p : a.plates) key.append(p.procedure).append("\n").append(p.file).append("\n");
     }
     for (const SetPlate* p : plates) key += p->sha256 + "\n";
     return hexOf(sha256Of(key));
 }
 
-// A booklet's part of an airport (or of the other plates): its plates' pictures in the new site.
-BookletAirport bookletAirport(const SetModel& set, const SiteFolder& site, const std::string& name,
-                              const std::vector<size_t>& plates, std::vector<const SetPlate*>& out) {
+// A booklet's part of an airport (or of the other plates): its plates, their pictures in the new site.
+BookletAirport bookletAirport(const SetModel& set, const std::string& name, const std::vector<size_t>& plates,
+                              std::vector<const SetPlate*>& out) {
     BookletAirport a{name, {}};
+    a.plates.reserve(plates.size());
     for (size_t i : plates) {
         const SetPlate& p = set.plates[i];
-        BookletPlate b{set.titleOf(p), p.file, {}, {}};
-        for (int page : p.pictured) b.pictures.push_back(site.file(picturePath(p, page)));
-        if (hasTextPages(p.kind)) b.textPages = p.pictured;
-        a.plates.push_back(b);
+        a.plates.push_back({&p, set.titleOf(p), p.file});
         out.push_back(&p);
     }
     return a;
@@ -75,22 +72,22 @@ void describeSet(BookletDescription& d, const SetModel& set, const PublishOption
 
 } // namespace
 
-std::vector<Booklet> planBooklets(const SetModel& set, const PublishOptions& options, const SiteFolder& site) {
+std::vector<Booklet> planBooklets(const SetModel& set, const PublishOptions& options) {
     std::vector<Booklet> booklets;
     if (!set.booklets) return booklets;
     const std::string effective = ", " + inForce(set);
     Booklet& whole = booklets.emplace_back(booklet(kSetBooklet, set.title, "The plates of " + set.title + effective));
     for (const SetAirport& a : set.airports)
-        whole.airports.push_back(bookletAirport(set, site, a.label(), a.plates, whole.plates));
-    if (!set.others.empty()) whole.airports.push_back(bookletAirport(set, site, "Other plates", set.others, whole.plates));
+        whole.airports.push_back(bookletAirport(set, a.label(), a.plates, whole.plates));
+    if (!set.others.empty()) whole.airports.push_back(bookletAirport(set, "Other plates", set.others, whole.plates));
     for (const SetAirport& a : set.airports) {
         Booklet& one = booklets.emplace_back(booklet(bookletPath(a), set.title + ": " + a.label(), "The plates of " + a.label() + effective));
-        one.airports.push_back(bookletAirport(set, site, a.label(), a.plates, one.plates));
+        one.airports.push_back(bookletAirport(set, a.label(), a.plates, one.plates));
     }
     if (!set.others.empty()) {
         Booklet& others = booklets.emplace_back(booklet(kOtherPlatesBooklet, set.title + ": other plates",
                                                         "The plates of " + set.title + " that name no airport" + effective));
-        others.airports.push_back(bookletAirport(set, site, "Other plates", set.others, others.plates));
+        others.airports.push_back(bookletAirport(set, "Other plates", set.others, others.plates));
     }
     // Paper colours unless --palette says otherwise.
     std::optional<std::array<std::array<uint8_t, 3>, 16>> colours;
@@ -103,27 +100,24 @@ std::vector<Booklet> planBooklets(const SetModel& set, const PublishOptions& opt
     return booklets;
 }
 
-Booklet plateBooklet(const SetModel& set, size_t index, const PublishOptions& options, const SiteFolder& site) {
+Booklet plateBooklet(const SetModel& set, size_t index, const PublishOptions& options) {
     const SetPlate& p = set.plates[index];
     Booklet b = booklet(platePdfPath(p), set.titleOf(p) + ", " + set.airportOf(p),
                         "A plate of " + set.title + ", " + inForce(set));
-    b.airports.push_back(bookletAirport(set, site, set.airportOf(p), {index}, b.plates));
+    b.airports.push_back(bookletAirport(set, set.airportOf(p), {index}, b.plates));
     describeSet(b.description, set, options);
     b.description.colours = eightBitColours(kPaperColours);
     b.description.contents = false;
     return b;
 }
 
-std::vector<std::string> makeBooklets(const std::vector<Booklet>& booklets, unsigned jobs, const SiteBefore& before,
-                                      const SiteFolder& site) {
-    std::vector<std::string> failures(booklets.size());
-    forEach(booklets.size(), jobs, [&](size_t k) {
-        const Booklet& b = booklets[k];
-        const auto was = before.booklets.find(b.path);
-        if (was != before.booklets.end() && was->second == b.key.key && before.take(b.path, site.file(b.path))) return;
-        failures[k] = writeBooklet(site.file(b.path), b.description, b.airports);
-    }, [&](size_t k, const std::string& why) { failures[k] = booklets[k].path + ": " + why; });
-    return failures;
+std::string makeBooklet(const Booklet& b, const SetModel& set, const SiteBefore& before, const SiteFolder& site,
+                        const std::function<void(size_t plate)>& ready) {
+    const std::string* was = before.bookletKey(b.path);
+    if (was != nullptr && *was == b.key.key && before.take(b.path, site.file(b.path))) return "";
+    BookletPlateReady plateReady;
+    if (ready) plateReady = [&](size_t k) { ready(static_cast<size_t>(b.plates[k] - set.plates.data())); };
+    return writeBooklet(site, b.path, b.description, b.airports, plateReady);
 }
 
 } // namespace quorvan

@@ -24,16 +24,17 @@ struct Booklet {
 };
 
 // The set's booklets, their pictures those of the new site; none when it has no sound plate.
-std::vector<Booklet> planBooklets(const SetModel& set, const PublishOptions& options, const SiteFolder& site);
+std::vector<Booklet> planBooklets(const SetModel& set, const PublishOptions& options);
 
 // The PDF of the plate `index` alone: a sheet for each of its pictures, in the paper colours
 // whatever the site's, beside its page. The same plates and pages, the same PDF: one is made
 // again whenever its page is.
-Booklet plateBooklet(const SetModel& set, size_t index, const PublishOptions& options, const SiteFolder& site);
+Booklet plateBooklet(const SetModel& set, size_t index, const PublishOptions& options);
 
-// Makes the booklets, `jobs` at a time, each taken from the site before when its key is the
-// same. The failure of each, or "".
-std::vector<std::string> makeBooklets(const std::vector<Booklet>& booklets, unsigned jobs, const SiteBefore& before,
-                                      const SiteFolder& site);
+// Makes the booklet, or takes it from the site before when its key is the same there (`ready`:
+// when each of its plates' pictures is there, if not all are yet: with the plate's place in the
+// set). "" or why it could not be made.
+std::string makeBooklet(const Booklet& booklet, const SetModel& set, const SiteBefore& before, const SiteFolder& site,
+                        const std::function<void(size_t plate)>& ready = {});
 
 } // namespace quorvan

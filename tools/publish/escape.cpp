@@ -14,10 +14,21 @@ bool isBidiControl(char32_t c) { return (c >= 0x202A && c <= 0x202E) || (c >= 0x
 
 // The five characters of markup as references; the forbidden as U+FFFD; a bidirectional
 // control as the visible text "\u202E", so that it neither acts nor hides.
+// Printable ASCII that is not markup stands as it is.
+bool isPlainAscii(char c) { return c >= 0x20 && c < 0x7F && c != '&' && c != '<' && c != '>' && c != '"' && c != '\''; }
+
 std::string markupText(std::string_view text) {
     std::string out;
     out.reserve(text.size() + text.size() / 8);
     for (size_t i = 0, length = 0; i < text.size(); i += length) {
+        // Most of a page's text is plain ASCII, taken a run at a time (every plate's page).
+        size_t plain = i;
+        while (plain < text.size() && isPlainAscii(text[plain])) ++plain;
+        if (plain > i) {
+            out.append(text, i, plain - i);
+            length = plain - i;
+            continue;
+        }
         const char32_t c = codePointAt(text, i, length);
         switch (c) {
         case '&': out += "&amp;"; break;

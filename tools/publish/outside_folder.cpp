@@ -82,7 +82,8 @@ bool copyInto(int from, const std::string& to) {
         if (n < 0) break;
         stream.write(buffer, static_cast<size_t>(n));
     }
-    const bool copied = n == 0 && !stream.failed() && out.close() == 0;
+    // A copy is a file written: on the disk before the site is put in place.
+    const bool copied = n == 0 && !stream.failed() && ::fdatasync(out.get()) == 0 && out.close() == 0;
     if (!copied) ::unlink(to.c_str());
     return copied;
 }
@@ -119,6 +120,12 @@ OutsideFile OutsideFolder::read(const std::string& relative, std::size_t most) c
     file.longer = have > most;
     file.bytes.resize(file.longer ? 0 : have);
     return file;
+}
+
+int OutsideFolder::openFile(const std::string& relative, std::string& reason) const {
+    std::string last;
+    const Descriptor parent(openParent(folder_.get(), relative, last, reason));
+    return parent.get() < 0 ? -1 : openRegular(parent.get(), last, reason);
 }
 
 bool OutsideFolder::holds(const std::string& relative) const {

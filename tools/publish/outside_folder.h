@@ -33,6 +33,9 @@ public:
 
     // The regular file at `relative` (a plain relative path), when it holds at most `most` bytes.
     OutsideFile read(const std::string& relative, std::size_t most) const;
+    // The regular file at `relative`, opened for reading: its descriptor (the caller's to
+    // close), or -1 and `reason` why not ("is a symbolic link" ...).
+    int openFile(const std::string& relative, std::string& reason) const;
     // Whether anything at all is at `relative` (a link too, not followed).
     bool holds(const std::string& relative) const;
     // The regular file at `relative` as the new file `to` as well: a hard link, or a copy where

@@ -13,6 +13,7 @@
 #include "tools/plate_diff.h"
 #include "tools/plate_dump.h"
 #include "tools/plate_render.h"
+#include "tools/progress.h"
 #include "tools/publish/booklet_plan.h"
 #include "tools/publish/plate_texts.h"
 #include "tools/publish/set_reading.h"
@@ -55,13 +56,12 @@ std::string_view textOf(const std::vector<uint8_t>& bytes) {
     return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
-// The plate's copy and its pictures, into the new site, their paths into `paths`: each text
-// page's picture in the screen's and the paper's colours (printing takes a sheet of each), the
-// plate's in the night's too, and its thumbnail in the site's palette. "" or why not.
+// The plate's copy and its pictures (plateFilesOf), into the new site: each text page's picture
+// in the screen's and the paper's colours (printing takes a sheet of each), the plate's in the
+// night's too, and its thumbnail in the site's palette. "" or why not.
 std::string renderPlateFiles(const SetPlate& p, const std::vector<uint8_t>& bytes, const SiteFolder& site,
-                             Palette palette, std::vector<std::string>& paths) {
+                             Palette palette) {
     if (std::string failed = site.write(plateFilePath(p), textOf(bytes)); !failed.empty()) return failed;
-    paths.push_back(plateFilePath(p));
     const std::vector<uint8_t> drawn = drawnBytes(bytes);
     const PngPalette paper = eightBitColours(kPaperColours), night = eightBitColours(kNightColours);
     auto video = std::make_unique<VideoMemory>();
@@ -75,17 +75,13 @@ std::string renderPlateFiles(const SetPlate& p, const std::vector<uint8_t>& byte
         if (std::string failed = compressRows(site, picturePath(p, page), *video, kPlateRows, picture); !failed.empty())
             return failed;
         for (const auto& [path, colours] : {std::pair{picturePath(p, page), shownPalette(*video)},
-                                            std::pair{paperPicturePath(p, page), paper}}) {
+                                            std::pair{paperPicturePath(p, page), paper}})
             if (std::string failed = writePicture(site, path, &picture, colours); !failed.empty()) return failed;
-            paths.push_back(path);
-        }
         if (page != 1) continue;
         if (std::string failed = writePicture(site, nightPicturePath(p), &picture, night); !failed.empty()) return failed;
-        paths.push_back(nightPicturePath(p));
         showIn(*video, palette);
         const RgbaPicture thumb = scalePlateRows(*video, kThumbnailWidth, kThumbnailHeight);
         if (std::string failed = writeThumbnail(site, thumbnailPath(p), thumb); !failed.empty()) return failed;
-        paths.push_back(thumbnailPath(p));
     }
     return "";
 }
@@ -141,15 +137,14 @@ std::string readAgain(const PublishOptions& options, const SetPlate& p, std::vec
 
 // The plate's files as the site before holds them, when it made them of the same bytes for the
 // same page: true when every one was taken, else none is.
-bool takeFiles(const SiteBefore& before, const SetPlate& p, const SiteFolder& site, std::vector<std::string>& paths) {
-    const SiteBefore::Plate* was = before.sameAs(p);
-    if (was == nullptr) return false;
-    for (size_t k = 0; k < was->files.size(); ++k) {
-        if (before.take(was->files[k], site.file(was->files[k]))) continue;
-        for (size_t taken = 0; taken < k; ++taken) ::unlink(site.file(was->files[taken]).c_str());
+bool takeFiles(const SiteBefore& before, const SetPlate& p, const SiteFolder& site) {
+    if (before.sameAs(p) == nullptr) return false;
+    const std::vector<std::string> files = plateFilesOf(p);
+    for (size_t k = 0; k < files.size(); ++k) {
+        if (before.take(files[k], site.file(files[k]))) continue;
+        for (size_t taken = 0; taken < k; ++taken) ::unlink(site.file(files[taken]).c_str());
         return false;
     }
-    paths = was->files;
     return true;
 }
 
@@ -168,10 +163,11 @@ std::string writePlatePage(const SetModel& set, size_t i, const std::vector<uint
     if (std::string failed = site.write(path, page); !failed.empty()) return failed;
     if (!hasPlatePdf(p)) return "";
     // Written as the site's other files are: the site goes in place whole, each file of it
-    // flushed once.
-    const Booklet booklet = plateBooklet(set, i, options, site);
+    // synced once.
+    const Booklet booklet = plateBooklet(set, i, options);
     std::string pdf;
-    if (std::string failed = makeBookletBytes(booklet.description, booklet.airports, pdf); !failed.empty()) return failed;
+    if (std::string failed = makeBookletBytes(site, booklet.description, booklet.airports, pdf); !failed.empty())
+        return failed;
     if (taken) ::unlink(site.file(booklet.path).c_str()); // the one taken with the pictures is of another page
     return site.write(booklet.path, pdf);
 }
@@ -190,27 +186,65 @@ std::string writeChange(const SetPlate& p, size_t i, const std::vector<uint8_t>&
 
 } // namespace
 
+std::string takeOrWrite(const SiteBefore& before, const SiteFolder& site, const std::string& path, const std::string& bytes) {
+    if (before.holds(path, bytes) && before.take(path, site.file(path))) return "";
+    return site.write(path, bytes);
+}
+
+namespace {
+
+// The plates worked on as one item: at most this many of one folder, one after the other.
+constexpr size_t kPlatesAtOnce = 8;
+
+// The set's plates in runs of one folder each, of at most kPlatesAtOnce plates: threads working
+// on runs side by side make their files in folders of their own, as making a file in a folder
+// waits for any other thread making one there.
+std::vector<std::pair<size_t, size_t>> runsOf(const SetModel& set) {
+    std::vector<std::pair<size_t, size_t>> runs;
+    for (size_t from = 0, to; from < set.plates.size(); from = to) {
+        to = from + 1;
+        while (to < set.plates.size() && to - from < kPlatesAtOnce && set.plates[to].folder == set.plates[from].folder) ++to;
+        runs.emplace_back(from, to);
+    }
+    return runs;
+}
+
+} // namespace
+
 std::string makePlateFiles(const PublishOptions& options, SetModel& set, const SiteBefore& before,
-                           const PreviousSet* previous, const SiteFolder& site, std::vector<PlateFiles>& files) {
-    files.assign(set.plates.size(), {});
+                           const PreviousSet* previous, const SiteFolder& site, const PlateWatchers& watchers) {
     std::vector<std::string> failures(set.plates.size());
+    if (watchers.progress != nullptr) watchers.progress->start("plates drawn", set.plates.size());
     std::vector<PlateChange> changes(set.plates.size());
-    forEach(set.plates.size(), options.jobs, [&](size_t i) {
-        const SetPlate& p = set.plates[i];
-        std::vector<uint8_t> bytes;
-        failures[i] = readAgain(options, p, bytes);
-        const bool taken = failures[i].empty() && takeFiles(before, p, site, files[i].paths);
-        if (failures[i].empty() && !taken) {
-            files[i].paths.clear();
-            failures[i] = renderPlateFiles(p, bytes, site, set.palette, files[i].paths);
-            if (hasPlatePdf(p)) files[i].paths.push_back(platePdfPath(p));
+    const std::vector<std::pair<size_t, size_t>> runs = runsOf(set);
+    std::vector<size_t> working(runs.size()); // of each run, the plate being worked on
+    forEach(runs.size(), options.jobs, [&](size_t r) {
+        for (size_t i = runs[r].first; i < runs[r].second; ++i) {
+            working[r] = i;
+            // Told however the plate's work ends.
+            const struct Made {
+                const PlateWatchers& w;
+                size_t i;
+                ~Made() {
+                    if (w.made) w.made(i);
+                }
+            } made{watchers, i};
+            const SetPlate& p = set.plates[i];
+            std::vector<uint8_t> bytes;
+            failures[i] = readAgain(options, p, bytes);
+            const bool taken = failures[i].empty() && takeFiles(before, p, site);
+            if (failures[i].empty() && !taken) failures[i] = renderPlateFiles(p, bytes, site, set.palette);
+            // What changed first: the page lays it over the plate.
+            const bool changed = p.change == Change::Changed;
+            if (failures[i].empty() && changed)
+                failures[i] = writeChange(p, i, bytes, *previous, site, set.palette, changes[i]);
+            if (failures[i].empty())
+                failures[i] = writePlatePage(set, i, bytes, taken, changed ? &changes[i] : nullptr, options, before, site);
+            // The texts as drawn, for the search, without holding them for the whole set.
+            if (failures[i].empty()) failures[i] = watchers.texts(i, textsOf(drawnBytes(bytes)));
+            if (watchers.progress != nullptr) watchers.progress->advance();
         }
-        // What changed first: the page lays it over the plate.
-        const bool changed = p.change == Change::Changed;
-        if (failures[i].empty() && changed) failures[i] = writeChange(p, i, bytes, *previous, site, set.palette, changes[i]);
-        if (failures[i].empty())
-            failures[i] = writePlatePage(set, i, bytes, taken, changed ? &changes[i] : nullptr, options, before, site);
-    }, [&](size_t i, const std::string& why) { failures[i] = quotedName(set.plates[i].file) + ": " + why; });
+    }, [&](size_t r, const std::string& why) { failures[working[r]] = quotedName(set.plates[working[r]].file) + ": " + why; });
     for (const std::string& failure : failures)
         if (!failure.empty()) return failure;
     for (size_t i = 0; i < set.plates.size(); ++i)

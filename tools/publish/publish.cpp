@@ -122,8 +122,8 @@ std::string summary(const SetModel& set, const PublishOptions& options, std::chr
 int dryRun(SetModel& set, std::vector<ReadPlateFile>& read, const PublishOptions& options, const SiteBefore& before,
            const PreviousSet* previous, int status, const Say& say) {
     PreviousSet site;
-    site.plates = before.listed;
-    arrangeSet(set, read, previous != nullptr ? previous : before.listed.empty() ? nullptr : &site);
+    site.plates = before.listed();
+    arrangeSet(set, read, previous != nullptr ? previous : before.listed().empty() ? nullptr : &site);
     std::string refused = checkDerivedNames(set.plates);
     if (refused.empty()) refused = removalsRefused(set, before, options);
     if (const OutputResult written = writeStandardOutput(dryRunReport(set, options, refused)); !written.ok())
@@ -145,25 +145,23 @@ std::string checkDates(const PublishOptions& options) {
 }
 
 // The steps, each of which can refuse: the places and the plates checked, the set read; then,
-// one publish into SITE_DIR at a time, the site before and the previous set read, the set
+// one publish into SITE_DIR at a time, the previous set and the site before read, the set
 // arranged and checked again, the site built and put in place.
 //
-// A publish again into the site takes what did not change from it (hard links of the pictures,
-// the pages and the booklets whose bytes are the same), but the new site is still a folder of
-// its own: every file is linked into it and the old one removed, and the booklet of the whole set
-// is written again whenever any plate changed. That work is the file system's and does not
-// spread over cores as the drawing does: for 2,000 plates (bench/publish_bench) a publish again
-// is a twentieth of a whole publish on two cores, a seventh on fifteen (links and the old site's
-// removal some 200 ms, the whole set's booklet 150 ms). Reaching a twentieth there needs the
-// old site kept to be made into the next one, rather than linked afresh and removed.
-int publishSet(const PublishOptions& options, const Say& say) {
+// A new cycle takes what did not change from the site before (--previous's, else SITE_DIR's):
+// hard links of the pictures, and of the pages, search files and booklets whose bytes are the
+// same. With a new date every page and booklet is made again (each carries the date), so for
+// 2,000 plates (bench/publish_bench) a new cycle is a fifth of a whole publish on five cores and
+// on fifteen: making those 2,400 files, linking some 9,000 and syncing what was written is work
+// for the file system more than for the cores.
+int publishSet(const PublishOptions& options, const Say& say, Progress* progress) {
     const auto start = std::chrono::steady_clock::now();
     sayWhenInterrupted("plate-tool: publish interrupted: no site made, " + quotedName(options.site) + " is as it was");
     SetModel set = newSet(options);
     if (const std::string refused = checkSitePlace(options); !refused.empty()) return say(refused), 2;
     std::vector<std::string> names;
     if (const std::string refused = listSet(options, names); !refused.empty()) return say(refused), 2;
-    std::vector<ReadPlateFile> read = readPlateFiles(options.plates, names, options.jobs);
+    std::vector<ReadPlateFile> read = readPlateFiles(options.plates, names, options.jobs, progress);
     const int status = sayWhatWasNotRead(read, say);
     if (const std::vector<std::string> refused = setRefused(options, read); !refused.empty()) {
         for (const std::string& line : refused) say(line);
@@ -173,19 +171,24 @@ int publishSet(const PublishOptions& options, const Say& say) {
     SiteLock lock;
     if (!options.dryRun)
         if (const std::string refused = lock.take(options.site, !options.noWait, say); !refused.empty()) return say(refused), 2;
-    SiteBefore before;
-    if (!readSiteBefore(options, set.palette == Palette::Paper ? "paper" : "screen", before, say)) return 2;
+    // The previous set first, as SITE_DIR may be the same and its index is read once; what is
+    // wrong with it is said after what is wrong with SITE_DIR.
     PreviousSet previous;
-    if (!options.previous.empty())
-        if (const std::string refused = readPreviousSet(options.previous, options.jobs, previous); !refused.empty())
-            return say(refused), 2;
+    const std::string previousRefused = options.previous.empty() ? "" : readPreviousSet(options.previous, options.jobs, previous);
+    SiteBefore before;
+    if (!readSiteBefore(options, set.palette == Palette::Paper ? "paper" : "screen",
+                        options.previous.empty() ? nullptr : &previous, before, say))
+        return 2;
+    if (!previousRefused.empty()) return say(previousRefused), 2;
     if (options.dryRun) return dryRun(set, read, options, before, options.previous.empty() ? nullptr : &previous, status, say);
     arrangeSet(set, read, options.previous.empty() ? nullptr : &previous);
+    // What was read is the set's now: the set is held once.
+    std::vector<ReadPlateFile>().swap(read);
     if (const std::string refused = checkDerivedNames(set.plates); !refused.empty()) return say(refused + ": no site made"), 2;
     if (const std::string refused = removalsRefused(set, before, options); !refused.empty()) return say(refused), 2;
     set.viewer = !options.webEdition.empty();
     set.setId = publicationId(set, options.paper.name);
-    if (const std::string failed = buildSite(options, set, before, options.previous.empty() ? nullptr : &previous);
+    if (const std::string failed = buildSite(options, set, before, options.previous.empty() ? nullptr : &previous, progress);
         !failed.empty())
         return say(failed), 2;
     say(summary(set, options, start));

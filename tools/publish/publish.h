@@ -11,6 +11,8 @@
 
 namespace quorvan {
 
+class Progress;
+
 struct PublishOptions {
     std::string plates;   // the folder of plate files
     std::string site;     // the site's folder, made or replaced whole
@@ -41,9 +43,11 @@ std::string checkDates(const PublishOptions& options);
 constexpr int kRemovalsRefusedAbove = 10; // per cent
 
 // Publishes the set, saying what went wrong and, last, what was published (or with `dryRun`,
-// what would be, on standard output). Returns the exit status: 0 when every plate file was read,
-// 1 when some could not be (they are listed in the site, or skipped when they are no plate
-// files), 2 when no site was made (or would be).
-int publishSet(const PublishOptions& options, const Say& say);
+// what would be, on standard output), and how far it has come on `progress` (a phase for the
+// plates read, drawn, the rest of the site made and its files synced) when there is one.
+// Returns the exit status: 0 when every plate file was read, 1 when some could not be (they are
+// listed in the site, or skipped when they are no plate files), 2 when no site was made (or
+// would be).
+int publishSet(const PublishOptions& options, const Say& say, Progress* progress = nullptr);
 
 } // namespace quorvan

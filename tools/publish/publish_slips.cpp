@@ -16,13 +16,13 @@ std::string plural(size_t n, const char* one, const char* many) { return std::to
 } // namespace
 
 std::string removalsRefused(const SetModel& set, const SiteBefore& before, const PublishOptions& options) {
-    if (options.allowRemovals || before.listed.empty()) return "";
-    const std::vector<RemovedPlate> out = leftOut(set, before.listed);
-    if (out.size() * 100 <= before.listed.size() * kRemovalsRefusedAbove) return "";
+    if (options.allowRemovals || before.listed().empty()) return "";
+    const std::vector<RemovedPlate> out = leftOut(set, before.listed());
+    if (out.size() * 100 <= before.listed().size() * kRemovalsRefusedAbove) return "";
     std::string named;
     for (size_t k = 0; k < out.size() && k < kRemovalsNamed; ++k) named += (k == 0 ? "" : ", ") + quotedName(out[k].file);
     if (out.size() > kRemovalsNamed) named += " and " + std::to_string(out.size() - kRemovalsNamed) + " more";
-    return "the set leaves out " + std::to_string(out.size()) + " of the " + plural(before.listed.size(), "plate", "plates") +
+    return "the set leaves out " + std::to_string(out.size()) + " of the " + plural(before.listed().size(), "plate", "plates") +
            " of " + quotedName(options.site) + " (more than a tenth): " + named +
            "; --allow-removals publishes it so: no site made";
 }

@@ -5,6 +5,7 @@
 // damaged or tampered with, so what it holds is bounded (its size, its nesting, its paths) and
 // whatever is not as the writer writes it makes the whole index damaged.
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,6 +66,15 @@ struct PublishedIndex {
     bool operator==(const PublishedIndex&) const = default;
 };
 
+// Takes the next bytes of index.json as it is written; false when they cannot be taken.
+using IndexSink = std::function<bool(std::string_view bytes)>;
+
+// Writes index.json of `index` into `sink` as it goes, its plates made one at a time by
+// `plate(i)` for each i below `plates` (index.plates is not read), so that a set's index is never
+// held whole. False when the sink failed.
+bool writeIndexJson(const PublishedIndex& index, size_t plates, const std::function<IndexPlate(size_t)>& plate,
+                    const IndexSink& sink);
+
 // The bytes of index.json.
 std::string indexJson(const PublishedIndex& index);
 
@@ -82,8 +92,13 @@ struct IndexReading {
 
 class OutsideFolder;
 
-// The index.json of a published set in `folder`, read back: the one reader of every index.
-IndexReading readPublishedIndex(const OutsideFolder& folder);
+// Takes each plate of an index as it is read, for a reader that keeps of a set's index only what
+// it needs. Of an index that turns out damaged, or not plate-tool's, what it took is not the set's.
+using IndexPlateTaker = std::function<void(IndexPlate&& plate)>;
+
+// The index.json of a published set in `folder`, read back a part at a time: the one reader of
+// every index. Its plates go to `taker` when there is one (and not into the reading's index).
+IndexReading readPublishedIndex(const OutsideFolder& folder, const IndexPlateTaker* taker = nullptr);
 
 // The bytes of an index.json read back. Every path it holds (a plate's page and files, a
 // booklet's file) is a plain relative path (isPlainRelativePath); anything else damages it.

@@ -55,9 +55,10 @@ struct Shard {
     std::string bytes;      // its own terms; empty for a split node holding no term itself
 };
 
-// The shards of terms[from, to), all beginning with `prefix`: one when they fit, else the term
-// that is the prefix itself (if any) and a shard for each next character.
-void splitShards(const Terms& terms, size_t from, size_t to, const std::string& prefix, std::vector<Shard>& out) {
+// The shards of terms[from, to), all beginning with `prefix`, each given to `out` as it is made:
+// one when they fit, else the term that is the prefix itself (if any) and a shard for each next
+// character.
+void splitShards(const Terms& terms, size_t from, size_t to, const std::string& prefix, const std::function<void(Shard)>& out) {
     auto json = [&](size_t a, size_t b) {
         nlohmann::json shard = nlohmann::json::object();
         for (size_t i = a; i < b; ++i) shard[*terms[i].first] = steps(*terms[i].second);
@@ -65,12 +66,12 @@ void splitShards(const Terms& terms, size_t from, size_t to, const std::string& 
     };
     // A term longer than any split can reach stays where it is.
     if (bytesOf(terms, from, to) <= kShardBytes || prefix.size() >= 12 || to - from == 1) {
-        out.push_back({prefix, false, json(from, to)});
+        out({prefix, false, json(from, to)});
         return;
     }
     size_t at = from;
     const bool own = *terms[at].first == prefix;
-    out.push_back({prefix, true, own ? json(at, at + 1) : ""});
+    out({prefix, true, own ? json(at, at + 1) : ""});
     if (own) ++at;
     while (at < to) {
         const char next = (*terms[at].first)[prefix.size()];
@@ -118,69 +119,88 @@ std::vector<std::string> searchTerms(std::string_view text) {
     return terms;
 }
 
-void SearchIndex::add(const SearchDoc& doc, const std::vector<std::string_view>& names, const std::vector<PlateText>& texts) {
-    const auto number = static_cast<uint32_t>(plates_.size());
-    const size_t group = groups_.try_emplace({doc.airport, doc.kind}, groups_.size()).first->second;
-    // The names first, so that a term both they and a text hold counts as the names'.
-    auto post = [&](std::string_view text, bool name) {
-        for (std::string& term : searchTerms(text)) {
-            std::vector<uint32_t>& entries = postings_[term];
-            if (entries.empty() || entries.back() >> 1 != number) entries.push_back(number << 1 | (name ? 1 : 0));
-        }
-    };
-    for (std::string_view name : names) post(name, true);
-    nlohmann::json shown = nlohmann::json::array();
-    for (const PlateText& t : texts) {
-        if (!textShown(doc.kind, t.page) || searchTerms(t.reading).empty()) continue;
-        post(t.reading, false);
-        shown.push_back({t.x, t.y, pictureOf(doc.kind, t), jsonText(t.reading)});
-    }
-    const nlohmann::json file = {jsonText(doc.page), jsonText(doc.title), jsonText(doc.airport), jsonText(doc.file), doc.kind, shown};
-    plates_.push_back({doc, group, file.dump()});
-}
-
-std::vector<std::pair<std::string, std::string>> SearchIndex::files() const {
-    // The search's order, and each plate's number in it.
-    std::vector<uint32_t> order(plates_.size()), numberOf(plates_.size());
+SearchIndex::SearchIndex(const std::vector<SearchPlace>& plates, SearchFileWriter write) : write_(std::move(write)) {
+    // Each airport and kind a group, numbered as they come; the search's order, and each plate's
+    // number in it.
+    std::map<std::pair<int, uint16_t>, size_t> groups;
+    std::vector<size_t> groupOf(plates.size());
+    for (size_t i = 0; i < plates.size(); ++i)
+        groupOf[i] = groups.try_emplace({plates[i].airport, plates[i].kind}, groups.size()).first->second;
+    std::vector<uint32_t> order(plates.size());
     std::iota(order.begin(), order.end(), 0u);
     std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-        const Plate &x = plates_[a], &y = plates_[b];
-        if (x.group != y.group) return x.group < y.group;
-        if (x.doc.title != y.doc.title) return naturalLess(x.doc.title, y.doc.title);
-        return naturalLess(x.doc.file, y.doc.file);
+        const SearchPlace &x = plates[a], &y = plates[b];
+        if (groupOf[a] != groupOf[b]) return groupOf[a] < groupOf[b];
+        if (x.title != y.title) return naturalLess(x.title, y.title);
+        return naturalLess(x.file, y.file);
     });
-    for (uint32_t i = 0; i < order.size(); ++i) numberOf[order[i]] = i;
-
-    std::unordered_map<std::string, std::vector<uint32_t>> renumbered;
-    for (const auto& [term, entries] : postings_) {
-        std::vector<uint32_t>& out = renumbered[term];
-        for (uint32_t e : entries) out.push_back(numberOf[e >> 1] << 1 | (e & 1));
-        std::sort(out.begin(), out.end());
+    numberOf_.resize(plates.size());
+    for (uint32_t k = 0; k < order.size(); ++k) {
+        numberOf_[order[k]] = k;
+        kinds_ += static_cast<char>('0' + std::min<uint16_t>(plates[order[k]].kind, 3));
     }
+}
+
+bool SearchIndex::add(size_t i, const SearchDoc& doc, const std::vector<std::string_view>& names,
+                      const std::vector<PlateText>& texts) {
+    const uint32_t number = numberOf_.at(i);
+    // The plate's terms, each once; the names' first, so that a term both they and a text hold
+    // counts as the names'.
+    std::vector<std::pair<std::string, bool>> terms;
+    for (std::string_view name : names)
+        for (std::string& term : searchTerms(name)) terms.emplace_back(std::move(term), true);
+    nlohmann::json shown = nlohmann::json::array();
+    for (const PlateText& t : texts) {
+        if (!textShown(doc.kind, t.page)) continue;
+        std::vector<std::string> found = searchTerms(t.reading);
+        if (found.empty()) continue;
+        for (std::string& term : found) terms.emplace_back(std::move(term), false);
+        shown.push_back({t.x, t.y, pictureOf(doc.kind, t), jsonText(t.reading)});
+    }
+    std::stable_sort(terms.begin(), terms.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    terms.erase(std::unique(terms.begin(), terms.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+                terms.end());
+    const nlohmann::json entry = {jsonText(doc.page), jsonText(doc.title), jsonText(doc.airport), jsonText(doc.file), doc.kind, shown};
+
+    const uint32_t file = number / kPlatesPerFile;
+    std::vector<std::string> whole;
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        for (auto& [term, name] : terms) postings_[term].push_back(number << 1 | (name ? 1 : 0));
+        std::vector<std::string>& plates = making_[file];
+        if (plates.empty())
+            plates.resize(std::min<size_t>(kPlatesPerFile, numberOf_.size() - static_cast<size_t>(file) * kPlatesPerFile));
+        plates[number % kPlatesPerFile] = entry.dump();
+        if (std::any_of(plates.begin(), plates.end(), [](const std::string& p) { return p.empty(); })) return true;
+        whole = std::move(plates);
+        making_.erase(file);
+    }
+    std::string bytes = "[";
+    for (const std::string& plate : whole) bytes += (bytes.size() > 1 ? "," : "") + plate;
+    return write_("p-" + std::to_string(file) + ".json", bytes + "]");
+}
+
+bool SearchIndex::finish() {
     Terms terms;
-    for (const auto& [term, entries] : renumbered) terms.emplace_back(&term, &entries);
+    for (auto& [term, entries] : postings_) {
+        std::sort(entries.begin(), entries.end());
+        terms.emplace_back(&term, &entries);
+    }
     std::sort(terms.begin(), terms.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
-    std::vector<Shard> shards;
-    if (!terms.empty()) splitShards(terms, 0, terms.size(), "", shards);
-
-    std::vector<std::pair<std::string, std::string>> files;
+    // Each shard written as it is made: [prefix, file or "", its bytes, 1 when split].
     nlohmann::json list = nlohmann::json::array();
-    for (const Shard& s : shards) {
-        // [prefix, file or "", its bytes, 1 when split]
-        const std::string name = s.bytes.empty() ? "" : shardName(s.prefix);
-        list.push_back({s.prefix, name, s.bytes.size(), s.split ? 1 : 0});
-        if (!s.bytes.empty()) files.emplace_back(name, s.bytes);
-    }
-    std::string kinds;
-    for (uint32_t i = 0; i < order.size(); ++i) {
-        const Plate& p = plates_[order[i]];
-        files.emplace_back("p-" + std::to_string(i) + ".json", p.file);
-        kinds += static_cast<char>('0' + std::min<uint16_t>(p.doc.kind, 3));
-    }
-    files.emplace_back("kinds.json", nlohmann::json(kinds).dump());
-    const nlohmann::json directory = {{"docs", plates_.size()}, {"shards", list}};
-    files.emplace_back(kSearchDirectory, directory.dump());
-    return files;
+    bool written = true;
+    if (!terms.empty())
+        splitShards(terms, 0, terms.size(), "", [&](Shard s) {
+            const std::string name = s.bytes.empty() ? "" : shardName(s.prefix);
+            list.push_back({s.prefix, name, s.bytes.size(), s.split ? 1 : 0});
+            if (!s.bytes.empty() && written) written = write_(name, s.bytes);
+        });
+    // The terms are written: what is left to make of the site has their memory.
+    terms.clear();
+    std::unordered_map<std::string, std::vector<uint32_t>>().swap(postings_);
+    const nlohmann::json directory = {{"docs", numberOf_.size()}, {"perFile", kPlatesPerFile}, {"shards", list}};
+    return written && write_("kinds.json", nlohmann::json(kinds_).dump()) && write_(kSearchDirectory, directory.dump());
 }
 
 } // namespace quorvan

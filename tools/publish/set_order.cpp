@@ -125,6 +125,7 @@ void arrangeSet(SetModel& set, std::vector<ReadPlateFile>& read, const PreviousS
     }
     nameAirports(set, sound);
     orderPlates(set, sound);
+    set.plates.reserve(sound.size() + damaged.size());
     for (SetPlate& p : sound) set.plates.push_back(std::move(p));
     for (SetPlate& p : damaged) set.plates.push_back(std::move(p));
     placePlates(set);

@@ -12,6 +12,7 @@
 #include "tools/input_file.h"
 #include "tools/parallel.h"
 #include "tools/plate_render.h"
+#include "tools/progress.h"
 #include "tools/publish/plate_texts.h"
 #include "tools/publish/published_index.h"
 #include "tools/publish/sha256.h"
@@ -60,7 +61,6 @@ void describePlate(SetPlate& p, const std::vector<uint8_t>& bytes) {
         if (page != 1) p.pictured.push_back(page);
     if (hasTextPages(p.kind))
         for (int page = 1; page <= kTextPages; ++page) p.textPages.push_back(textPageLines(texts, page));
-    p.texts = texts;
     p.identity = identityOf(p);
 }
 
@@ -108,9 +108,14 @@ std::string lineAbout(const ReadPlateFile& file) {
     return "";
 }
 
-std::vector<ReadPlateFile> readPlateFiles(const std::string& folder, const std::vector<std::string>& names, unsigned jobs) {
+std::vector<ReadPlateFile> readPlateFiles(const std::string& folder, const std::vector<std::string>& names, unsigned jobs,
+                                          Progress* progress) {
     std::vector<ReadPlateFile> read(names.size());
-    forEach(names.size(), jobs, [&](size_t i) { read[i] = readPlateFile(folder + "/" + names[i], names[i]); },
+    if (progress != nullptr) progress->start("plates read", names.size());
+    forEach(names.size(), jobs, [&](size_t i) {
+        read[i] = readPlateFile(folder + "/" + names[i], names[i]);
+        if (progress != nullptr) progress->advance();
+    },
             [&](size_t i, const std::string& why) {
                 read[i] = ReadPlateFile{};
                 read[i].plate.file = names[i];

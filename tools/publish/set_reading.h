@@ -11,6 +11,8 @@
 
 namespace quorvan {
 
+class Progress;
+
 // Larger than any plate file: the bytes read of a previous set's plate file, which a site
 // published before plate files longer than a plate could hold were refused may hold.
 constexpr std::size_t kLargestPlateFile = 1024 * 1024;
@@ -32,10 +34,11 @@ struct ReadPlateFile {
 // What standard error says of the file: "" for a sound plate.
 std::string lineAbout(const ReadPlateFile& file);
 
-// Each of the plate files `names` of `folder` read and described, `jobs` at a time. Their
-// bytes are not kept: they are read again when their files are made, so that a set is held
-// by its index alone.
-std::vector<ReadPlateFile> readPlateFiles(const std::string& folder, const std::vector<std::string>& names, unsigned jobs);
+// Each of the plate files `names` of `folder` read and described, `jobs` at a time, each counted
+// on `progress` when there is one. Their bytes are not kept: they are read again when their
+// files are made, so that a set is held by its index alone.
+std::vector<ReadPlateFile> readPlateFiles(const std::string& folder, const std::vector<std::string>& names, unsigned jobs,
+                                          Progress* progress = nullptr);
 
 // The bytes the programs read of a plate file.
 std::vector<uint8_t> drawnBytes(const std::vector<uint8_t>& bytes);

@@ -15,6 +15,24 @@ Sha256 sha256Of(const void* data, size_t size) {
     return digest;
 }
 
+struct Sha256Stream::Context {
+    sha256_ctx nettle;
+};
+
+Sha256Stream::Sha256Stream() : context_(std::make_unique<Context>()) { sha256_init(&context_->nettle); }
+
+Sha256Stream::~Sha256Stream() = default;
+
+void Sha256Stream::add(std::string_view bytes) {
+    sha256_update(&context_->nettle, bytes.size(), reinterpret_cast<const uint8_t*>(bytes.data()));
+}
+
+Sha256 Sha256Stream::digest() {
+    Sha256 digest;
+    sha256_digest(&context_->nettle, digest.size(), digest.data());
+    return digest;
+}
+
 std::string hexOf(const Sha256& digest) {
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string hex;

@@ -9,7 +9,8 @@
 #include "platform/quoted_name.h"
 #include "platform/version.h"
 #include "tools/publish/published_index.h"
-#include "tools/publish/site_names.h"
+#include "tools/publish/set_reading.h"
+#include "tools/publish/sha256.h"
 
 namespace quorvan {
 
@@ -24,25 +25,33 @@ bool isOrHolds(const std::string& outer, const std::string& inner) {
     return !e1 && !e2 && std::mismatch(o.begin(), o.end(), i.begin(), i.end()).first == o.end();
 }
 
-// What can be taken of the site the index describes: its plates only when the same plate-tool
-// made them in the same palette; its booklets by their keys, which name the maker too. And
-// every plate it lists, to know what a publish would leave out.
-void takeFrom(const PublishedIndex& index, const std::string& palette, SiteBefore& before) {
-    if (index.generator == std::string(kGeneratorPrefix) + QUORVAN_VERSION && index.palette == palette)
-        for (const IndexPlate& p : index.plates) before.plates[p.page] = {p.page, p.sha256, p.files};
-    for (const IndexBooklet& b : index.booklets) before.booklets[b.file] = b.key;
-    for (const IndexPlate& p : index.plates)
-        before.listed[p.file] = {p.file, identityOf(p.damaged.empty(), p.ident, p.procedure, p.file), p.sha256, "",
-                                 p.ident.empty() ? "Other plates" : p.airport + " (" + p.ident + ")", p.procedure, p.page};
+// Takes from `set` what it can give: its plates' files only when the same plate-tool made them
+// in the same palette; its booklets by their keys, which name the maker too.
+void takeFrom(const PreviousSet& set, const std::string& palette, SiteBefore& before) {
+    before.from = &set;
+    before.plates = set.generator == std::string(kGeneratorPrefix) + QUORVAN_VERSION && set.palette == palette;
 }
 
 } // namespace
 
-const SiteBefore::Plate* SiteBefore::sameAs(const SetPlate& p) const {
+const PreviousPlate* SiteBefore::sameAs(const SetPlate& p) const {
+    if (from == nullptr || !plates) return nullptr;
     // The page is named by the plate's identity: a plate whose bytes and page are the same is the
     // same, whatever its file is called now.
-    const auto was = plates.find(platePagePath(p));
-    return was != plates.end() && was->second.sha256 == p.sha256 ? &was->second : nullptr;
+    const auto named = from->pages.find(platePagePath(p));
+    if (named == from->pages.end()) return nullptr;
+    const auto was = from->plates.find(named->second);
+    if (was == from->plates.end() || was->second.sha256 != p.sha256 || was->second.file.empty()) return nullptr;
+    // The index says of what bytes the files were made; the site's own copy of the plate says
+    // whether they are the bytes it holds.
+    const OutsideFile copy = from->site->read(was->second.file, kLargestPlateFile);
+    if (!copy.ok() || copy.longer || hexOf(sha256Of(copy.bytes)) != p.sha256) return nullptr;
+    return &was->second;
+}
+
+const std::map<std::string, PreviousPlate>& SiteBefore::listed() const {
+    static const std::map<std::string, PreviousPlate> none;
+    return replaced != nullptr ? replaced->plates : none;
 }
 
 std::string checkSitePlace(const PublishOptions& options) {
@@ -67,21 +76,34 @@ std::string checkSitePlace(const PublishOptions& options) {
     return "";
 }
 
-bool SiteBefore::take(const std::string& path, const std::string& to) const { return folder && folder->linkInto(path, to); }
+bool SiteBefore::take(const std::string& path, const std::string& to) const {
+    return from != nullptr && from->site->linkInto(path, to);
+}
 
 bool SiteBefore::holds(const std::string& path, const std::string& bytes) const {
-    if (!folder) return false;
-    const OutsideFile file = folder->read(path, bytes.size());
+    if (from == nullptr) return false;
+    const OutsideFile file = from->site->read(path, bytes.size());
     return file.ok() && !file.longer && file.bytes == bytes;
 }
 
-bool readSiteBefore(const PublishOptions& options, const std::string& palette, SiteBefore& before, const Say& say) {
+const std::string* SiteBefore::bookletKey(const std::string& path) const {
+    if (from == nullptr) return nullptr;
+    const auto was = from->booklets.find(path);
+    return was == from->booklets.end() ? nullptr : &was->second;
+}
+
+bool readSiteBefore(const PublishOptions& options, const std::string& palette, const PreviousSet* previous,
+                    SiteBefore& before, const Say& say) {
+    // The previous set's site, when it is one, wherever the new site goes.
+    const bool previousSite = previous != nullptr && previous->site != nullptr;
+    if (previousSite) takeFrom(*previous, palette, before);
     struct stat there {};
     if (::lstat(options.site.c_str(), &there) != 0) return true;
     if (!S_ISDIR(there.st_mode)) return say(quotedName(options.site) + " is not a folder"), false;
-    auto folder = std::make_unique<OutsideFolder>(options.site);
-    const IndexReading reading = readPublishedIndex(*folder);
-    const bool published = reading.outcome == IndexReading::Outcome::Read || reading.outcome == IndexReading::Outcome::Damaged;
+    const bool same = previous != nullptr && sameFolder(options.site, previous->folder);
+    if (!same) readPublishedSet(options.site, before.own);
+    const PreviousSet& site = same ? *previous : before.own;
+    const bool published = site.index == IndexReading::Outcome::Read || site.index == IndexReading::Outcome::Damaged;
     std::error_code unreadable;
     const bool empty = fs::is_empty(options.site, unreadable);
     if (!published && (unreadable || !empty)) {
@@ -89,14 +111,17 @@ bool readSiteBefore(const PublishOptions& options, const std::string& palette, S
             "empty folder, or a set published before");
         return false;
     }
-    if (reading.outcome == IndexReading::Outcome::Damaged) {
-        say(quotedName(folder->named(kIndexJson)) + ": damaged (" + reading.reason + "): every plate is drawn again");
+    if (site.index == IndexReading::Outcome::Damaged) {
+        say(quotedName(site.folder + "/" + kIndexJson) + ": damaged (" + site.damage + "): every plate is drawn again");
         return true;
     }
-    if (reading.outcome == IndexReading::Outcome::Read) {
-        takeFrom(reading.index, palette, before);
-        before.folder = std::move(folder);
+    if (site.index != IndexReading::Outcome::Read) {
+        before.own = PreviousSet{};
+        return true;
     }
+    // Every plate it lists, to know what a publish would leave out of it.
+    before.replaced = &site;
+    if (!previousSite) takeFrom(site, palette, before);
     return true;
 }
 

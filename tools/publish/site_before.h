@@ -1,13 +1,13 @@
 #pragma once
-// The site a publish replaces, when SITE_DIR holds one: what of it can be taken as it is (the
-// files of plates whose bytes did not change, the booklets made of the same), read through its
-// index.json as outside input and taken only as hard links (or copies) of its regular files.
+// The site a publish takes files from: the previous set (--previous) when it is a published one,
+// wherever the new site goes, else the site SITE_DIR holds. What it can take is what that site
+// made of the same: the files of a plate whose bytes did not change, its page where it is the
+// same to the byte, the booklets made of the same. That site is outside input: read through its
+// index.json, a plate's files are taken only when its own copy of the plate holds the bytes the
+// index says, and only as hard links (or copies) of its regular files.
 #include <map>
-#include <memory>
 #include <string>
-#include <vector>
 
-#include "tools/publish/outside_folder.h"
 #include "tools/publish/previous_set.h"
 #include "tools/publish/publish.h"
 #include "tools/publish/site_model.h"
@@ -15,22 +15,22 @@
 namespace quorvan {
 
 struct SiteBefore {
-    // A plate as that site holds it.
-    struct Plate {
-        std::string page, sha256;
-        std::vector<std::string> files; // by their paths in the site
-    };
-    std::unique_ptr<OutsideFolder> folder; // null when there is nothing to take
-    std::map<std::string, Plate> plates;   // by their pages; only when the same plate-tool made them alike
-    std::map<std::string, PreviousPlate> listed; // every plate its index lists, by its file's name
-    std::map<std::string, std::string> booklets; // by path: their keys
+    const PreviousSet* from = nullptr; // null when there is nothing to take
+    bool plates = false;               // its plates' files too: the same plate-tool made them in the same palette
+    PreviousSet own;                   // SITE_DIR's site, when it is not the previous set
+    const PreviousSet* replaced = nullptr; // the published set SITE_DIR holds, when it holds one
 
     // What that site holds of `p`, when it made the same page of the same bytes; else null.
-    const Plate* sameAs(const SetPlate& p) const;
+    const PreviousPlate* sameAs(const SetPlate& p) const;
     // Its regular file at `path` as the new file `to`; false when there is none.
     bool take(const std::string& path, const std::string& to) const;
     // Whether its regular file at `path` holds `bytes` (a page as it would be written again).
     bool holds(const std::string& path, const std::string& bytes) const;
+    // The key of its booklet at `path`, or null.
+    const std::string* bookletKey(const std::string& path) const;
+    // Every plate the site SITE_DIR holds lists, by its file's name: what a publish would leave out
+    // of it is known by them.
+    const std::map<std::string, PreviousPlate>& listed() const;
 };
 
 // SITE_DIR as a place a site can be put whole, before anything is read: not a symbolic link
@@ -39,9 +39,12 @@ struct SiteBefore {
 // over there: listPlateFiles). "" or the line that says why not.
 std::string checkSitePlace(const PublishOptions& options);
 
-// What SITE_DIR holds (a new folder, an empty one or a published set) read into `before`
-// (`palette` the new site's): false after the line that says why it cannot be the site's
-// folder. A damaged index is said in one line, and every plate is drawn again.
-bool readSiteBefore(const PublishOptions& options, const std::string& palette, SiteBefore& before, const Say& say);
+// What SITE_DIR holds (a new folder, an empty one or a published set) read, and the site to take
+// files from chosen (`palette` the new site's; `previous` the set read as --previous, or null):
+// false after the line that says why SITE_DIR cannot be the site's folder. A damaged index of
+// SITE_DIR is said in one line, and nothing is taken from it. An index that is also the previous
+// set's is read once.
+bool readSiteBefore(const PublishOptions& options, const std::string& palette, const PreviousSet* previous,
+                    SiteBefore& before, const Say& say);
 
 } // namespace quorvan

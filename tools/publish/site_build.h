@@ -11,8 +11,11 @@
 
 namespace quorvan {
 
+class Progress;
+
 // Builds the site of the arranged `set` (`previous`: the set it is compared with, or null) and
 // puts it in place. "" or the line that says why no site was made.
-std::string buildSite(const PublishOptions& options, SetModel& set, const SiteBefore& before, const PreviousSet* previous);
+std::string buildSite(const PublishOptions& options, SetModel& set, const SiteBefore& before, const PreviousSet* previous,
+                      Progress* progress);
 
 } // namespace quorvan

@@ -1,6 +1,8 @@
 #include "tools/publish/site_files.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
 
 #include "platform/version.h"
 #include "tools/publish/escape.h"
@@ -24,8 +26,7 @@ std::string uuidOf(const std::string& name) {
            hex.substr(20, 12);
 }
 
-PublishedIndex publishedIndexOf(const SetModel& set, const std::string& paper, const std::vector<PlateFiles>& files,
-                                const std::vector<BookletKey>& booklets) {
+PublishedIndex publishedIndexOf(const SetModel& set, const std::string& paper, const std::vector<BookletKey>& booklets) {
     PublishedIndex index;
     index.generator = std::string(kGeneratorPrefix) + QUORVAN_VERSION;
     index.title = set.title;
@@ -35,12 +36,6 @@ PublishedIndex publishedIndexOf(const SetModel& set, const std::string& paper, c
     index.set = set.setId;
     index.palette = set.palette == Palette::Paper ? "paper" : "screen";
     index.paper = paper;
-    for (size_t i = 0; i < set.plates.size(); ++i) {
-        const SetPlate& p = set.plates[i];
-        index.plates.push_back({p.file, platePagePath(p), p.names.airport, p.names.ident, p.names.procedure, kindName(p.kind),
-                                p.sha256, p.textPages, set.previous ? changeName(p.change) : "", p.previousFile, p.damage,
-                                files[i].paths});
-    }
     for (const BookletKey& b : booklets) index.booklets.push_back({b.path, b.key});
     index.compared = set.previous;
     index.previousEffective = set.previousEffective;
@@ -49,20 +44,84 @@ PublishedIndex publishedIndexOf(const SetModel& set, const std::string& paper, c
     return index;
 }
 
-std::string offlineJson(const SetModel& set, const std::vector<std::string>& shell,
-                        const std::vector<std::string>& everything) {
-    nlohmann::json list = {{"set", set.setId}, {"effective", set.effective}, {"until", set.until}, {"shell", shell},
-                           {"files", everything}};
-    if (!set.cycle.empty()) list["cycle"] = set.cycle;
-    return list.dump() + "\n";
+IndexPlate indexPlateOf(const SetModel& set, size_t i) {
+    const SetPlate& p = set.plates[i];
+    return {p.file,   platePagePath(p), p.names.airport, p.names.ident, p.names.procedure, kindName(p.kind),
+            p.sha256, p.textPages,      set.previous ? changeName(p.change) : "", p.previousFile, p.damage,
+            plateFilesOf(p)};
 }
 
-std::string setJson(const SetModel& set, std::string_view offline) {
+namespace {
+
+// Writes `text` as a JSON string (compact, as nlohmann-json writes one).
+void jsonString(std::string& out, const std::string& text) { out += jsonText(text).dump(); }
+
+void jsonList(std::string& out, const std::vector<std::string>& items) {
+    out += '[';
+    for (size_t k = 0; k < items.size(); ++k) {
+        if (k > 0) out += ',';
+        jsonString(out, items[k]);
+    }
+    out += ']';
+}
+
+} // namespace
+
+bool writeOfflineJson(const SetModel& set, const std::vector<std::string>& shell, std::vector<std::string> files,
+                      const IndexSink& sink) {
+    // Every name once, in the order of their bytes, as one list: the other files sort either
+    // before every plate's (under plates/) or after them, and the plates' are sorted folder by
+    // folder, each folder's apart.
+    std::sort(files.begin(), files.end());
+    files.erase(std::unique(files.begin(), files.end()), files.end());
+    const std::string platesPrefix = std::string(kPlatesFolder) + "/";
+    const auto platesAt = std::lower_bound(files.begin(), files.end(), platesPrefix);
+    std::map<std::string, std::vector<size_t>> folders; // "plates/F/": its plates
+    for (size_t i = 0; i < set.plates.size(); ++i) folders[plateFolderPath(set.plates[i]) + "/"].push_back(i);
+
+    std::string out = "{";
+    if (!set.cycle.empty()) {
+        out += "\"cycle\":";
+        jsonString(out, set.cycle);
+        out += ',';
+    }
+    out += "\"effective\":";
+    jsonString(out, set.effective);
+    out += ",\"files\":[";
+    bool first = true, ok = true;
+    auto put = [&](const std::string& name) {
+        if (!first) out += ',';
+        first = false;
+        jsonString(out, name);
+        if (out.size() >= (1 << 20)) ok = ok && sink(out), out.clear();
+    };
+    for (auto f = files.begin(); f != platesAt; ++f) put(*f);
+    for (const auto& [folder, plates] : folders) {
+        std::vector<std::string> names;
+        for (size_t i : plates) {
+            names.push_back(platePagePath(set.plates[i]));
+            for (std::string& path : plateFilesOf(set.plates[i])) names.push_back(std::move(path));
+        }
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names) put(name);
+    }
+    for (auto f = platesAt; f != files.end(); ++f) put(*f);
+    out += "],\"set\":";
+    jsonString(out, set.setId);
+    out += ",\"shell\":";
+    jsonList(out, shell);
+    out += ",\"until\":";
+    jsonString(out, set.until);
+    out += "}\n";
+    return ok && sink(out);
+}
+
+std::string setJson(const SetModel& set, size_t offlineBytes, const Sha256& offlineSha256) {
     nlohmann::json about = {
         {"set", set.setId},
         {"effective", set.effective},
         {"until", set.until},
-        {"offline", {{"bytes", offline.size()}, {"sha256", hexOf(sha256Of(offline.data(), offline.size()))}}},
+        {"offline", {{"bytes", offlineBytes}, {"sha256", hexOf(offlineSha256)}}},
     };
     if (!set.cycle.empty()) about["cycle"] = set.cycle;
     return about.dump(1) + "\n";

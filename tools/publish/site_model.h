@@ -26,7 +26,6 @@ struct SetPlate {
     Change change = Change::None;
     std::string previousFile;  // of a plate of the previous set, its file's name there when it was another
     int airport = -1;          // in SetModel::airports; -1 for the other plates
-    std::vector<PlateText> texts; // every text record drawn, as read
     std::vector<std::vector<std::string>> textPages; // of a SID/STAR plate, its five pages' lines
 };
 
@@ -131,6 +130,17 @@ inline std::string nightPicturePath(const SetPlate& p) { return plateFolderPath(
 inline std::string platePdfPath(const SetPlate& p) { return plateFolderPath(p) + "/" + p.slug + ".pdf"; }
 inline bool hasPlatePdf(const SetPlate& p) { return p.damage.empty(); }
 inline std::string thumbnailPath(const SetPlate& p) { return plateFolderPath(p) + "/" + p.slug + "_thumb.png"; }
+// The files made of a plate, in the order they are made: its copy; each text page's picture and
+// its paper picture, the first's night picture and thumbnail after them; its PDF.
+inline std::vector<std::string> plateFilesOf(const SetPlate& p) {
+    std::vector<std::string> files = {plateFilePath(p)};
+    for (int page : p.pictured) {
+        files.insert(files.end(), {picturePath(p, page), paperPicturePath(p, page)});
+        if (page == 1) files.insert(files.end(), {nightPicturePath(p), thumbnailPath(p)});
+    }
+    if (hasPlatePdf(p)) files.push_back(platePdfPath(p));
+    return files;
+}
 // The pictures of what changed, in a folder for each airport's too.
 inline std::string diffFolderPath(const SetPlate& p) { return std::string(kChangesFolder) + "/" + p.folder; }
 inline std::string diffPicturePath(const SetPlate& p, int page = 1) {

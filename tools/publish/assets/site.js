@@ -141,9 +141,11 @@
     }
     ranked.sort((a, b) => a[0] - b[0] || a[1] - b[1]);
     return {
-      // Each result's file, fetched side by side and shown in order as they come.
+      // Each result's plate, from the file of a few plates that holds it (fetched once for
+      // all of them), fetched side by side and shown in order as they come.
       found: ranked.slice(0, most).map(([, plate]) => {
-        const file = json('search/p-' + plate + '.json');
+        const file = json('search/p-' + Math.floor(plate / directory.perFile) + '.json')
+          .then((plates) => plates[plate % directory.perFile]);
         file.catch(() => {}); // a later query may leave it unread; the one that reads it says why
         return file;
       }),
