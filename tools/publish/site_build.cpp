@@ -109,25 +109,35 @@ private:
 // The web edition's files a set's viewer takes: (the file there, its name in viewer/).
 using ViewerFiles = std::vector<std::pair<std::string, std::string>>;
 
-// The pages of the set and its static files: their paths and bytes.
-std::vector<std::pair<std::string, std::string>> setPages(const SetModel& set) {
-    std::vector<std::pair<std::string, std::string>> pages = {
-        {kIndexPage, indexPage(set)},
-        {kSearchPage, searchPage(set)},
-        {kWebManifest, webManifest(set)},
+// A page of the set or one of its static files: its path, and what makes its bytes when it is
+// written. A world's set has 40,000 airports: their pages are never held all at once.
+struct SetPage {
+    std::string path;
+    std::function<std::string()> make;
+};
+
+std::vector<SetPage> setPages(const SetModel& set) {
+    std::vector<SetPage> pages = {
+        {kIndexPage, [&set] { return indexPage(set); }},
+        {kSearchPage, [&set] { return searchPage(set); }},
+        {kWebManifest, [&set] { return webManifest(set); }},
     };
     if (set.previous) {
-        pages.emplace_back(kChangesPage, changesPage(set));
-        pages.emplace_back(kChangesFeed, changesFeed(set));
+        pages.push_back({kChangesPage, [&set] { return changesPage(set); }});
+        pages.push_back({kChangesFeed, [&set] { return changesFeed(set); }});
     }
-    pages.emplace_back(kTripPage, tripPage(set));
-    for (size_t i = 0; i < set.airports.size(); ++i) pages.emplace_back(airportPagePath(set.airports[i]), airportPage(set, i));
-    if (!set.others.empty()) pages.emplace_back(kOtherPlatesPage, otherPlatesPage(set));
-    if (set.viewer) pages.emplace_back(viewerPlatesPath(), viewerPlatesJson(set));
+    pages.push_back({kTripPage, [&set] { return tripPage(set); }});
+    for (size_t i = 0; i < set.airports.size(); ++i)
+        pages.push_back({airportPagePath(set.airports[i]), [&set, i] { return airportPage(set, i); }});
+    if (!set.others.empty()) pages.push_back({kOtherPlatesPage, [&set] { return otherPlatesPage(set); }});
+    if (set.viewer) pages.push_back({viewerPlatesPath(), [&set] { return viewerPlatesJson(set); }});
     for (const SiteAsset& asset : siteAssets())
-        pages.emplace_back(asset.name, std::string(reinterpret_cast<const char*>(asset.bytes), asset.size));
+        pages.push_back({asset.name, [&asset] { return std::string(reinterpret_cast<const char*>(asset.bytes), asset.size); }});
     return pages;
 }
+
+// The set's pages are made and written in runs of this many, side by side.
+constexpr size_t kPagesARun = 256;
 
 // offline.json: what a first visit keeps for offline use (the pages and what they need, the
 // search's files while they are small), and what the button keeps (every file but the worker).
@@ -276,14 +286,19 @@ std::string makeTheRest(const PublishOptions& options, const SetModel& set, cons
         return failed.empty() ? "" : failed + ": no site made";
     });
     work.push_back([&] { return search.finish() ? "" : search.failure() + ": no site made"; });
-    const auto pages = setPages(set);
-    for (const auto& [name, bytes] : pages) written.emplace_back(name, bytes.size());
+    const std::vector<SetPage> pages = setPages(set);
+    std::vector<size_t> pageSizes(pages.size());
     written.emplace_back(kIndexJson, 0);
-    work.push_back([&] {
-        for (const auto& [name, bytes] : pages)
-            if (std::string failed = takeOrWrite(before, site, name, bytes); !failed.empty()) return failed + ": no site made";
-        return std::string();
-    });
+    for (size_t from = 0; from < pages.size(); from += kPagesARun)
+        work.push_back([&, from] {
+            for (size_t k = from; k < std::min(pages.size(), from + kPagesARun); ++k) {
+                const std::string bytes = pages[k].make();
+                pageSizes[k] = bytes.size();
+                if (std::string failed = takeOrWrite(before, site, pages[k].path, bytes); !failed.empty())
+                    return failed + ": no site made";
+            }
+            return std::string();
+        });
     work.push_back([&] {
         for (const auto& [from, name] : viewerFiles) {
             std::error_code ignored;
@@ -305,6 +320,7 @@ std::string makeTheRest(const PublishOptions& options, const SetModel& set, cons
             [&](size_t k, const std::string& why) { failures[k] = "cannot make the site: " + why; });
     for (const std::string& failure : failures)
         if (!failure.empty()) return failure;
+    for (size_t k = 0; k < pages.size(); ++k) written.emplace_back(pages[k].path, pageSizes[k]);
     return "";
 }
 
