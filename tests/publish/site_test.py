@@ -261,21 +261,11 @@ class SiteTest(unittest.TestCase):
 
     def image_rgb(self, driver, selector):
         """The pixels of an image of the page, as loaded (its natural size), in RGB."""
-        self.wait_until(driver, "const i = document.querySelector(arguments[0]); return i && i.complete && i.naturalWidth > 0;",
-                        20, selector)
-        data = driver.execute_script("""
-            const img = document.querySelector(arguments[0]);
-            const c = document.createElement('canvas');
-            c.width = img.naturalWidth; c.height = img.naturalHeight;
-            const g = c.getContext('2d');
-            g.drawImage(img, 0, 0);
-            const d = g.getImageData(0, 0, c.width, c.height).data;
-            const rgb = new Uint8Array(c.width * c.height * 3);
-            for (let i = 0, j = 0; i < d.length; i += 4, j += 3) { rgb[j] = d[i]; rgb[j + 1] = d[i + 1]; rgb[j + 2] = d[i + 2]; }
-            let s = '';
-            for (let i = 0; i < rgb.length; i += 8192) s += String.fromCharCode.apply(null, rgb.subarray(i, i + 8192));
-            return [c.width, c.height, btoa(s)];""", selector)
-        return (data[0], data[1]), base64.b64decode(data[2])
+        size, rgba = SiteTest.image_rgba(self, driver, selector)
+        rgb = bytearray(len(rgba) // 4 * 3)
+        for channel in range(3):
+            rgb[channel::3] = rgba[channel::4]
+        return size, bytes(rgb)
 
     def search(self, driver, query):
         box = driver.find_element(By.ID, 'q')
@@ -807,6 +797,7 @@ class SiteTest(unittest.TestCase):
         self.assertFalse(other.find_element(By.ID, 'show-changes').is_selected())
 
     def image_rgba(self, driver, selector):
+        """The pixels of an image of the page, as loaded (its natural size), in RGBA."""
         self.wait_until(driver, "const i = document.querySelector(arguments[0]); return i && i.complete && i.naturalWidth > 0;",
                         20, selector)
         data = driver.execute_script("""
