@@ -169,6 +169,10 @@ TEST(PublishedIndex, AnIndexNotAsWrittenIsRefusedInOneReason) {
         {"a stray byte", stray, Outcome::Damaged, "not JSON at byte " + std::to_string(stray.find('?'))},
         {"not UTF-8", notUtf8, Outcome::Damaged, "not JSON at byte " + std::to_string(notUtf8.find('\xff'))},
         {"trailing bytes", whole + "{}", Outcome::Damaged, "not JSON at byte " + std::to_string(whole.size())},
+        // A byte order mark is passed over, as nlohmann-json does; a part of one is not JSON.
+        {"a byte order mark first", "\xEF\xBB\xBF[1, 2]", Outcome::NotOurs, ""},
+        {"a byte order mark cut short", "\xEF\xBB", Outcome::Damaged, "cut short at byte 2"},
+        {"a byte order mark gone wrong", "\xEF\xBB[1]", Outcome::Damaged, "not JSON at byte 2"},
         // The format nests five deep (the set, its plates, a plate, its text pages, a page's
         // lines): a sixth is refused before it is read, however much there is of it.
         {"five deep", "[[[[[]]]]]", Outcome::NotOurs, ""},

@@ -704,6 +704,7 @@ private:
     bool utf8(int lead);
     bool number(int first);
     bool literal(int first);
+    bool byteOrderMark();
     int hex4();
 
     IndexBytes& in_;
@@ -865,19 +866,23 @@ bool JsonGrammar::literal(int first) {
     return true;
 }
 
+// A byte order mark before the text, as nlohmann-json takes one.
+bool JsonGrammar::byteOrderMark() {
+    if (in_.peek() != 0xEF) return true;
+    in_.next();
+    for (const int mark : {0xBB, 0xBF}) {
+        const int c = in_.next();
+        QUORVAN_JSON_MORE(c)
+        if (c != mark) return wrongHere();
+    }
+    return true;
+}
+
 #undef QUORVAN_JSON_MORE
 
 template <typename Events>
 bool JsonGrammar::read(Events& events) {
-    // A byte order mark before the text, as nlohmann-json takes one.
-    if (in_.peek() == 0xEF) {
-        in_.next();
-        for (const int mark : {0xBB, 0xBF}) {
-            const int c = in_.next();
-            if (c < 0) return cutShort = true, false;
-            if (c != mark) return wrongHere();
-        }
-    }
+    if (!byteOrderMark()) return false;
     // Of each object and list open, whether it is an object; what the grammar wants next. While
     // `quiet`, the rest of the list open at that depth is read without a word to `events` (they
     // have said nothing in it can matter to them), and its end is told them again.
