@@ -119,8 +119,8 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void BM_RenderSetToPng(benchmark::State& state) {
-    const Set& set = theSet();
+// Seconds of `plate-tool render PLATES -o a new folder of pictures -j JOBS`, over the runs.
+double renderToPngSeconds(benchmark::State& state, const Set& set, const std::string& plates, const std::string& jobs) {
     const fs::path out = set.folder / "pictures";
     double seconds = 0;
     for (auto _ : state) {
@@ -129,11 +129,17 @@ void BM_RenderSetToPng(benchmark::State& state) {
         fs::create_directories(out);
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
-        if (!plateTool("render " + set.plateFiles() + " -o " + quoted(out.string()) + " -j " + jobsOf(set, state.range(0))))
+        if (!plateTool("render " + plates + " -o " + quoted(out.string()) + " -j " + jobs))
             state.SkipWithError("plate-tool render failed");
         seconds += secondsSince(start);
     }
-    perPlate(state, seconds, "render/" + std::to_string(state.range(0)));
+    return seconds;
+}
+
+void BM_RenderSetToPng(benchmark::State& state) {
+    const Set& set = theSet();
+    perPlate(state, renderToPngSeconds(state, set, set.plateFiles(), jobsOf(set, state.range(0))),
+             "render/" + std::to_string(state.range(0)));
 }
 BENCHMARK(BM_RenderSetToPng)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -141,19 +147,7 @@ BENCHMARK(BM_RenderSetToPng)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Use
 // set larger than a command line takes (some 200,000 plates) is rendered too.
 void BM_RenderFolderToPng(benchmark::State& state) {
     const Set& set = theSet();
-    const fs::path out = set.folder / "pictures";
-    double seconds = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        fs::remove_all(out);
-        fs::create_directories(out);
-        state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        if (!plateTool("render " + quoted(set.plates.string()) + " -o " + quoted(out.string()) + " -j " + set.allCores))
-            state.SkipWithError("plate-tool render failed");
-        seconds += secondsSince(start);
-    }
-    perPlate(state, seconds, "folder");
+    perPlate(state, renderToPngSeconds(state, set, quoted(set.plates.string()), set.allCores), "folder");
 }
 BENCHMARK(BM_RenderFolderToPng)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

@@ -238,9 +238,7 @@ TEST(PublishIdentity, ARevisionSavedUnderANewNameIsAChangeAndItsPageKeepsItsAddr
         EXPECT_TRUE(fs::is_regular_file(dir.path() / c.site / "changes/QBRW/airport-diagram.png"));
 
         const std::string feed = readFile(dir.file(std::string(c.site) + "/changes.atom"));
-        size_t entries = 0;
-        for (size_t at = feed.find("<entry>"); at != std::string::npos; at = feed.find("<entry>", at + 1)) ++entries;
-        EXPECT_EQ(entries, 1u);
+        EXPECT_EQ(test::countOf(feed, "<entry>"), 1u);
         EXPECT_NE(feed.find("<title>Changed: AIRPORT DIAGRAM, BRANWELL (QBRW)</title>"), std::string::npos);
         EXPECT_NE(feed.find("AIRPORT DIAGRAM of BRANWELL (QBRW) (BRWAPT2.KDR, was BRWAPT.KDR) changed. "
                             "&quot;ATIS 127.35&quot; -&gt; &quot;ATIS 127.40&quot;."),

@@ -500,6 +500,16 @@ std::vector<Outline> outlineOf(const poppler::toc_item* item) {
     }
     return out;
 }
+
+// The label of each page, in order.
+std::vector<std::string> pageLabelsOf(const poppler::document& document) {
+    std::vector<std::string> labels;
+    for (int i = 0; i < document.pages(); ++i) {
+        const poppler::byte_array label = std::unique_ptr<poppler::page>(document.create_page(i))->label().to_utf8();
+        labels.emplace_back(label.begin(), label.end());
+    }
+    return labels;
+}
 #endif
 
 std::string pdfText(const TemporaryDirectory& dir, const std::string& pdf, int page) {
@@ -582,11 +592,7 @@ TEST(Booklet, ContentsHeadersFootersPicturesLabelsAndOutline) {
 #ifdef QUORVAN_HAVE_POPPLER_CPP
     std::unique_ptr<poppler::document> document(poppler::document::load_from_file(pdf));
     ASSERT_NE(document, nullptr);
-    std::vector<std::string> labels;
-    for (int i = 0; i < document->pages(); ++i) {
-        const poppler::byte_array label = std::unique_ptr<poppler::page>(document->create_page(i))->label().to_utf8();
-        labels.emplace_back(label.begin(), label.end());
-    }
+    const std::vector<std::string> labels = pageLabelsOf(*document);
     EXPECT_EQ(labels, (std::vector<std::string>{"i", "1", "2", "3", "4", "5", "6", "7"}));
     std::unique_ptr<poppler::toc> toc(document->create_toc());
     ASSERT_NE(toc, nullptr);
@@ -632,11 +638,7 @@ TEST(Booklet, APlatesOwnPdfIsItsSheetsAndFollowsTheSetsDates) {
 #ifdef QUORVAN_HAVE_POPPLER_CPP
     std::unique_ptr<poppler::document> document(poppler::document::load_from_file(pdf));
     ASSERT_NE(document, nullptr);
-    std::vector<std::string> labels;
-    for (int i = 0; i < document->pages(); ++i) {
-        const poppler::byte_array label = std::unique_ptr<poppler::page>(document->create_page(i))->label().to_utf8();
-        labels.emplace_back(label.begin(), label.end());
-    }
+    const std::vector<std::string> labels = pageLabelsOf(*document);
     EXPECT_EQ(labels, (std::vector<std::string>{"1", "2", "3", "4", "5"}));
     std::unique_ptr<poppler::toc> toc(document->create_toc());
     ASSERT_NE(toc, nullptr);

@@ -14,7 +14,6 @@ import os
 import shutil
 import sys
 import tempfile
-import time
 import unittest
 
 from selenium.webdriver.common.by import By
@@ -104,13 +103,7 @@ class IndexTest(unittest.TestCase):
         return d
 
     def wait_until(self, driver, js, *args, timeout=20):
-        end = time.time() + timeout
-        while time.time() < end:
-            value = driver.execute_script(js, *args)
-            if value:
-                return value
-            time.sleep(0.05)
-        self.fail('timed out waiting for: ' + js)
+        return site_test.wait_until(self, driver, js, *args, timeout=timeout)
 
     def shown_airports(self, driver):
         """The identifiers of the index's rows that show."""

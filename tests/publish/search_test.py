@@ -13,7 +13,6 @@ import re
 import shutil
 import sys
 import tempfile
-import time
 import unittest
 import urllib.parse
 
@@ -86,13 +85,7 @@ class SearchTest(unittest.TestCase):
         shutil.rmtree(cls.work, ignore_errors=True)
 
     def wait_until(self, js, *args, timeout=20):
-        end = time.time() + timeout
-        while time.time() < end:
-            value = self.driver.execute_script(js, *args)
-            if value:
-                return value
-            time.sleep(0.05)
-        self.fail('timed out waiting for: ' + js)
+        return site_test.wait_until(self, self.driver, js, *args, timeout=timeout)
 
     def search_page(self, query, kind=None):
         """The search page's results for `query`: (file names in order, their list items, the total)."""

@@ -12,7 +12,6 @@ import os
 import shutil
 import sys
 import tempfile
-import time
 import unittest
 import urllib.parse
 
@@ -59,13 +58,7 @@ class SetViewerTest(unittest.TestCase):
         self.server.stop()
 
     def wait_until(self, js, *args, timeout=30):
-        end = time.time() + timeout
-        while time.time() < end:
-            value = self.driver.execute_script(js, *args)
-            if value:
-                return value
-            time.sleep(0.02)
-        self.fail('timed out waiting for: ' + js)
+        return site_test.wait_until(self, self.driver, js, *args, timeout=timeout)
 
     def key(self, key, times=1):
         """Keys as a reader types them, each read by the program before the next."""

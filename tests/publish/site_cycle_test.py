@@ -149,13 +149,7 @@ class CycleTest(unittest.TestCase):
         site_test.set_clock(driver, day)
 
     def wait_until(self, driver, js, timeout=30, *args):
-        end = time.time() + timeout
-        while time.time() < end:
-            value = driver.execute_script(js, *args)
-            if value:
-                return value
-            time.sleep(0.05)
-        self.fail('timed out waiting for: ' + js)
+        return site_test.wait_until(self, driver, js, *args, timeout=timeout)
 
     def visit(self, driver, address):
         """A page, once its worker has told it what is kept: the notice is then what it says."""

@@ -206,6 +206,18 @@ def revised_brwapt():
     return data.replace(b'ATIS 127.35', b'ATIS 127.40')
 
 
+def wait_until(test, driver, js, *args, timeout=20):
+    """What the script `js` returns in the page (given `args`) once it is true; `test` fails when
+    it is not within `timeout` seconds."""
+    end = time.time() + timeout
+    while time.time() < end:
+        value = driver.execute_script(js, *args)
+        if value:
+            return value
+        time.sleep(0.05)
+    test.fail('timed out waiting for: ' + js)
+
+
 class SiteTest(unittest.TestCase):
     work = None
 
@@ -251,13 +263,7 @@ class SiteTest(unittest.TestCase):
         return d
 
     def wait_until(self, driver, js, timeout=20, *args):
-        end = time.time() + timeout
-        while time.time() < end:
-            value = driver.execute_script(js, *args)
-            if value:
-                return value
-            time.sleep(0.05)
-        self.fail('timed out waiting for: ' + js)
+        return wait_until(self, driver, js, *args, timeout=timeout)
 
     def image_rgb(self, driver, selector):
         """The pixels of an image of the page, as loaded (its natural size), in RGB."""

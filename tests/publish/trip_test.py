@@ -15,7 +15,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 from selenium.webdriver.common.by import By
@@ -61,13 +60,7 @@ class TripTest(unittest.TestCase):
         return d
 
     def wait_until(self, driver, js, *args, timeout=20):
-        end = time.time() + timeout
-        while time.time() < end:
-            value = driver.execute_script(js, *args)
-            if value:
-                return value
-            time.sleep(0.05)
-        self.fail('timed out waiting for: ' + js)
+        return site_test.wait_until(self, driver, js, *args, timeout=timeout)
 
     def with_worker(self, driver):
         driver.get(self.server.base + 'index.html')

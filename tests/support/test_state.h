@@ -50,5 +50,7 @@ std::string readFile(const std::string& path);
 // The lines of a text (a program's standard error, say), without their newlines; a last line
 // without one counts too.
 std::vector<std::string> linesOf(const std::string& text);
+// How many times `part` stands in `text`, none overlapping.
+size_t countOf(const std::string& text, const std::string& part);
 
 } // namespace quorvan::test

@@ -18,11 +18,7 @@
 namespace quorvan {
 namespace {
 
-size_t count(const std::string& text, const std::string& part) {
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
-    return n;
-}
+using test::countOf;
 
 // One airport; a SID/STAR plate whose pages 1, 2 and 4 have pictures, and a damaged plate.
 SetModel aSet() {
@@ -67,13 +63,13 @@ TEST(PlatePage, TheBarAndEverySheetGiveTheSetsDaysAndItsCycleWhenItHasOne) {
         SCOPED_TRACE(c.dates);
         set.cycle = c.cycle;
         const std::string page = platePage(set, 0, "", "a4", nullptr);
-        EXPECT_EQ(count(page, "<span class=\"dates\">" + c.dates + "</span>"), 1u) << "in the bar";
+        EXPECT_EQ(countOf(page, "<span class=\"dates\">" + c.dates + "</span>"), 1u) << "in the bar";
         // A sheet for each picture, each with the plate's names, the dates and its number.
-        EXPECT_EQ(count(page, "<section class=\"sheet\">"), 3u);
+        EXPECT_EQ(countOf(page, "<section class=\"sheet\">"), 3u);
         for (const char* sheet : {"BRWSID.KDR, text page 1 · ", "BRWSID.KDR, text page 2 · ", "BRWSID.KDR, text page 4 · "})
-            EXPECT_EQ(count(page, sheet + c.dates + " · Hartwick Valley charts</p>"), 1u) << sheet;
-        EXPECT_EQ(count(page, "<strong>TOVAK2 DEPARTURE</strong> · BRANWELL (QBRW) · SID/STAR</p>"), 3u);
-        for (const char* n : {"page 1 of 3", "page 2 of 3", "page 3 of 3"}) EXPECT_EQ(count(page, n), 1u) << n;
+            EXPECT_EQ(countOf(page, sheet + c.dates + " · Hartwick Valley charts</p>"), 1u) << sheet;
+        EXPECT_EQ(countOf(page, "<strong>TOVAK2 DEPARTURE</strong> · BRANWELL (QBRW) · SID/STAR</p>"), 3u);
+        for (const char* n : {"page 1 of 3", "page 2 of 3", "page 3 of 3"}) EXPECT_EQ(countOf(page, n), 1u) << n;
     }
 }
 
@@ -87,31 +83,31 @@ TEST(PlatePage, EachSheetIsItsTextPagesPictureInThePapersColours) {
         EXPECT_NE(at, std::string::npos) << picture << ", in order";
     }
     // The PDF beside the page, from the bar and among the files, saying what it holds.
-    EXPECT_EQ(count(page, "<a class=\"pdf\" href=\"tovak2-departure.pdf\">PDF</a>"), 1u);
-    EXPECT_EQ(count(page, "The plate to print (PDF)</a>, 3 sheets of 5.5x8.5 paper in paper colours"), 1u);
+    EXPECT_EQ(countOf(page, "<a class=\"pdf\" href=\"tovak2-departure.pdf\">PDF</a>"), 1u);
+    EXPECT_EQ(countOf(page, "The plate to print (PDF)</a>, 3 sheets of 5.5x8.5 paper in paper colours"), 1u);
 }
 
 TEST(PlatePage, WhatChangedIsLaidOverTheChartOnlyWhereItChanged) {
     const SetModel set = aSet();
-    EXPECT_EQ(count(platePage(set, 0, "", "a4", nullptr), "show-changes"), 0u);
+    EXPECT_EQ(countOf(platePage(set, 0, "", "a4", nullptr), "show-changes"), 0u);
     PlateChange none;
-    EXPECT_EQ(count(platePage(set, 0, "", "a4", &none), "show-changes"), 0u) << "the texts changed, not the pictures";
+    EXPECT_EQ(countOf(platePage(set, 0, "", "a4", &none), "show-changes"), 0u) << "the texts changed, not the pictures";
     PlateChange change;
     change.diffPages = {1, 4};
     const std::string page = platePage(set, 0, "", "a4", &change);
-    EXPECT_EQ(count(page, "<input type=\"checkbox\" id=\"show-changes\">"), 1u);
+    EXPECT_EQ(countOf(page, "<input type=\"checkbox\" id=\"show-changes\">"), 1u);
     // Each named by the plate's bytes as well, as every picture of it is: no cache shows an older one.
     for (const char* layer : {"src=\"../../changes/QBRW/tovak2-departure_layer.png?v=5d41402abc4b2a76\" width=\"640\" height=\"765\"",
                               "src=\"../../changes/QBRW/tovak2-departure_p4_layer.png?v=5d41402abc4b2a76\" width=\"640\" height=\"765\""})
-        EXPECT_EQ(count(page, layer), 1u) << layer;
-    EXPECT_EQ(count(page, "data-page=\"4\""), 1u);
+        EXPECT_EQ(countOf(page, layer), 1u) << layer;
+    EXPECT_EQ(countOf(page, "data-page=\"4\""), 1u);
 }
 
 TEST(PlatePage, ADamagedPlateIsToldInAReadersWordsAndHasNoPdf) {
     const std::string page = platePage(aSet(), 1, "", "a4", nullptr);
-    EXPECT_EQ(count(page, "This plate could not be drawn whole; it is shown as far as it goes."), 2u) << "the bar and the sheet";
-    EXPECT_EQ(count(page, "stream position"), 0u);
-    EXPECT_EQ(count(page, ".pdf\""), 0u);
+    EXPECT_EQ(countOf(page, "This plate could not be drawn whole; it is shown as far as it goes."), 2u) << "the bar and the sheet";
+    EXPECT_EQ(countOf(page, "stream position"), 0u);
+    EXPECT_EQ(countOf(page, ".pdf\""), 0u);
 }
 
 // A plate's own PDF: no contents page, and the set's days and cycle at the head of each sheet.
@@ -142,13 +138,13 @@ TEST(PlatePdf, EachSheetGivesTheSetsDates) {
     std::string pdf;
     ASSERT_EQ(makeBookletBytes(site, d, airports, pdf), "");
     // The pages' texts are in their content streams as they are.
-    EXPECT_EQ(count(pdf, "(Effective 2027-01-28 until 2027-02-25, cycle 2701) Tj"), 2u);
-    EXPECT_EQ(count(pdf, "(BRWSID.KDR, text page 1) Tj"), 1u) << "the cycle once on a sheet, at its head";
-    EXPECT_EQ(count(pdf, "(BRWSID.KDR, text page 3) Tj"), 1u);
-    EXPECT_EQ(count(pdf, "cycle 2701"), 2u);
-    EXPECT_EQ(count(pdf, "(page 2 of 2) Tj"), 1u);
-    EXPECT_EQ(count(pdf, "(Contents) Tj"), 0u);
-    EXPECT_EQ(count(pdf, "/Type /Page "), 2u);
+    EXPECT_EQ(countOf(pdf, "(Effective 2027-01-28 until 2027-02-25, cycle 2701) Tj"), 2u);
+    EXPECT_EQ(countOf(pdf, "(BRWSID.KDR, text page 1) Tj"), 1u) << "the cycle once on a sheet, at its head";
+    EXPECT_EQ(countOf(pdf, "(BRWSID.KDR, text page 3) Tj"), 1u);
+    EXPECT_EQ(countOf(pdf, "cycle 2701"), 2u);
+    EXPECT_EQ(countOf(pdf, "(page 2 of 2) Tj"), 1u);
+    EXPECT_EQ(countOf(pdf, "(Contents) Tj"), 0u);
+    EXPECT_EQ(countOf(pdf, "/Type /Page "), 2u);
 }
 
 } // namespace

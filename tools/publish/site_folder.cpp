@@ -166,11 +166,10 @@ std::string SiteFolder::named(const std::string& relative) const {
     return quotedName(site + "/" + relative);
 }
 
-std::string SiteFolder::write(const std::string& relative, const OutputProducer& produce) const {
-    const std::string path = file(relative);
+std::string SiteFolder::writeNew(const std::string& relative, const OutputProducer& produce) const {
     // A new file, never one there before: nothing is written through a link into the site before.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) return "cannot write " + named(relative) + ": " + systemReason(errno);
+    const int fd = ::open(file(relative).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return systemReason(errno);
     OutputStream out(fd);
     std::string failure;
     try {
@@ -182,9 +181,13 @@ std::string SiteFolder::write(const std::string& relative, const OutputProducer&
     // On its way to the disk now, waited for once the site is whole.
     if (failure.empty()) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     if (::close(fd) != 0 && failure.empty()) failure = systemReason(errno);
-    if (!failure.empty()) return "cannot write " + named(relative) + ": " + failure;
-    syncer_->add(relative);
-    return "";
+    if (failure.empty()) syncer_->add(relative);
+    return failure;
+}
+
+std::string SiteFolder::write(const std::string& relative, const OutputProducer& produce) const {
+    const std::string failure = writeNew(relative, produce);
+    return failure.empty() ? "" : "cannot write " + named(relative) + ": " + failure;
 }
 
 std::string SiteFolder::write(const std::string& relative, std::string_view bytes) const {
@@ -204,15 +207,10 @@ std::string SiteFolder::linkOrCopy(const std::string& from, const std::string& r
     if (errno == EEXIST) return systemReason(errno);
     std::string bytes;
     if (!readSiteFile(from, bytes)) return "cannot be read";
-    const int fd = ::open(file(relative).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) return systemReason(errno);
-    OutputStream out(fd);
-    out.write(bytes);
-    int error = out.error();
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error != 0) return systemReason(error);
-    syncer_->add(relative);
-    return "";
+    return writeNew(relative, [&bytes](OutputStream& out) {
+        out.write(bytes);
+        return std::string();
+    });
 }
 
 namespace {

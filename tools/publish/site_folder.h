@@ -56,6 +56,8 @@ public:
     std::string putInPlace(unsigned jobs, Progress* progress = nullptr);
 
 private:
+    // Writes what `produce` makes to the new file `relative`: "" or the reason it could not.
+    std::string writeNew(const std::string& relative, const OutputProducer& produce) const;
     std::string site_, path_, error_;
     std::unique_ptr<SiteSyncer> syncer_;
 };
