@@ -150,10 +150,10 @@ std::string checkDates(const PublishOptions& options) {
 //
 // A new cycle takes what did not change from the site before (--previous's, else SITE_DIR's):
 // hard links of the pictures, and of the pages, search files and booklets whose bytes are the
-// same. With a new date every page and booklet is made again (each carries the date), so for
-// 2,000 plates (bench/publish_bench) a new cycle is a fifth of a whole publish on five cores and
-// on fifteen: making those 2,400 files, linking some 9,000 and syncing what was written is work
-// for the file system more than for the cores.
+// same. With a new date every page, booklet and plate's PDF is made again (each carries the
+// dates), so for 2,000 plates (bench/publish_bench) a new cycle is two fifths of a whole publish
+// on fifteen cores: making those 5,100 files, linking some 12,000 and syncing what was written is
+// work for the file system more than for the cores.
 int publishSet(const PublishOptions& options, const Say& say, Progress* progress) {
     const auto start = std::chrono::steady_clock::now();
     sayWhenInterrupted("plate-tool: publish interrupted: no site made, " + quotedName(options.site) + " is as it was");
