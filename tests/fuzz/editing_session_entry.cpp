@@ -277,14 +277,24 @@ struct Rescue {
         return true;
     }
     // Drawing that was there to keep before the key and counts as kept after it, though no file
-    // (a save or a rescue) was made: lost, unless no UNSAVEDn.KDR name was free. A key that
-    // neither empties the plate nor reads a file over it may also draw the plate back to the
-    // records of the file it was loaded from or saved as (a line taken back into the loaded
-    // records, then drawn again where it was): that file holds them, and nothing was lost.
+    // (a save or a rescue) was made: lost, unless no UNSAVEDn.KDR name was free. A key may also
+    // draw the plate back to the records of the file it was loaded from or saved as (a line taken
+    // back into the loaded records, then drawn again where it was): that file holds them, and
+    // nothing was lost. A key that may empty the plate or read a file over it counts so only
+    // where it did not: the plate still begins with every record it held before the key (F3
+    // and Enter also draw, in the editing session).
     template <class BackToAFile>
     bool lostAfterKey(const State& s, bool fileMade, BackToAFile backToAFile) const {
         if (!somethingToKeep || takesBack || plateUnsaved(s) || fileMade) return false;
-        return mayReplace || !backToAFile();
+        return (mayReplace && !stillHeld(s)) || !backToAFile();
+    }
+
+private:
+    // Whether the plate's records begin with those of `plate`, taken before the key.
+    bool stillHeld(const State& s) const {
+        if (!plate) return false;
+        const size_t records = plate->size() - kHeaderSize - 1;
+        return s.plate.appendIndex >= records && sameBytes(s.plate.stream(), plate->data() + kHeaderSize, records);
     }
 };
 
